@@ -1,0 +1,167 @@
+#include "common.hpp"
+
+#include <exception>
+#include <string>
+#include <unordered_map>
+
+namespace zemno::bind {
+namespace {
+
+// logging.getLogger(name) for each engine logger, looked up once.
+PyObject *python_logger(const char *name) {
+    static auto *cache = new std::unordered_map<std::string, PyObject *>(); // lives until exit
+    auto it = cache->find(name);
+    if (it != cache->end()) return it->second;
+    nb::object logger = nb::module_::import_("logging").attr("getLogger")(name);
+    PyObject *raw = logger.release().ptr();
+    cache->emplace(name, raw);
+    return raw;
+}
+
+bool bridge_enabled(const char *logger, int level) {
+    try {
+        nb::object result = nb::borrow(python_logger(logger)).attr("isEnabledFor")(level);
+        return PyObject_IsTrue(result.ptr()) == 1;
+    } catch (nb::python_error &e) {
+        e.discard_as_unraisable(logger);
+        return false;
+    }
+}
+
+void bridge_log(const char *logger, int level, const char *message) {
+    try {
+        nb::borrow(python_logger(logger)).attr("log")(level, message);
+    } catch (nb::python_error &e) {
+        e.discard_as_unraisable(logger);
+    }
+}
+
+// Turns the exception in flight into the current Python error.
+void set_python_error_from_current() {
+    try {
+        throw;
+    } catch (nb::python_error &e) {
+        e.restore();
+    } catch (const Error &e) {
+        PyErr_SetString(exception_type(e.type()), e.what());
+    } catch (const nb::builtin_exception &e) {
+        // nanobind's own typed errors: let nanobind set them.
+        PyObject *t = PyExc_RuntimeError;
+        switch (e.type()) {
+        case nb::exception_type::type_error: t = PyExc_TypeError; break;
+        case nb::exception_type::value_error: t = PyExc_ValueError; break;
+        case nb::exception_type::index_error: t = PyExc_IndexError; break;
+        case nb::exception_type::key_error: t = PyExc_KeyError; break;
+        case nb::exception_type::attribute_error: t = PyExc_AttributeError; break;
+        case nb::exception_type::buffer_error: t = PyExc_BufferError; break;
+        case nb::exception_type::import_error: t = PyExc_ImportError; break;
+        case nb::exception_type::stop_iteration: t = PyExc_StopIteration; break;
+        default: break;
+        }
+        PyErr_SetString(t, e.what());
+    } catch (const std::bad_alloc &) {
+        PyErr_NoMemory();
+    } catch (const std::out_of_range &e) {
+        PyErr_SetString(PyExc_IndexError, e.what());
+    } catch (const std::overflow_error &e) {
+        PyErr_SetString(PyExc_OverflowError, e.what());
+    } catch (const std::invalid_argument &e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+    } catch (const std::exception &e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "unknown C++ exception");
+    }
+}
+
+void bridge_report(const char *context) {
+    set_python_error_from_current();
+    nb::str ctx(context);
+    PyErr_WriteUnraisable(ctx.ptr());
+}
+
+constexpr host::Bridge PYTHON_BRIDGE{bridge_enabled, bridge_log, bridge_report};
+
+} // namespace
+
+PyObject *exception_type(ErrorType type) noexcept {
+    switch (type) {
+    case ErrorType::Value: return PyExc_ValueError;
+    case ErrorType::Type: return PyExc_TypeError;
+    case ErrorType::Overflow: return PyExc_OverflowError;
+    case ErrorType::Index: return PyExc_IndexError;
+    case ErrorType::Key: return PyExc_KeyError;
+    case ErrorType::FileNotFound: return PyExc_FileNotFoundError;
+    case ErrorType::OS: return PyExc_OSError;
+    case ErrorType::NotImplemented: return PyExc_NotImplementedError;
+    case ErrorType::Attribute: return PyExc_AttributeError;
+    case ErrorType::Generic: return PyExc_Exception;
+    case ErrorType::Runtime: break;
+    }
+    return PyExc_RuntimeError;
+}
+
+void raise(PyObject *type, const std::string &message) {
+    PyErr_SetString(type, message.c_str());
+    throw nb::python_error();
+}
+
+std::string obj_type_name(nb::handle obj) { return Py_TYPE(obj.ptr())->tp_name; }
+
+void init_module(nb::module_ &) {
+    if (host::installed()) return;
+    host::install(PYTHON_BRIDGE);
+    nb::register_exception_translator([](const std::exception_ptr &p, void *) {
+        try {
+            std::rethrow_exception(p);
+        } catch (const Error &e) {
+            PyErr_SetString(exception_type(e.type()), e.what());
+        }
+    });
+    // Python may outlive a module's static state at exit: fall back to stderr then.
+    nb::module_::import_("atexit").attr("register")(nb::cpp_function([] { host::reset(); }));
+}
+
+long long to_long_long(nb::handle value, const char *ctype, bool is_signed, long long min,
+                       unsigned long long max) {
+    PyObject *index = PyNumber_Index(value.ptr());
+    if (!index) {
+        PyErr_Clear();
+        raise(PyExc_TypeError, MSG_INTEGER_REQUIRED);
+    }
+    nb::object number = nb::steal(index);
+    int negative = PyObject_RichCompareBool(index, nb::int_(0).ptr(), Py_LT);
+    if (negative < 0) throw nb::python_error();
+    if (!is_signed) {
+        if (negative) raise(PyExc_OverflowError, std::string("can't convert negative value to ") + ctype);
+        unsigned long long v = PyLong_AsUnsignedLongLong(index);
+        if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+            PyErr_Clear();
+            raise(PyExc_OverflowError, std::string("value too large to convert to ") + ctype);
+        }
+        if (v > max) raise(PyExc_OverflowError, std::string("value too large to convert to ") + ctype);
+        return static_cast<long long>(v);
+    }
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(index, &overflow);
+    if (overflow > 0 || (overflow == 0 && v > 0 && static_cast<unsigned long long>(v) > max))
+        raise(PyExc_OverflowError, std::string("value too large to convert to ") + ctype);
+    if (overflow < 0 || v < min) raise(PyExc_OverflowError, std::string("value too small to convert to ") + ctype);
+    return v;
+}
+
+bool to_bool(nb::handle value) {
+    int r = PyObject_IsTrue(value.ptr());
+    if (r < 0) throw nb::python_error();
+    return r == 1;
+}
+
+bool to_str_or_none(nb::handle value, std::string &out) {
+    if (value.is_none()) return false;
+    if (!PyUnicode_CheckExact(value.ptr()))
+        raise(PyExc_TypeError, "Expected str, got " + obj_type_name(value));
+    out = nb::cast<std::string>(value);
+    return true;
+}
+
+} // namespace zemno::bind

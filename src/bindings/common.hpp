@@ -1,0 +1,110 @@
+#pragma once
+// Shared by every binding file: module set-up (host bridge, error
+// translation), the value converters behind script-visible arguments and
+// fields, and the property helpers that use them.
+#include <nanobind/nanobind.h>
+#include <nanobind/stl/string.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+#include "errors.hpp"
+#include "host.hpp"
+
+namespace zemno::bind {
+
+namespace nb = nanobind;
+
+// Call first in every NB_MODULE: installs the Python host bridge and the
+// translation of engine errors (once per process).
+void init_module(nb::module_ &m);
+
+// Python exception type for an engine error kind.
+PyObject *exception_type(ErrorType type) noexcept;
+
+// Raise a Python exception of `type` with `message` (as a C++ exception nanobind passes on).
+[[noreturn]] void raise(PyObject *type, const std::string &message);
+
+// Qualified type name of an object, as the messages show it.
+std::string obj_type_name(nb::handle obj);
+
+// ---- converters -----------------------------------------------------------
+
+inline constexpr const char *MSG_INTEGER_REQUIRED = "an integer is required";
+inline constexpr const char *MSG_DEL = "__del__";
+
+template <class T> constexpr const char *c_type_name() {
+    if constexpr (std::is_same_v<T, uint8_t>) return "uint8_t";
+    else if constexpr (std::is_same_v<T, uint16_t>) return "uint16_t";
+    else if constexpr (std::is_same_v<T, uint32_t>) return "uint32_t";
+    else if constexpr (std::is_same_v<T, uint64_t>) return "uint64_t";
+    else if constexpr (std::is_same_v<T, int8_t>) return "int8_t";
+    else if constexpr (std::is_same_v<T, int16_t>) return "int16_t";
+    else if constexpr (std::is_same_v<T, int32_t>) return "int32_t";
+    else if constexpr (std::is_same_v<T, int64_t>) return "int64_t";
+    else return "int";
+}
+
+// Integer conversion with the system's messages:
+// OverflowError "can't convert negative value to uint16_t" /
+// "value too large to convert to uint16_t", TypeError "an integer is required".
+long long to_long_long(nb::handle value, const char *ctype, bool is_signed, long long min, unsigned long long max);
+
+template <class T> T to_int(nb::handle value) {
+    static_assert(std::is_integral_v<T>);
+    if constexpr (std::is_signed_v<T>) {
+        return static_cast<T>(to_long_long(value, c_type_name<T>(), true, std::numeric_limits<T>::min(),
+                                           static_cast<unsigned long long>(std::numeric_limits<T>::max())));
+    } else {
+        return static_cast<T>(static_cast<unsigned long long>(
+            to_long_long(value, c_type_name<T>(), false, 0, std::numeric_limits<T>::max())));
+    }
+}
+
+inline uint8_t to_u8(nb::handle v) { return to_int<uint8_t>(v); }
+inline uint16_t to_u16(nb::handle v) { return to_int<uint16_t>(v); }
+inline uint64_t to_u64(nb::handle v) { return to_int<uint64_t>(v); }
+
+// Truth value of any object, as Python's `bool()`.
+bool to_bool(nb::handle value);
+
+// A string field: exactly a str or None, else TypeError "Expected str, got <type>".
+// Returns false for None.
+bool to_str_or_none(nb::handle value, std::string &out);
+
+// A class-typed field: an instance of T (or a subclass) or None, else
+// TypeError "Cannot convert <type> to <class>". Returns nullptr for None.
+template <class T> T *to_instance_or_none(nb::handle value) {
+    if (value.is_none()) return nullptr;
+    if (!nb::isinstance<T>(value)) {
+        nb::handle target = nb::type<T>();
+        raise(PyExc_TypeError, "Cannot convert " + obj_type_name(value) + " to " +
+                                   std::string(nb::type_name(target).c_str()));
+    }
+    return nb::inst_ptr<T>(value);
+}
+
+// ---- properties -------------------------------------------------------------
+
+// A numeric field exposed as a property of `cls`: typed conversion on write and
+// NotImplementedError "__del__" on delete.
+template <class Cls, class Getter, class Setter>
+void def_numeric_field(Cls &cls, const char *name, Getter &&getter, Setter &&setter, const char *doc = nullptr) {
+    nb::object fget = nb::cpp_function(std::forward<Getter>(getter), nb::is_method());
+    nb::object fset = nb::cpp_function(std::forward<Setter>(setter), nb::is_method());
+    nb::object fdel = nb::cpp_function([](nb::handle) { raise(PyExc_NotImplementedError, MSG_DEL); },
+                                       nb::is_method());
+    nb::object property = nb::module_::import_("builtins").attr("property");
+    cls.attr(name) = property(fget, fset, fdel, doc ? nb::object(nb::str(doc)) : nb::none());
+}
+
+// A plain unsigned member `T C::*` as a numeric property.
+template <class C, class T, class Cls> void def_uint_member(Cls &cls, const char *name, T C::*member) {
+    def_numeric_field(
+        cls, name, [member](const C &self) { return self.*member; },
+        [member](C &self, nb::handle v) { self.*member = to_int<T>(v); });
+}
+
+} // namespace zemno::bind

@@ -1,0 +1,222 @@
+// zemno.utils: window events, the save-state byte stream, STATE_VERSION, color_code.
+#include "common.hpp"
+
+#include <nanobind/trampoline.h>
+
+#include <vector>
+
+#include "utils.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+using zemno::utils::IntIOInterface;
+
+namespace {
+
+struct WindowEvent {
+    int event;
+};
+
+struct WindowEventMouse : WindowEvent {
+    int window_id, mouse_x, mouse_y, mouse_button;
+};
+
+int event_code_of(nb::handle other, bool &ok) {
+    ok = true;
+    if (nb::isinstance<WindowEvent>(other)) return nb::cast<WindowEvent &>(other).event;
+    if (PyLong_Check(other.ptr())) {
+        int overflow = 0;
+        long long v = PyLong_AsLongLongAndOverflow(other.ptr(), &overflow);
+        if (!overflow && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
+    }
+    ok = false;
+    return 0;
+}
+
+class PyIntIOInterface : public IntIOInterface {
+  public:
+    NB_TRAMPOLINE(IntIOInterface, 5);
+    int64_t write(uint8_t byte) override { NB_OVERRIDE_PURE(write, byte); }
+    uint8_t read() override { NB_OVERRIDE_PURE(read); }
+    bool failed() override { NB_OVERRIDE(failed); }
+    void flush() override { NB_OVERRIDE(flush); }
+    uint16_t read_16bit() override { NB_OVERRIDE(read_16bit); }
+};
+
+// A buffered stream over a Python file-like object: bytes move to and from
+// the object in blocks, so a whole machine state costs a few Python calls.
+class IntIOWrapper : public IntIOInterface {
+  public:
+    static constexpr size_t BLOCK = 1 << 16;
+
+    explicit IntIOWrapper(nb::object file) : file_(std::move(file)) {}
+    ~IntIOWrapper() override {
+        if (out_.empty() || !Py_IsInitialized()) return;
+        try {
+            flush_writes();
+        } catch (nb::python_error &e) {
+            e.discard_as_unraisable("zemno.utils.IntIOWrapper.__del__");
+        } catch (...) {
+        }
+    }
+
+    int64_t write(uint8_t byte) override {
+        if (in_pos_ < in_.size()) give_back_reads();
+        out_.push_back(byte);
+        if (out_.size() >= BLOCK) flush_writes();
+        return 1;
+    }
+
+    uint8_t read() override {
+        if (in_pos_ >= in_.size() && !refill()) {
+            failed_ = true;
+            return 0;
+        }
+        return in_[in_pos_++];
+    }
+
+    bool failed() override { return failed_; }
+
+    void flush() override {
+        flush_writes();
+        give_back_reads();
+        nb::object fl = nb::getattr(file_, "flush", nb::none());
+        if (!fl.is_none()) fl();
+    }
+
+    nb::object file() const { return file_; }
+
+  private:
+    void flush_writes() {
+        if (out_.empty()) return;
+        nb::bytes chunk(out_.data(), out_.size());
+        out_.clear();
+        try {
+            file_.attr("write")(chunk);
+        } catch (...) {
+            failed_ = true;
+            throw;
+        }
+    }
+
+    bool refill() {
+        flush_writes();
+        nb::object data = file_.attr("read")(BLOCK);
+        Py_buffer view;
+        if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_SIMPLE) != 0) throw nb::python_error();
+        const auto *p = static_cast<const uint8_t *>(view.buf);
+        in_.assign(p, p + view.len);
+        PyBuffer_Release(&view);
+        in_pos_ = 0;
+        return !in_.empty();
+    }
+
+    // Leaves the file positioned after the last byte actually consumed.
+    void give_back_reads() {
+        size_t unread = in_.size() - in_pos_;
+        in_.clear();
+        in_pos_ = 0;
+        if (unread == 0) return;
+        nb::object seekable = nb::getattr(file_, "seekable", nb::none());
+        if (!seekable.is_none() && zemno::bind::to_bool(seekable()))
+            file_.attr("seek")(-static_cast<long long>(unread), 1);
+    }
+
+    nb::object file_;
+    std::vector<uint8_t> out_;
+    std::vector<uint8_t> in_;
+    size_t in_pos_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
+
+NB_MODULE(utils, m) {
+    zemno::bind::init_module(m);
+    namespace zb = zemno::bind;
+
+    auto window_event = nb::class_<WindowEvent>(m, "WindowEvent", "An input or command event with one code.");
+    window_event
+        .def("__init__", [](WindowEvent *self, nb::handle code) { new (self) WindowEvent{zb::to_int<int32_t>(code)}; },
+             "event"_a)
+        .def("__eq__",
+             [](const WindowEvent &self, nb::handle other) -> nb::object {
+                 bool ok;
+                 int code = event_code_of(other, ok);
+                 if (!ok) return nb::borrow(Py_NotImplemented);
+                 return nb::bool_(code == self.event);
+             })
+        .def("__ne__",
+             [](const WindowEvent &self, nb::handle other) -> nb::object {
+                 bool ok;
+                 int code = event_code_of(other, ok);
+                 if (!ok) return nb::borrow(Py_NotImplemented);
+                 return nb::bool_(code != self.event);
+             })
+        .def("__hash__", [](const WindowEvent &self) { return nb::hash(nb::int_(self.event)); })
+        .def("__index__", [](const WindowEvent &self) { return self.event; })
+        .def("__int__", [](const WindowEvent &self) { return self.event; })
+        .def("__repr__", [](const WindowEvent &self) { return "WindowEvent(" + std::to_string(self.event) + ")"; });
+    zb::def_uint_member(window_event, "event", &WindowEvent::event);
+
+    // Bare codes are ints that also answer `event`, so lists may mix them with events.
+    nb::object builtins = nb::module_::import_("builtins");
+    nb::dict code_ns;
+    code_ns["event"] = builtins.attr("property")(
+        nb::cpp_function([](nb::handle self) { return nb::int_(nb::borrow(self)); }, nb::is_method()));
+    code_ns["__module__"] = "zemno.utils";
+    code_ns["__slots__"] = nb::tuple();
+    nb::object code_type =
+        builtins.attr("type")("WindowEventCode", nb::make_tuple(builtins.attr("int")), code_ns);
+    m.attr("WindowEventCode") = code_type;
+#define ZEMNO_EVENT_ATTR(name) window_event.attr(#name) = code_type(static_cast<int>(zemno::utils::name));
+    ZEMNO_WINDOW_EVENTS(ZEMNO_EVENT_ATTR)
+#undef ZEMNO_EVENT_ATTR
+
+    auto mouse = nb::class_<WindowEventMouse, WindowEvent>(m, "WindowEventMouse",
+                                                            "A mouse event with window and position.");
+    mouse.def(
+        "__init__",
+        [](WindowEventMouse *self, nb::handle code, nb::handle window_id, nb::handle mouse_x, nb::handle mouse_y,
+           nb::handle mouse_button) {
+            new (self) WindowEventMouse{{zb::to_int<int32_t>(code)},
+                                        zb::to_int<int32_t>(window_id),
+                                        zb::to_int<int32_t>(mouse_x),
+                                        zb::to_int<int32_t>(mouse_y),
+                                        zb::to_int<int32_t>(mouse_button)};
+        },
+        "event"_a, "window_id"_a = -1, "mouse_x"_a = -1, "mouse_y"_a = -1, "mouse_button"_a = -1);
+    zb::def_uint_member(mouse, "window_id", &WindowEventMouse::window_id);
+    zb::def_uint_member(mouse, "mouse_x", &WindowEventMouse::mouse_x);
+    zb::def_uint_member(mouse, "mouse_y", &WindowEventMouse::mouse_y);
+    zb::def_uint_member(mouse, "mouse_button", &WindowEventMouse::mouse_button);
+
+    nb::class_<IntIOInterface, PyIntIOInterface>(m, "IntIOInterface", "A byte stream for state blocks.")
+        .def(nb::init<>())
+        .def("write", [](IntIOInterface &s, nb::handle byte) { return s.write(zb::to_u8(byte)); }, "byte"_a.none())
+        .def("read", &IntIOInterface::read)
+        .def("failed", &IntIOInterface::failed)
+        .def("flush", &IntIOInterface::flush)
+        .def("read_16bit", &IntIOInterface::read_16bit)
+        .def("write_16bit", [](IntIOInterface &s, nb::handle value) { s.write_16bit(zb::to_u16(value)); },
+             "value"_a.none());
+
+    nb::class_<IntIOWrapper, IntIOInterface>(m, "IntIOWrapper", "A buffered byte stream over a file-like object.")
+        .def(nb::init<nb::object>(), "file"_a)
+        .def_prop_ro("file", &IntIOWrapper::file);
+
+    // Diagnostics of the host bridge: an engine log line, and a guarded engine write.
+    m.def("_log", [](const char *logger, int level, const char *message) { zemno::host::log(logger, level, message); });
+    m.def("_report_write_16bit", [](IntIOInterface &stream, nb::handle value, const char *context) {
+        uint16_t v = zb::to_u16(value);
+        ZEMNO_GUARD(context, stream.write_16bit(v));
+    });
+
+    m.attr("STATE_VERSION") = zemno::utils::STATE_VERSION;
+    m.def(
+        "color_code",
+        [](nb::handle byte1, nb::handle byte2, nb::handle offset) {
+            return zemno::utils::color_code(zb::to_u8(byte1), zb::to_u8(byte2), zb::to_int<uint8_t>(offset) & 7);
+        },
+        "byte1"_a, "byte2"_a, "offset"_a, "Colour number 0..3 of one tile-row pixel; pass bit 7 - x for pixel x.");
+}

@@ -1,0 +1,101 @@
+#include "host.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace zemno::host {
+namespace {
+
+bool stderr_enabled(const char *, int level) { return level >= WARNING; }
+
+const char *level_name(int level) {
+    if (level >= ERROR) return "ERROR";
+    if (level >= WARNING) return "WARNING";
+    if (level >= INFO) return "INFO";
+    return "DEBUG";
+}
+
+void stderr_log(const char *logger, int level, const char *message) {
+    std::fprintf(stderr, "%s:%s:%s\n", level_name(level), logger, message);
+}
+
+void stderr_report(const char *context) {
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Exception ignored in: %s\n%s\n", context, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Exception ignored in: %s\nunknown error\n", context);
+    }
+}
+
+constexpr Bridge STDERR_BRIDGE{stderr_enabled, stderr_log, stderr_report};
+Bridge current = STDERR_BRIDGE;
+
+} // namespace
+
+void install(const Bridge &bridge) noexcept { current = bridge; }
+void reset() noexcept { current = STDERR_BRIDGE; }
+const Bridge &bridge() noexcept { return current; }
+bool installed() noexcept { return current.log != STDERR_BRIDGE.log; }
+
+bool enabled(const char *logger, int level) noexcept { return current.enabled(logger, level); }
+
+void log(const char *logger, int level, const char *message) noexcept {
+    if (current.enabled(logger, level)) current.log(logger, level, message);
+}
+
+void vlogf(const char *logger, int level, const char *fmt, va_list args) noexcept {
+    if (!current.enabled(logger, level)) return;
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof small) {
+        current.log(logger, level, small);
+        return;
+    }
+    try {
+        std::string big(static_cast<size_t>(n) + 1, '\0');
+        std::vsnprintf(big.data(), big.size(), fmt, args);
+        big.resize(static_cast<size_t>(n));
+        current.log(logger, level, big.c_str());
+    } catch (...) {
+        current.log(logger, level, small);
+    }
+}
+
+void logf(const char *logger, int level, const char *fmt, ...) noexcept {
+    va_list args;
+    va_start(args, fmt);
+    vlogf(logger, level, fmt, args);
+    va_end(args);
+}
+
+void report_current_exception(const char *context) noexcept {
+    if (!std::current_exception()) return;
+    current.report_current_exception(context);
+}
+
+} // namespace zemno::host
+
+namespace zemno {
+
+#define ZEMNO_LOGGER_LEVEL(fn, LEVEL)                                                                        \
+    void Logger::fn(const char *fmt, ...) const noexcept {                                                   \
+        if (!host::enabled(name_, host::LEVEL)) return;                                                      \
+        va_list args;                                                                                        \
+        va_start(args, fmt);                                                                                 \
+        host::vlogf(name_, host::LEVEL, fmt, args);                                                          \
+        va_end(args);                                                                                        \
+    }
+ZEMNO_LOGGER_LEVEL(debug, DEBUG)
+ZEMNO_LOGGER_LEVEL(info, INFO)
+ZEMNO_LOGGER_LEVEL(warning, WARNING)
+ZEMNO_LOGGER_LEVEL(error, ERROR)
+#undef ZEMNO_LOGGER_LEVEL
+
+} // namespace zemno

@@ -1,0 +1,61 @@
+#pragma once
+// The engine's only door to its host: logging and reporting errors that
+// cannot reach a caller. The bindings install a bridge to Python; without
+// one, warnings and errors go to stderr.
+#include <cstdarg>
+
+namespace zemno::host {
+
+enum Level : int { DEBUG = 10, INFO = 20, WARNING = 30, ERROR = 40 };
+
+struct Bridge {
+    bool (*enabled)(const char *logger, int level);
+    void (*log)(const char *logger, int level, const char *message);
+    // Called from inside a catch block; reports the exception in flight under `context`.
+    void (*report_current_exception)(const char *context);
+};
+
+void install(const Bridge &bridge) noexcept;
+void reset() noexcept; // back to the stderr bridge
+bool installed() noexcept; // true once a bridge other than stderr's is in place
+const Bridge &bridge() noexcept;
+
+bool enabled(const char *logger, int level) noexcept;
+void log(const char *logger, int level, const char *message) noexcept;
+void logf(const char *logger, int level, const char *fmt, ...) noexcept __attribute__((format(printf, 3, 4)));
+void vlogf(const char *logger, int level, const char *fmt, va_list args) noexcept;
+
+// Report the exception being handled; call only inside a catch block.
+void report_current_exception(const char *context) noexcept;
+
+} // namespace zemno::host
+
+namespace zemno {
+
+// One logger per module, named with the module's dotted name.
+class Logger {
+  public:
+    constexpr explicit Logger(const char *name) : name_(name) {}
+    const char *name() const noexcept { return name_; }
+    bool enabled(int level) const noexcept { return host::enabled(name_, level); }
+
+    void debug(const char *fmt, ...) const noexcept __attribute__((format(printf, 2, 3)));
+    void info(const char *fmt, ...) const noexcept __attribute__((format(printf, 2, 3)));
+    void warning(const char *fmt, ...) const noexcept __attribute__((format(printf, 2, 3)));
+    void error(const char *fmt, ...) const noexcept __attribute__((format(printf, 2, 3)));
+
+  private:
+    const char *name_;
+};
+
+} // namespace zemno
+
+// Run `body`; any exception escaping it is reported under `context` instead.
+#define ZEMNO_GUARD(context, body)                                                                           \
+    do {                                                                                                     \
+        try {                                                                                                \
+            body;                                                                                            \
+        } catch (...) {                                                                                      \
+            ::zemno::host::report_current_exception(context);                                                \
+        }                                                                                                    \
+    } while (0)

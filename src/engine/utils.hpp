@@ -1,0 +1,146 @@
+#pragma once
+// Shared types of the whole system: the save-state byte stream, the
+// state version, window-event codes and the tile colour decoder.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace zemno::utils {
+
+// Save-state format version, written as the first byte of every machine state.
+inline constexpr uint8_t STATE_VERSION = 9;
+
+// Colour number 0..3 of one pixel of a tile row; pass bit 7 - x for pixel x.
+constexpr uint8_t color_code(uint8_t byte1, uint8_t byte2, unsigned offset) noexcept {
+    return static_cast<uint8_t>((((byte2 >> offset) & 1u) << 1) | ((byte1 >> offset) & 1u));
+}
+
+// Byte stream that state blocks are written to and read from.
+// 16-bit values travel low byte first through the stream's own read/write.
+class IntIOInterface {
+  public:
+    virtual ~IntIOInterface() = default;
+    virtual int64_t write(uint8_t byte) = 0;
+    virtual uint8_t read() = 0;
+    // True once a read ran past the end of the data or a write could not be stored.
+    virtual bool failed() { return false; }
+    virtual void flush() {}
+    virtual uint16_t read_16bit() {
+        uint16_t low = read();
+        uint16_t high = read();
+        return static_cast<uint16_t>(low | (high << 8));
+    }
+    void write_16bit(uint16_t value) {
+        write(static_cast<uint8_t>(value & 0xFF));
+        write(static_cast<uint8_t>(value >> 8));
+    }
+};
+
+// A stream over memory: writes append, reads consume from the front.
+class MemoryIO : public IntIOInterface {
+  public:
+    MemoryIO() = default;
+    explicit MemoryIO(std::vector<uint8_t> data) : data_(std::move(data)) {}
+    int64_t write(uint8_t byte) override {
+        data_.push_back(byte);
+        return 1;
+    }
+    uint8_t read() override {
+        if (pos_ >= data_.size()) {
+            failed_ = true;
+            return 0;
+        }
+        return data_[pos_++];
+    }
+    bool failed() override { return failed_; }
+    const std::vector<uint8_t> &data() const noexcept { return data_; }
+    size_t position() const noexcept { return pos_; }
+    void rewind() noexcept {
+        pos_ = 0;
+        failed_ = false;
+    }
+
+  private:
+    std::vector<uint8_t> data_;
+    size_t pos_ = 0;
+    bool failed_ = false;
+};
+
+// A stream over a C file opened by the caller (binary mode); the caller closes it.
+class FileIO : public IntIOInterface {
+  public:
+    explicit FileIO(std::FILE *file) : file_(file) {}
+    int64_t write(uint8_t byte) override {
+        if (std::fputc(byte, file_) == EOF) {
+            failed_ = true;
+            return 0;
+        }
+        return 1;
+    }
+    uint8_t read() override {
+        int c = std::fgetc(file_);
+        if (c == EOF) {
+            failed_ = true;
+            return 0;
+        }
+        return static_cast<uint8_t>(c);
+    }
+    bool failed() override { return failed_; }
+    void flush() override {
+        if (std::fflush(file_) != 0) failed_ = true;
+    }
+
+  private:
+    std::FILE *file_;
+    bool failed_ = false;
+};
+
+// Window-event codes; the Python WindowEvent class publishes these values.
+#define ZEMNO_WINDOW_EVENTS(X)                                                                               \
+    X(QUIT)                                                                                                  \
+    X(PRESS_ARROW_UP)                                                                                        \
+    X(PRESS_ARROW_DOWN)                                                                                      \
+    X(PRESS_ARROW_RIGHT)                                                                                     \
+    X(PRESS_ARROW_LEFT)                                                                                      \
+    X(PRESS_BUTTON_A)                                                                                        \
+    X(PRESS_BUTTON_B)                                                                                        \
+    X(PRESS_BUTTON_SELECT)                                                                                   \
+    X(PRESS_BUTTON_START)                                                                                    \
+    X(RELEASE_ARROW_UP)                                                                                      \
+    X(RELEASE_ARROW_DOWN)                                                                                    \
+    X(RELEASE_ARROW_RIGHT)                                                                                   \
+    X(RELEASE_ARROW_LEFT)                                                                                    \
+    X(RELEASE_BUTTON_A)                                                                                      \
+    X(RELEASE_BUTTON_B)                                                                                      \
+    X(RELEASE_BUTTON_SELECT)                                                                                 \
+    X(RELEASE_BUTTON_START)                                                                                  \
+    X(PRESS_SPEED_UP)                                                                                        \
+    X(RELEASE_SPEED_UP)                                                                                      \
+    X(STATE_SAVE)                                                                                            \
+    X(STATE_LOAD)                                                                                            \
+    X(PASS)                                                                                                  \
+    X(SCREEN_RECORDING_TOGGLE)                                                                               \
+    X(PAUSE)                                                                                                 \
+    X(UNPAUSE)                                                                                               \
+    X(PAUSE_TOGGLE)                                                                                          \
+    X(PRESS_REWIND_BACK)                                                                                     \
+    X(PRESS_REWIND_FORWARD)                                                                                  \
+    X(RELEASE_REWIND_BACK)                                                                                   \
+    X(RELEASE_REWIND_FORWARD)                                                                                \
+    X(WINDOW_FOCUS)                                                                                          \
+    X(WINDOW_UNFOCUS)                                                                                        \
+    X(_INTERNAL_TOGGLE_DEBUG)                                                                                \
+    X(_INTERNAL_RENDERER_FLUSH)                                                                              \
+    X(_INTERNAL_MOUSE)                                                                                       \
+    X(_INTERNAL_MARK_TILE)                                                                                   \
+    X(SCREENSHOT_RECORD)
+
+enum WindowEventCode : int {
+#define ZEMNO_EVENT_ENUM(name) name,
+    ZEMNO_WINDOW_EVENTS(ZEMNO_EVENT_ENUM)
+#undef ZEMNO_EVENT_ENUM
+    WINDOW_EVENT_COUNT
+};
+
+} // namespace zemno::utils

@@ -1,0 +1,1 @@
+"""Zemno: a scriptable Game Boy emulator."""

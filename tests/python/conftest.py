@@ -1,0 +1,34 @@
+import os
+import sys
+
+import pytest
+
+# SDL must never open a real device in tests.
+os.environ.setdefault("SDL_VIDEODRIVER", "dummy")
+os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+
+import romkit  # noqa: E402
+
+
+@pytest.fixture
+def make_rom(tmp_path):
+    """make_rom(code=b"", name="test.gb", **header) -> path of a ROM file in a temporary folder."""
+
+    def make(code=b"", name="test.gb", **kwargs):
+        return romkit.write_rom(tmp_path / name, code, **kwargs)
+
+    return make
+
+
+@pytest.fixture
+def unraisable(monkeypatch):
+    """Collects (context, exception) pairs reported through sys.unraisablehook."""
+    seen = []
+
+    def hook(info):
+        seen.append((info.object, info.exc_value))
+
+    monkeypatch.setattr(sys, "unraisablehook", hook)
+    return seen

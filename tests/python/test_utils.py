@@ -1,0 +1,174 @@
+import io
+import logging
+
+import pytest
+
+from zemno.utils import (STATE_VERSION, IntIOInterface, IntIOWrapper, WindowEvent, WindowEventMouse,
+                         color_code)
+
+BUTTONS = ["ARROW_UP", "ARROW_DOWN", "ARROW_LEFT", "ARROW_RIGHT", "BUTTON_A", "BUTTON_B", "BUTTON_SELECT",
+           "BUTTON_START", "SPEED_UP", "REWIND_BACK", "REWIND_FORWARD"]
+NAMES = (["QUIT", "PASS", "PAUSE", "UNPAUSE", "PAUSE_TOGGLE", "STATE_SAVE", "STATE_LOAD",
+          "SCREEN_RECORDING_TOGGLE", "SCREENSHOT_RECORD", "WINDOW_FOCUS", "WINDOW_UNFOCUS",
+          "_INTERNAL_TOGGLE_DEBUG", "_INTERNAL_RENDERER_FLUSH", "_INTERNAL_MOUSE", "_INTERNAL_MARK_TILE"]
+         + ["PRESS_" + b for b in BUTTONS] + ["RELEASE_" + b for b in BUTTONS])
+
+
+def test_codes_are_distinct_ints_usable_as_keys():
+    codes = [getattr(WindowEvent, n) for n in NAMES]
+    assert all(isinstance(c, int) for c in codes)
+    assert len(set(codes)) == len(NAMES)
+    table = {c: n for c, n in zip(codes, NAMES)}
+    assert table[WindowEvent(WindowEvent.PAUSE)] == "PAUSE"
+
+
+@pytest.mark.parametrize("name", NAMES)
+def test_event_equals_its_code_both_ways_and_no_other(name):
+    code = getattr(WindowEvent, name)
+    event = WindowEvent(code)
+    assert event == code and code == event
+    assert event == WindowEvent(code)
+    assert event.event == code and code.event == code
+    others = [getattr(WindowEvent, n) for n in NAMES if n != name]
+    assert not any(event == o for o in others)
+    assert event in [code] and event not in others
+
+
+def test_mouse_event_fields_and_type():
+    m = WindowEventMouse(WindowEvent._INTERNAL_MOUSE, window_id=2, mouse_x=10, mouse_y=20, mouse_button=1)
+    assert isinstance(m, WindowEvent)
+    assert (m.event, m.window_id, m.mouse_x, m.mouse_y, m.mouse_button) == (WindowEvent._INTERNAL_MOUSE, 2, 10, 20, 1)
+    assert m == WindowEvent._INTERNAL_MOUSE
+    assert not any(m == getattr(WindowEvent, "PRESS_" + b) for b in BUTTONS)
+
+
+class ByteList(IntIOInterface):
+    def __init__(self):
+        super().__init__()
+        self.data = []
+        self.calls = 0
+
+    def write(self, byte):
+        self.calls += 1
+        self.data.append(byte)
+        return 1
+
+    def read(self):
+        self.calls += 1
+        return self.data.pop(0)
+
+
+def test_16bit_round_trip_through_subclass_bytes():
+    s = ByteList()
+    s.write_16bit(0xA1B2)
+    assert s.calls == 2 and len(s.data) == 2
+    assert s.read_16bit() == 0xA1B2
+    assert s.calls == 4
+
+
+def test_state_sized_write_through_wrapper_and_back(tmp_path):
+    path = tmp_path / "blob.state"
+    payload = bytes((i * 31) & 0xFF for i in range(40000))
+    with open(path, "wb") as f:
+        w = IntIOWrapper(f)
+        for b in payload:
+            w.write(b)
+        w.write_16bit(0x1234)
+        w.flush()
+    assert path.read_bytes() == payload + b"\x34\x12"
+    with open(path, "rb") as f:
+        r = IntIOWrapper(f)
+        assert bytes(r.read() for _ in range(len(payload))) == payload
+        assert r.read_16bit() == 0x1234
+        assert not r.failed()
+        r.read()
+        assert r.failed()
+
+
+def test_wrapper_writes_few_python_calls_and_leaves_position_after_consumed():
+    class Counting(io.BytesIO):
+        writes = 0
+
+        def write(self, b):
+            Counting.writes += 1
+            return super().write(b)
+
+    f = Counting()
+    w = IntIOWrapper(f)
+    for i in range(20000):
+        w.write(i & 0xFF)
+    w.flush()
+    assert Counting.writes <= 2
+    f.seek(0)
+    r = IntIOWrapper(f)
+    assert [r.read() for _ in range(3)] == [0, 1, 2]
+    r.flush()
+    assert f.tell() == 3
+
+
+def test_wrapper_write_failure_reaches_flush():
+    class Broken(io.BytesIO):
+        def write(self, b):
+            raise OSError("disk full")
+
+    w = IntIOWrapper(Broken())
+    w.write(1)
+    with pytest.raises(OSError, match="disk full"):
+        w.flush()
+    assert w.failed()
+
+
+@pytest.mark.parametrize("value, exc, message", [
+    (-1, OverflowError, "can't convert negative value to uint8_t"),
+    (256, OverflowError, "value too large to convert to uint8_t"),
+    (2 ** 70, OverflowError, "value too large to convert to uint8_t"),
+    ("a", TypeError, "an integer is required"),
+    (1.5, TypeError, "an integer is required"),
+    (None, TypeError, "an integer is required"),
+])
+def test_converter_messages(value, exc, message):
+    w = IntIOWrapper(io.BytesIO())
+    with pytest.raises(exc) as info:
+        w.write(value)
+    assert str(info.value) == message
+
+
+def test_converter_16bit_and_del():
+    w = IntIOWrapper(io.BytesIO())
+    with pytest.raises(OverflowError, match="value too large to convert to uint16_t"):
+        w.write_16bit(0x10000)
+    with pytest.raises(OverflowError, match="can't convert negative value to uint16_t"):
+        w.write_16bit(-5)
+    m = WindowEventMouse(WindowEvent._INTERNAL_MOUSE)
+    with pytest.raises(NotImplementedError, match="__del__"):
+        del m.mouse_x
+
+
+def test_state_version_and_color_code():
+    assert isinstance(STATE_VERSION, int) and 5 <= STATE_VERSION <= 255
+    assert [color_code(0x3C, 0x7E, 7 - x) for x in range(8)] == [0, 2, 3, 3, 3, 3, 2, 0]
+
+
+def test_unraisable_report_has_dotted_context(unraisable):
+    # A failing write inside a Python stream reached from C++ is reported, not raised.
+    class Failing(IntIOInterface):
+        def write(self, byte):
+            raise ValueError("nope")
+
+        def read(self):
+            return 0
+
+    from zemno.utils import _report_write_16bit
+    _report_write_16bit(Failing(), 7, "zemno.core.vostra.Motherboard.setitem")
+    assert len(unraisable) == 1
+    context, exc = unraisable[0]
+    assert context == "zemno.core.vostra.Motherboard.setitem"
+    assert isinstance(exc, ValueError) and str(exc) == "nope"
+
+
+def test_engine_logs_reach_python_logging(caplog):
+    from zemno.utils import _log
+    with caplog.at_level(logging.DEBUG, logger="zemno.test"):
+        _log("zemno.test", logging.WARNING, "odd write")
+    assert [(r.name, r.levelno, r.getMessage()) for r in caplog.records] == [
+        ("zemno.test", logging.WARNING, "odd write")]
