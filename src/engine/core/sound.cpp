@@ -1,0 +1,142 @@
+#include "core/sound.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+
+#include "errors.hpp"
+#include "host.hpp"
+
+namespace zemno::core {
+namespace {
+
+// The SDL2 playback device in queue mode. Holds one reference on SDL's audio
+// subsystem while open.
+class SDLAudioSink final : public AudioSink {
+  public:
+    SDLAudioSink() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) raise(ErrorType::Runtime, std::string(MSG_AUDIO_OPEN_FAILED) + SDL_GetError());
+        SDL_AudioSpec want{};
+        want.freq = SOUND_SAMPLE_RATE;
+        want.format = AUDIO_S8;
+        want.channels = 2;
+        want.samples = 64;
+        want.callback = nullptr;
+        SDL_AudioSpec have{};
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) {
+            std::string message = std::string(MSG_AUDIO_OPEN_FAILED) + SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            raise(ErrorType::Runtime, message);
+        }
+        rate_ = have.freq;
+        SDL_PauseAudioDevice(device_, 0);
+    }
+    ~SDLAudioSink() override { close(); }
+
+    int sample_rate() const noexcept override { return rate_; }
+    uint32_t queued_bytes() noexcept override { return SDL_GetQueuedAudioSize(device_); }
+    void clear_queue() noexcept override { SDL_ClearQueuedAudio(device_); }
+    void queue(const int8_t *data, uint32_t bytes) noexcept override { SDL_QueueAudio(device_, data, bytes); }
+    void close() noexcept override {
+        if (device_ == 0) return;
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+  private:
+    SDL_AudioDeviceID device_ = 0;
+    int rate_ = 0;
+};
+
+void report_bad_index(std::string_view verb, uint8_t index, const char *context) noexcept {
+    try {
+        raise(ErrorType::Index, std::string(verb) + std::to_string(index) + std::string(MSG_SOUND_MEMORY));
+    } catch (...) {
+        host::report_current_exception(context);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<AudioSink> open_sdl_audio_sink() { return std::make_unique<SDLAudioSink>(); }
+
+Sound::Sound() : Sound(open_sdl_audio_sink()) {}
+
+Sound::Sound(std::unique_ptr<AudioSink> sink) : sink_(std::move(sink)) {
+    sample_rate = sink_->sample_rate();
+    // A rate of 0 (or above the CPU clock) would leave no whole clocks per sample.
+    if (sample_rate <= 0 || sample_rate > CPU_FREQ)
+        raise(ErrorType::Runtime, std::string(MSG_AUDIO_BAD_RATE) + std::to_string(sample_rate));
+    sampleclocks = CPU_FREQ / sample_rate;
+}
+
+Sound::~Sound() = default;
+
+uint8_t Sound::get(uint8_t index) noexcept {
+    sync();
+    if (index < 20) {
+        uint8_t reg = index % 5;
+        switch (index / 5) {
+        case 0: return sweepchannel.getreg(reg);
+        case 1: return tonechannel.getreg(reg);
+        case 2: return wavechannel.getreg(reg);
+        default: return noisechannel.getreg(reg);
+        }
+    }
+    if (index < 23) return 0; // no master volume, panning or power register
+    if (index < 32) return 0xFF;
+    if (index < SOUND_REGISTER_COUNT) return wavechannel.read_wave(index - 32);
+    report_bad_index(MSG_SOUND_READ, index, CTX_SOUND_GET);
+    return 0;
+}
+
+void Sound::set(uint8_t index, uint8_t value) noexcept {
+    sync();
+    if (index < 20) {
+        uint8_t reg = index % 5;
+        switch (index / 5) {
+        case 0: sweepchannel.setreg(reg, value); break;
+        case 1: tonechannel.setreg(reg, value); break;
+        case 2: wavechannel.setreg(reg, value); break;
+        default: noisechannel.setreg(reg, value); break;
+        }
+        return;
+    }
+    if (index < 32) return;
+    if (index < SOUND_REGISTER_COUNT) {
+        wavechannel.write_wave(index - 32, value);
+        return;
+    }
+    report_bad_index(MSG_SOUND_WRITE, index, CTX_SOUND_SET);
+}
+
+void Sound::sync() noexcept {
+    const int64_t count = std::min<int64_t>(clock / sampleclocks, SOUND_BUFFER_FRAMES);
+    for (int64_t i = 0; i < count; ++i) {
+        sweepchannel.run(sampleclocks);
+        tonechannel.run(sampleclocks);
+        wavechannel.run(sampleclocks);
+        noisechannel.run(sampleclocks);
+        int mix = sweepchannel.sample() + tonechannel.sample() + wavechannel.sample() + noisechannel.sample();
+        auto value = static_cast<int8_t>(std::min(mix, 64));
+        audiobuffer[2 * i] = value;
+        audiobuffer[2 * i + 1] = value;
+    }
+    if (!stopped_) {
+        if (sink_->queued_bytes() > desync_threshold_bytes()) sink_->clear_queue();
+        sink_->queue(audiobuffer.data(), static_cast<uint32_t>(2 * count));
+    }
+    // Only the fraction of a sample frame carries over; clocks beyond the buffer are dropped.
+    clock %= sampleclocks;
+}
+
+void Sound::stop() noexcept {
+    if (stopped_) return;
+    stopped_ = true;
+    sink_->close();
+}
+
+} // namespace zemno::core
