@@ -81,7 +81,7 @@ class Sound {
 
     // The unit keeps no state in the save-state stream.
     bool save_state(utils::IntIOInterface &) noexcept { return true; }
-    void load_state(utils::IntIOInterface &, int) noexcept {}
+    bool load_state(utils::IntIOInterface &, int) noexcept { return true; }
 
     // Queue length above which sync drops the queue before adding to it.
     uint32_t desync_threshold_bytes() const noexcept {
