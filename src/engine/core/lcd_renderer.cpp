@@ -52,7 +52,7 @@ void Renderer::update_cache(const LCD &lcd) noexcept {
 
     // The palettes are fixed for the whole update: resolve each colour number once.
     const uint32_t transparent = ~uint32_t(alphamask);
-    uint32_t bg[4], s0[4], s1[4];
+    std::array<uint32_t, 4> bg, s0, s1;
     for (uint8_t c = 0; c < 4; ++c) {
         bg[c] = color_palette[lcd.BGP.getcolor(c)];
         s0[c] = color_palette[lcd.OBP0.getcolor(c)];
@@ -62,16 +62,20 @@ void Renderer::update_cache(const LCD &lcd) noexcept {
     s1[0] &= transparent;
 
     const uint8_t *vram = lcd.VRAM.data();
-    tiles_changed.for_each([&](int t) {
+    uint32_t(*const tilecache)[8] = _tilecache;
+    uint32_t(*const spritecache0)[8] = _spritecache0;
+    uint32_t(*const spritecache1)[8] = _spritecache1;
+    // Copies of the colour words, so the cache stores cannot alias them.
+    tiles_changed.for_each([=](int t) {
         for (int r = 0; r < 8; ++r) {
             const uint8_t byte1 = vram[16 * t + 2 * r];
             const uint8_t byte2 = vram[16 * t + 2 * r + 1];
             const int row = 8 * t + r;
             for (int x = 0; x < 8; ++x) {
                 const uint8_t c = utils::color_code(byte1, byte2, 7 - x) & 3u;
-                _tilecache[row][x] = bg[c];
-                _spritecache0[row][x] = s0[c];
-                _spritecache1[row][x] = s1[c];
+                tilecache[row][x] = bg[c];
+                spritecache0[row][x] = s0[c];
+                spritecache1[row][x] = s1[c];
             }
         }
     });
@@ -82,19 +86,30 @@ void Renderer::update_cache(const LCD &lcd) noexcept {
 // map pixel (x + x_offset) mod 256 of map pixel row map_y (0..255).
 void Renderer::draw_tiles(uint32_t *line, int x0, int x1, const uint8_t *map, int map_y, int x_offset,
                           bool unsigned_tiles) const noexcept {
-    const uint8_t *map_row = map + (map_y >> 3) * 32;
+    const uint32_t(*const cache)[8] = _tilecache;
+    const uint8_t *const map_row = map + (map_y >> 3) * 32;
     const int r = map_y & 7;
-    int x = x0;
-    while (x < x1) {
-        const unsigned u = unsigned(x + x_offset) & 0xFFu;
+    auto tile_row = [&](unsigned u) {
         const uint8_t n = map_row[u >> 3];
         // Signed addressing: 0..127 are tiles 256..383 (0x9000), 128..255 stay 128..255.
         const int tile = unsigned_tiles ? n : 256 + int8_t(n);
-        const uint32_t *src = _tilecache[8 * tile + r];
+        return cache[8 * tile + r];
+    };
+
+    int x = x0;
+    unsigned u = unsigned(x0 + x_offset) & 0xFFu;
+    if (x < x1 && (u & 7)) { // leading part of a tile
+        const uint32_t *src = tile_row(u);
         const int px = int(u & 7);
         const int count = std::min(8 - px, x1 - x);
         for (int i = 0; i < count; ++i) line[x + i] = src[px + i];
         x += count;
+        u = (u + unsigned(count)) & 0xFFu;
+    }
+    for (; x + 8 <= x1; x += 8, u = (u + 8) & 0xFFu) std::memcpy(line + x, tile_row(u), 8 * sizeof(uint32_t));
+    if (x < x1) { // trailing part
+        const uint32_t *src = tile_row(u);
+        for (int i = 0; x + i < x1; ++i) line[x + i] = src[i];
     }
 }
 
