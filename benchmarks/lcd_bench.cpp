@@ -75,7 +75,8 @@ int main(int argc, char **argv) {
     uint32_t checksum = 0;
     for (int y = 0; y < lcd::ROWS; ++y)
         for (int x = 0; x < lcd::COLS; ++x) checksum = checksum * 31 + scene.renderer._screenbuffer[y][x];
-    std::printf("render_screen, 16 tiles changed per frame: %.0f calls/s (%.2f us each)\n", steady, 1e6 / steady);
+    std::printf("render_screen, 16 tiles changed per frame: %.0f calls/s (%.2f us each)\n", steady,
+                1e6 / steady);
     std::printf("render_screen, all 384 tiles decoded per frame: %.0f calls/s (%.2f us each)\n", rebuild,
                 1e6 / rebuild);
     std::printf("(checksum %08x)\n", checksum);

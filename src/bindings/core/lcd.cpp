@@ -22,7 +22,9 @@ namespace lcd = zemno::core::lcd;
 namespace {
 
 // The register constructors take any unsigned integer and keep its low byte.
-uint8_t register_byte(nb::handle value) { return static_cast<uint8_t>(zb::to_u64(value)); }
+uint8_t register_byte(nb::handle value) {
+    return static_cast<uint8_t>(zb::to_u64(value));
+}
 
 // Four 0xRRGGBB colours; each must still fit a 32-bit word once shifted to (c << 8) | 0xFF.
 std::array<uint32_t, 4> palette_from(nb::handle seq) {
@@ -61,9 +63,11 @@ NB_MODULE(lcd, m) {
     nb::class_<LCD>(m, "LCD", "Video memory, object attribute memory and the display registers.")
         .def(nb::init<>());
 
-    auto lcdc = nb::class_<LCDCRegister>(m, "LCDCRegister", "The LCD control register, decoded into its flags.");
+    auto lcdc =
+        nb::class_<LCDCRegister>(m, "LCDCRegister", "The LCD control register, decoded into its flags.");
     lcdc.def(
-        "__init__", [](LCDCRegister *self, nb::handle value) { new (self) LCDCRegister(register_byte(value)); },
+        "__init__",
+        [](LCDCRegister *self, nb::handle value) { new (self) LCDCRegister(register_byte(value)); },
         "value"_a.none());
     def_flag<&LCDCRegister::lcd_enable>(lcdc, "lcd_enable");
     def_flag<&LCDCRegister::windowmap_select>(lcdc, "windowmap_select");
@@ -83,7 +87,9 @@ NB_MODULE(lcd, m) {
     nb::class_<Renderer>(m, "Renderer", "Turns the LCD's state into the 160x144 screen buffer.")
         .def(
             "__init__",
-            [](Renderer *self, nb::handle color_palette) { new (self) Renderer(palette_from(color_palette)); },
+            [](Renderer *self, nb::handle color_palette) {
+                new (self) Renderer(palette_from(color_palette));
+            },
             "color_palette"_a.none())
         .def("blank_screen", &Renderer::blank_screen, "Fill the screen with the first palette colour.")
         // Internal zero-copy views of the screen buffer (read-only), for windows and bot support.

@@ -20,7 +20,9 @@ struct Renderer::Storage {
 
 namespace {
 
-uint8_t *bytes_of(void *p) { return static_cast<uint8_t *>(p); }
+uint8_t *bytes_of(void *p) {
+    return static_cast<uint8_t *>(p);
+}
 
 } // namespace
 
@@ -62,9 +64,9 @@ void Renderer::update_cache(const LCD &lcd) noexcept {
     s1[0] &= transparent;
 
     const uint8_t *vram = lcd.VRAM.data();
-    uint32_t(*const tilecache)[8] = _tilecache;
-    uint32_t(*const spritecache0)[8] = _spritecache0;
-    uint32_t(*const spritecache1)[8] = _spritecache1;
+    uint32_t (*const tilecache)[8] = _tilecache;
+    uint32_t (*const spritecache0)[8] = _spritecache0;
+    uint32_t (*const spritecache1)[8] = _spritecache1;
     // Copies of the colour words, so the cache stores cannot alias them.
     tiles_changed.for_each([=](int t) {
         for (int r = 0; r < 8; ++r) {
@@ -86,7 +88,7 @@ void Renderer::update_cache(const LCD &lcd) noexcept {
 // map pixel (x + x_offset) mod 256 of map pixel row map_y (0..255).
 void Renderer::draw_tiles(uint32_t *line, int x0, int x1, const uint8_t *map, int map_y, int x_offset,
                           bool unsigned_tiles) const noexcept {
-    const uint32_t(*const cache)[8] = _tilecache;
+    const uint32_t (*const cache)[8] = _tilecache;
     const uint8_t *const map_row = map + (map_y >> 3) * 32;
     const int r = map_y & 7;
     auto tile_row = [&](unsigned u) {
@@ -156,7 +158,7 @@ void Renderer::render_sprites(const LCD &lcd, uint32_t (*buffer)[COLS], bool ign
         if (top >= ROWS || top + height <= 0 || left >= COLS || left + 8 <= 0) continue;
         const int tile = entry[2];
         const uint8_t attr = entry[3];
-        uint32_t(*cache)[8] = (attr & 0x10) ? _spritecache1 : _spritecache0;
+        uint32_t (*cache)[8] = (attr & 0x10) ? _spritecache1 : _spritecache0;
         const bool xflip = attr & 0x20;
         const bool yflip = attr & 0x40;
         const bool behind = (attr & 0x80) && !ignore_priority;
@@ -200,7 +202,7 @@ bool Renderer::save_state(utils::IntIOInterface &f) noexcept {
 
 bool Renderer::load_state(utils::IntIOInterface &f, int state_version) noexcept {
     const size_t per_line = state_version >= lcd::RENDERER_TILEDATA_MIN_VERSION ? lcd::RENDERER_LINE_BYTES
-                                                                                 : lcd::RENDERER_LINE_BYTES_V3;
+                                                                                : lcd::RENDERER_LINE_BYTES_V3;
     std::array<std::array<uint8_t, lcd::RENDERER_LINE_BYTES>, ROWS> block{};
     try {
         for (auto &record : block)

@@ -32,8 +32,10 @@ inline constexpr const char *CONTEXT_RENDERER_SAVE = "zemno.core.lcd.Renderer.sa
 inline constexpr const char *CONTEXT_RENDERER_LOAD = "zemno.core.lcd.Renderer.load_state";
 
 // Renderer(color_palette) argument errors (IndexError), formatted with the count found.
-inline constexpr std::string_view MSG_PALETTE_TOO_FEW = "not enough values found during array assignment, expected 4, got ";
-inline constexpr std::string_view MSG_PALETTE_TOO_MANY = "too many values found during array assignment, expected 4";
+inline constexpr std::string_view MSG_PALETTE_TOO_FEW =
+    "not enough values found during array assignment, expected 4, got ";
+inline constexpr std::string_view MSG_PALETTE_TOO_MANY =
+    "too many values found during array assignment, expected 4";
 
 } // namespace lcd
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "core/lcd.hpp"
@@ -74,6 +75,19 @@ class Scene : public testing::Test {
         r.render_screen(lcd);
     }
     uint32_t at(int x, int y) const { return r._screenbuffer[y][x]; }
+    struct Pixel {
+        int x, y;
+        uint32_t word;
+    };
+    void expect_pixels(std::initializer_list<Pixel> pixels) const {
+        for (const Pixel &p : pixels) EXPECT_EQ(at(p.x, p.y), p.word) << "at " << p.x << "," << p.y;
+    }
+    int count_of(uint32_t word) const {
+        int n = 0;
+        for (int y = 0; y < lcd::ROWS; ++y)
+            for (int x = 0; x < lcd::COLS; ++x) n += at(x, y) == word;
+        return n;
+    }
 };
 
 } // namespace
@@ -96,7 +110,8 @@ TEST(Renderer, ConstructionAndBufferLayout) {
     r._screenbuffer[1][2] = 0x11223344;
     const uint8_t *p = r._screenbuffer_raw + 4 * (1 * 160 + 2);
     if constexpr (std::endian::native == std::endian::little)
-        EXPECT_EQ((std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]}), (std::array<uint8_t, 4>{0x44, 0x33, 0x22, 0x11}));
+        EXPECT_EQ((std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]}),
+                  (std::array<uint8_t, 4>{0x44, 0x33, 0x22, 0x11}));
 }
 
 TEST_F(Scene, CachesColourEachTileThroughItsPalette) {
@@ -164,7 +179,7 @@ TEST(Renderer, BlankScreenUsesFirstConfiguredColourNotBGP) {
 namespace {
 
 struct ScrollCase {
-    int scx, scy, x, y;                // screen pixel under test
+    int scx, scy, x, y;                   // screen pixel under test
     int map_col, map_row, px_col, px_row; // where it must come from
 };
 
@@ -180,10 +195,7 @@ TEST_P(BackgroundScroll, WrapsAroundTheMap) {
     lcd.SCY = static_cast<uint8_t>(c.scy);
     frame();
     EXPECT_EQ(at(c.x, c.y), W3);
-    int lit = 0;
-    for (int y = 0; y < lcd::ROWS; ++y)
-        for (int x = 0; x < lcd::COLS; ++x) lit += at(x, y) == W3;
-    EXPECT_EQ(lit, 1);
+    EXPECT_EQ(count_of(W3), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BackgroundScroll,
@@ -243,8 +255,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TileData,
                                          TileDataCase{0x00, 0xFF, 255}));
 
 TEST_F(Scene, BackgroundSelectPerLineWindowSelectAtComposition) {
-    solid(0, 1);   // 0x8000: map byte 0, unsigned
-    solid(256, 2); // 0x9000: map byte 0, signed
+    solid(0, 1);        // 0x8000: map byte 0, unsigned
+    solid(256, 2);      // 0x9000: map byte 0, signed
     lcd.LCDC.set(0xB1); // window on, map 0x9800 for both, unsigned
     lcd.WX = 87;        // window from column 80
     capture(0, 72);
@@ -263,7 +275,8 @@ TEST_F(Scene, BackgroundSelectPerLineWindowSelectAtComposition) {
 TEST_F(Scene, WindowAtSevenZeroCoversTheScreenFromItsMap) {
     for (int t = 1; t <= 3; ++t) solid(t, t);
     for (int row = 0; row < 32; ++row)
-        for (int col = 0; col < 32; ++col) map_entry(MAP1, col, row, static_cast<uint8_t>(1 + (col + 2 * row) % 3));
+        for (int col = 0; col < 32; ++col)
+            map_entry(MAP1, col, row, static_cast<uint8_t>(1 + (col + 2 * row) % 3));
     lcd.LCDC.set(0xF1); // window on, window map 0x9C00
     lcd.WX = 7;
     lcd.WY = 0;
@@ -306,7 +319,8 @@ TEST_P(WindowPosition, DrawsFromItsCornerOnly) {
     frame();
     for (int x = 0; x < lcd::COLS; ++x) ASSERT_EQ(at(x, c.line), x >= c.first_column ? W3 : W0) << x;
     if (c.line > 0) {
-        for (int x = 0; x < lcd::COLS; ++x) ASSERT_EQ(at(x, c.line - 1), c.wy < c.line && x >= c.first_column ? W3 : W0);
+        for (int x = 0; x < lcd::COLS; ++x)
+            ASSERT_EQ(at(x, c.line - 1), c.wy < c.line && x >= c.first_column ? W3 : W0);
     }
 }
 
@@ -355,23 +369,14 @@ TEST_F(Scene, WindowWithBackgroundOffFillsTheRestWithFirstColour) {
 TEST_F(Scene, SpritePositionAndClipping) {
     solid(1, 3);
     lcd.LCDC.set(0x93);
-    sprite(0, 16, 8, 1);  // top-left at (0, 0)
-    sprite(1, 0, 50, 1);  // Y 0: hidden
-    sprite(2, 50, 0, 1);  // X 0: hidden
-    sprite(3, 100, 4, 1); // left edge: columns 0..3 only
+    sprite(0, 16, 8, 1);   // top-left at (0, 0)
+    sprite(1, 0, 50, 1);   // Y 0: hidden
+    sprite(2, 50, 0, 1);   // X 0: hidden
+    sprite(3, 100, 4, 1);  // left edge: columns 0..3 only
     sprite(4, 12, 160, 1); // top and right edges: (152..159, 0..3)
     frame();
-    int lit = 0;
-    for (int y = 0; y < lcd::ROWS; ++y)
-        for (int x = 0; x < lcd::COLS; ++x) lit += at(x, y) == W3;
-    EXPECT_EQ(lit, 64 + 32 + 32);
-    EXPECT_EQ(at(0, 0), W3);
-    EXPECT_EQ(at(7, 7), W3);
-    EXPECT_EQ(at(8, 8), W0);
-    EXPECT_EQ(at(3, 84), W3);
-    EXPECT_EQ(at(4, 84), W0);
-    EXPECT_EQ(at(159, 3), W3);
-    EXPECT_EQ(at(159, 4), W0);
+    EXPECT_EQ(count_of(W3), 64 + 32 + 32);
+    expect_pixels({{0, 0, W3}, {7, 7, W3}, {8, 8, W0}, {3, 84, W3}, {4, 84, W0}, {159, 3, W3}, {159, 4, W0}});
 }
 
 TEST_F(Scene, SpriteColourZeroIsTransparentAndHigherEntryWins) {
@@ -408,10 +413,7 @@ TEST_P(SpriteFlip, MovesTheDot) {
     lcd.LCDC.set(c.tall ? 0x97 : 0x93);
     sprite(0, 16 + 20, 8 + 30, 6, c.attr);
     frame();
-    int lit = 0;
-    for (int y = 0; y < lcd::ROWS; ++y)
-        for (int x = 0; x < lcd::COLS; ++x) lit += at(x, y) == W3;
-    EXPECT_EQ(lit, 1);
+    EXPECT_EQ(count_of(W3), 1);
     EXPECT_EQ(at(30 + c.x, 20 + c.y), W3);
 }
 
@@ -424,21 +426,15 @@ TEST_F(Scene, TallSpriteTakesTileAndNext) {
     solid(3, 1);
     solid(4, 2);
     solid(255, 1);
-    solid(256, 3); // sprites address 0x8000 unsigned: tile 255's lower half is tile 256
+    solid(256, 3);      // sprites address 0x8000 unsigned: tile 255's lower half is tile 256
     fill_map(MAP0, 1);  // background: tile 257, colour 0
     lcd.LCDC.set(0x87); // signed background data does not matter to sprites
     sprite(0, 16, 8, 3);
     sprite(1, 16, 40, 255);
     sprite(2, 16, 80, 3, 0x40);
     frame();
-    EXPECT_EQ(at(0, 0), W1);
-    EXPECT_EQ(at(0, 7), W1);
-    EXPECT_EQ(at(0, 8), W2);
-    EXPECT_EQ(at(0, 15), W2);
-    EXPECT_EQ(at(32, 0), W1);
-    EXPECT_EQ(at(32, 8), W3);
-    EXPECT_EQ(at(72, 0), W2); // y-flip swaps the halves
-    EXPECT_EQ(at(72, 15), W1);
+    expect_pixels({{0, 0, W1}, {0, 7, W1}, {0, 8, W2}, {0, 15, W2}, {32, 0, W1}, {32, 8, W3}});
+    expect_pixels({{72, 0, W2}, {72, 15, W1}}); // y-flip swaps the halves
 }
 
 TEST_F(Scene, SpritePaletteFromAttributeBit) {

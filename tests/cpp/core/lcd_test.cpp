@@ -20,7 +20,7 @@ struct Flags {
 };
 
 std::array<uint8_t, 8> flags_of(const LCDCRegister &r) {
-    return {r.lcd_enable,           r.windowmap_select, r.window_enable,  r.tiledata_select,
+    return {r.lcd_enable,           r.windowmap_select, r.window_enable, r.tiledata_select,
             r.backgroundmap_select, r.sprite_height,    r.sprite_enable, r.background_enable};
 }
 
