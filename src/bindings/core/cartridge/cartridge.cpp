@@ -20,10 +20,12 @@ NB_MODULE(cartridge, m) {
         [](nb::handle filename) -> std::unique_ptr<BaseMBC> {
             // None passes the type test and then fails where the file is opened, as the host's open() does.
             if (filename.is_none())
-                zemno::bind::raise(PyExc_TypeError, "expected str, bytes or os.PathLike object, not NoneType");
+                zemno::bind::raise(PyExc_TypeError,
+                                   "expected str, bytes or os.PathLike object, not NoneType");
             if (!PyUnicode_CheckExact(filename.ptr()))
-                zemno::bind::raise(PyExc_TypeError, "Argument 'filename' has incorrect type (expected str, got " +
-                                                        zemno::bind::obj_type_name(filename) + ")");
+                zemno::bind::raise(PyExc_TypeError,
+                                   "Argument 'filename' has incorrect type (expected str, got " +
+                                       zemno::bind::obj_type_name(filename) + ")");
             try {
                 return load_cartridge(nb::cast<std::string>(filename));
             } catch (const MissingKeyError &e) {

@@ -18,7 +18,8 @@ using RomArray = nb::ndarray<uint8_t, nb::ndim<2>, nb::c_contig, nb::device::cpu
 RomBanks rombanks_from(const RomArray &array) {
     if (array.shape(0) < 1 || array.shape(1) != ROM_BANK_SIZE)
         zb::raise(PyExc_ValueError, "rombanks must have shape (banks, 16384), got (" +
-                                        std::to_string(array.shape(0)) + ", " + std::to_string(array.shape(1)) + ")");
+                                        std::to_string(array.shape(0)) + ", " +
+                                        std::to_string(array.shape(1)) + ")");
     auto *held = new RomArray(array);
     std::shared_ptr<void> owner(held, [](void *p) {
         nb::gil_scoped_acquire gil;
@@ -38,31 +39,39 @@ NB_MODULE(stavrin, m) {
     nb::class_<ControllerArguments>(m, "_ControllerArguments")
         .def(
             "__init__",
-            [](ControllerArguments *self, nb::handle filename, const RomArray &rombanks, nb::handle external_ram_count,
-               nb::handle carttype, nb::handle sram, nb::handle battery, nb::handle horolin_enabled) {
+            [](ControllerArguments *self, nb::handle filename, const RomArray &rombanks,
+               nb::handle external_ram_count, nb::handle carttype, nb::handle sram, nb::handle battery,
+               nb::handle horolin_enabled) {
                 // As the host would: the path plus the suffix must be text.
                 nb::object path = nb::steal(PyNumber_Add(filename.ptr(), nb::str(BATTERY_SUFFIX).ptr()));
-                if (!path.is_valid()) throw nb::python_error();
+                if (!path.is_valid())
+                    throw nb::python_error();
                 if (!PyUnicode_Check(filename.ptr()) || !PyUnicode_Check(path.ptr()))
                     zb::raise(PyExc_TypeError, "Expected str, got " + zb::obj_type_name(filename));
-                new (self) ControllerArguments{nb::cast<std::string>(filename), rombanks_from(rombanks),
-                                               zb::to_int<int32_t>(external_ram_count), zb::to_u8(carttype),
-                                               zb::to_bool(sram), zb::to_bool(battery), zb::to_bool(horolin_enabled)};
+                new (self) ControllerArguments{nb::cast<std::string>(filename),
+                                               rombanks_from(rombanks),
+                                               zb::to_int<int32_t>(external_ram_count),
+                                               zb::to_u8(carttype),
+                                               zb::to_bool(sram),
+                                               zb::to_bool(battery),
+                                               zb::to_bool(horolin_enabled)};
             },
             "filename"_a.none(), "rombanks"_a.noconvert(), "external_ram_count"_a.none(), "carttype"_a.none(),
             "sram"_a.none(), "battery"_a.none(), "horolin_enabled"_a.none());
 
-    nb::class_<BaseMBC>(m, "BaseMBC", "The cartridge: ROM and RAM banks, bank registers, battery file and clock.")
+    nb::class_<BaseMBC>(m, "BaseMBC",
+                        "The cartridge: ROM and RAM banks, bank registers, battery file and clock.")
         .def("__init__",
              [](BaseMBC *self, nb::args args, nb::kwargs kwargs) {
-                 new (self) BaseMBC(nb::cast<const ControllerArguments &>(
-                     nb::type<ControllerArguments>()(*args, **kwargs)));
+                 new (self) BaseMBC(
+                     nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
              })
         .def("stop", &BaseMBC::stop, "Writes the battery file and the clock file.")
         .def("__repr__", &BaseMBC::repr);
 
     nb::class_<ROMOnly, BaseMBC>(m, "ROMOnly", "Cartridge without a bank controller.")
         .def("__init__", [](ROMOnly *self, nb::args args, nb::kwargs kwargs) {
-            new (self) ROMOnly(nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
+            new (self) ROMOnly(
+                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
         });
 }

@@ -14,6 +14,7 @@ NB_MODULE(tessel1, m) {
 
     nb::class_<Tessel1, BaseMBC>(m, "Tessel1", "Bank controller of cartridge types 0x01-0x03.")
         .def("__init__", [](Tessel1 *self, nb::args args, nb::kwargs kwargs) {
-            new (self) Tessel1(nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
+            new (self) Tessel1(
+                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
         });
 }

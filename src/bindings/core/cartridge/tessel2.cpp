@@ -14,6 +14,7 @@ NB_MODULE(tessel2, m) {
 
     nb::class_<Tessel2, BaseMBC>(m, "Tessel2", "Bank controller of cartridge types 0x05 and 0x06.")
         .def("__init__", [](Tessel2 *self, nb::args args, nb::kwargs kwargs) {
-            new (self) Tessel2(nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
+            new (self) Tessel2(
+                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
         });
 }

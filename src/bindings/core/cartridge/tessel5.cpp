@@ -14,6 +14,7 @@ NB_MODULE(tessel5, m) {
 
     nb::class_<Tessel5, BaseMBC>(m, "Tessel5", "Bank controller of cartridge types 0x19-0x1E.")
         .def("__init__", [](Tessel5 *self, nb::args args, nb::kwargs kwargs) {
-            new (self) Tessel5(nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
+            new (self) Tessel5(
+                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
         });
 }

@@ -24,25 +24,38 @@ struct CartridgeType {
     bool sram, battery, horolin;
 };
 
+// clang-format off
+// type, controller, SRAM, battery, clock
 inline constexpr std::array<CartridgeType, 19> CARTRIDGE_TABLE = {{
-    {0x00, Controller::ROMOnly, false, false, false}, {0x01, Controller::Tessel1, false, false, false},
-    {0x02, Controller::Tessel1, true, false, false},  {0x03, Controller::Tessel1, true, true, false},
-    {0x05, Controller::Tessel2, false, false, false}, {0x06, Controller::Tessel2, false, true, false},
-    {0x08, Controller::ROMOnly, true, false, false},  {0x09, Controller::ROMOnly, true, true, false},
-    {0x0F, Controller::Tessel3, false, true, true},   {0x10, Controller::Tessel3, true, true, true},
-    {0x11, Controller::Tessel3, false, false, false}, {0x12, Controller::Tessel3, true, false, false},
-    {0x13, Controller::Tessel3, true, true, false},   {0x19, Controller::Tessel5, false, false, false},
-    {0x1A, Controller::Tessel5, true, false, false},  {0x1B, Controller::Tessel5, true, true, false},
-    {0x1C, Controller::Tessel5, false, false, false}, {0x1D, Controller::Tessel5, true, false, false},
-    {0x1E, Controller::Tessel5, true, true, false},
+    {0x00, Controller::ROMOnly, false, false, false},
+    {0x01, Controller::Tessel1, false, false, false},
+    {0x02, Controller::Tessel1, true,  false, false},
+    {0x03, Controller::Tessel1, true,  true,  false},
+    {0x05, Controller::Tessel2, false, false, false},
+    {0x06, Controller::Tessel2, false, true,  false},
+    {0x08, Controller::ROMOnly, true,  false, false},
+    {0x09, Controller::ROMOnly, true,  true,  false},
+    {0x0F, Controller::Tessel3, false, true,  true},
+    {0x10, Controller::Tessel3, true,  true,  true},
+    {0x11, Controller::Tessel3, false, false, false},
+    {0x12, Controller::Tessel3, true,  false, false},
+    {0x13, Controller::Tessel3, true,  true,  false},
+    {0x19, Controller::Tessel5, false, false, false},
+    {0x1A, Controller::Tessel5, true,  false, false},
+    {0x1B, Controller::Tessel5, true,  true,  false},
+    {0x1C, Controller::Tessel5, false, false, false},
+    {0x1D, Controller::Tessel5, true,  false, false},
+    {0x1E, Controller::Tessel5, true,  true,  false},
 }};
+// clang-format on
 
 struct ExternalRamSize {
     uint8_t code;
     int banks; // 8 KiB banks; a cartridge without RAM still gets one
 };
 
-inline constexpr std::array<ExternalRamSize, 4> EXTERNAL_RAM_TABLE = {{{0x00, 1}, {0x02, 1}, {0x03, 4}, {0x04, 16}}};
+inline constexpr std::array<ExternalRamSize, 4> EXTERNAL_RAM_TABLE = {
+    {{0x00, 1}, {0x02, 1}, {0x03, 4}, {0x04, 16}}};
 
 inline constexpr size_t CARTTYPE_ADDRESS = 0x147;
 inline constexpr size_t RAM_SIZE_ADDRESS = 0x149;
@@ -71,9 +84,7 @@ std::optional<int> find_external_ram_banks(uint8_t code) noexcept;
 RomBanks load_romfile(const std::string &filename);
 bool validate_checksum(const RomBanks &rombanks) noexcept;
 // Builds the controller of `kind` with the seven constructor arguments.
-std::unique_ptr<BaseMBC> make_controller(Controller kind, const std::string &filename, RomBanks rombanks,
-                                         int external_ram_count, uint8_t carttype, bool sram, bool battery,
-                                         bool horolin_enabled);
+std::unique_ptr<BaseMBC> make_controller(Controller kind, const ControllerArguments &args);
 std::unique_ptr<BaseMBC> load_cartridge(const std::string &filename);
 
 } // namespace zemno::core::cartridge

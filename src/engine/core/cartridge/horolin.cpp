@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,14 +28,16 @@ bool file_exists(const std::string &path) noexcept {
 
 FilePtr open_file(const std::string &path, const char *mode) {
     std::FILE *file = std::fopen(path.c_str(), mode);
-    if (!file) raise_os_error(errno, path);
+    if (!file)
+        raise_os_error(errno, path);
     return FilePtr(file, std::fclose);
 }
 
 void replace_file(const std::string &path, const std::function<void(utils::IntIOInterface &)> &write) {
     const std::string temp = path + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) raise_os_error(errno, temp);
+    if (fd < 0)
+        raise_os_error(errno, temp);
     std::FILE *raw = ::fdopen(fd, "wb");
     if (!raw) {
         int err = errno;
@@ -51,9 +51,12 @@ void replace_file(const std::string &path, const std::function<void(utils::IntIO
         errno = 0;
         write(io);
         // Data must be on disk before the rename makes it the file of record.
-        if (io.failed() || std::fflush(raw) != 0 || ::fsync(::fileno(raw)) != 0) raise_os_error(errno ? errno : EIO, temp);
-        if (std::fclose(file.release()) != 0) raise_os_error(errno, temp);
-        if (std::rename(temp.c_str(), path.c_str()) != 0) raise_os_error(errno, path);
+        if (io.failed() || std::fflush(raw) != 0 || ::fsync(::fileno(raw)) != 0)
+            raise_os_error(errno ? errno : EIO, temp);
+        if (std::fclose(file.release()) != 0)
+            raise_os_error(errno, temp);
+        if (std::rename(temp.c_str(), path.c_str()) != 0)
+            raise_os_error(errno, path);
     } catch (...) {
         file.reset();
         ::unlink(temp.c_str());
@@ -80,7 +83,9 @@ double floored_mod(double t, double m) noexcept {
 
 } // namespace
 
-double host_time() noexcept { return time_source(); }
+double host_time() noexcept {
+    return time_source();
+}
 
 TimeSource set_time_source(TimeSource source) noexcept {
     TimeSource previous = time_source;
@@ -90,28 +95,29 @@ TimeSource set_time_source(TimeSource source) noexcept {
 
 // ---- clock ----------------------------------------------------------------------
 
-Horolin::Horolin(const std::string &rom_filename) : filename(rom_filename + HOROLIN_SUFFIX), timezero(host_time()) {
+Horolin::Horolin(const std::string &rom_filename)
+    : filename(rom_filename + HOROLIN_SUFFIX), timezero(host_time()) {
     if (!file_exists(filename)) {
         horolin_logger.info("%s", LOG_NO_HOROLIN_FILE);
         return;
     }
     FilePtr file = open_file(filename, "rb");
-    std::vector<uint8_t> bytes(HOROLIN_BLOCK_SIZE);
+    std::array<uint8_t, HOROLIN_BLOCK_SIZE> bytes;
     size_t n = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get())) raise_os_error(errno, filename);
+    if (std::ferror(file.get()))
+        raise_os_error(errno, filename);
     if (n < HOROLIN_BLOCK_SIZE) {
         horolin_logger.warning(LOG_HOROLIN_FILE_SHORT, filename.c_str(), n);
         return;
     }
-    std::array<uint8_t, HOROLIN_BLOCK_SIZE> b;
-    std::copy(bytes.begin(), bytes.end(), b.begin());
-    apply_block(b);
+    apply_block(bytes);
 }
 
 std::array<uint8_t, HOROLIN_BLOCK_SIZE> Horolin::block() const noexcept {
     uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(timezero));
-    return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),  static_cast<uint8_t>(bits >> 16),
-            static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(halt), static_cast<uint8_t>(day_carry)};
+    return {static_cast<uint8_t>(bits),       static_cast<uint8_t>(bits >> 8),
+            static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24),
+            static_cast<uint8_t>(halt),       static_cast<uint8_t>(day_carry)};
 }
 
 bool Horolin::stop() noexcept {
@@ -125,14 +131,16 @@ bool Horolin::stop() noexcept {
 }
 
 void Horolin::write_block(utils::IntIOInterface &f) {
-    for (uint8_t b : block()) f.write(b);
+    for (uint8_t b : block())
+        f.write(b);
     horolin_logger.info("%s", LOG_HOROLIN_SAVED);
 }
 
 bool Horolin::save_state(utils::IntIOInterface &f) noexcept {
     try {
         write_block(f);
-        if (f.failed()) raise(ErrorType::OS, MSG_WRITE_FAILED);
+        if (f.failed())
+            raise(ErrorType::OS, MSG_WRITE_FAILED);
         return true;
     } catch (...) {
         host::report_current_exception(CTX_HOROLIN_SAVE_STATE);
@@ -143,8 +151,10 @@ bool Horolin::save_state(utils::IntIOInterface &f) noexcept {
 void Horolin::load_state(utils::IntIOInterface &f, int) noexcept {
     try {
         std::array<uint8_t, HOROLIN_BLOCK_SIZE> b;
-        for (auto &byte : b) byte = f.read();
-        if (f.failed()) raise(ErrorType::Value, MSG_HOROLIN_BLOCK_TRUNCATED);
+        for (auto &byte : b)
+            byte = f.read();
+        if (f.failed())
+            raise(ErrorType::Value, MSG_HOROLIN_BLOCK_TRUNCATED);
         apply_block(b);
     } catch (...) {
         host::report_current_exception(CTX_HOROLIN_LOAD_STATE);
@@ -190,7 +200,8 @@ void Horolin::writecommand(uint8_t value) noexcept {
     if (value == 0x00) {
         latch_enabled = false;
     } else if (value == 0x01) {
-        if (!latch_enabled) latch_horolin();
+        if (!latch_enabled)
+            latch_horolin();
         latch_enabled = true;
     } else {
         horolin_logger.warning(LOG_INVALID_COMMAND, value);
@@ -198,33 +209,53 @@ void Horolin::writecommand(uint8_t value) noexcept {
 }
 
 uint8_t Horolin::getregister(uint8_t reg) noexcept {
-    if (!latch_enabled) horolin_logger.info(LOG_GET_UNLATCHED, reg);
+    if (!latch_enabled)
+        horolin_logger.info(LOG_GET_UNLATCHED, reg);
     switch (reg) {
-    case 0x08: return static_cast<uint8_t>(sec_latch);
-    case 0x09: return static_cast<uint8_t>(min_latch);
-    case 0x0A: return static_cast<uint8_t>(hour_latch);
-    case 0x0B: return static_cast<uint8_t>(day_latch_low);
-    case 0x0C: return static_cast<uint8_t>((day_latch_high & 1) + halt * 64 + day_carry * 128);
-    default: horolin_logger.warning(LOG_INVALID_GET_REGISTER, reg); return 0;
+    case 0x08:
+        return static_cast<uint8_t>(sec_latch);
+    case 0x09:
+        return static_cast<uint8_t>(min_latch);
+    case 0x0A:
+        return static_cast<uint8_t>(hour_latch);
+    case 0x0B:
+        return static_cast<uint8_t>(day_latch_low);
+    case 0x0C:
+        return static_cast<uint8_t>((day_latch_high & 1) + halt * 64 + day_carry * 128);
+    default:
+        horolin_logger.warning(LOG_INVALID_GET_REGISTER, reg);
+        return 0;
     }
 }
 
 void Horolin::setregister(uint8_t reg, uint8_t value) noexcept {
-    if (!latch_enabled) horolin_logger.info(LOG_SET_UNLATCHED, reg, value);
+    if (!latch_enabled)
+        horolin_logger.info(LOG_SET_UNLATCHED, reg, value);
     const double t = host_time() - timezero;
     const double days = std::trunc(t / 3600 / 24);
     switch (reg) {
-    case 0x08: timezero += (std::trunc(floored_mod(t, 60)) - value) * 1; break;
-    case 0x09: timezero += (std::trunc(floored_mod(t / 60, 60)) - value) * 60; break;
-    case 0x0A: timezero += (std::trunc(floored_mod(t / 3600, 24)) - value) * 3600; break;
-    case 0x0B: timezero += (days - value) * SECONDS_PER_DAY; break;
+    case 0x08:
+        timezero += (std::trunc(floored_mod(t, 60)) - value) * 1;
+        break;
+    case 0x09:
+        timezero += (std::trunc(floored_mod(t / 60, 60)) - value) * 60;
+        break;
+    case 0x0A:
+        timezero += (std::trunc(floored_mod(t / 3600, 24)) - value) * 3600;
+        break;
+    case 0x0B:
+        timezero += (days - value) * SECONDS_PER_DAY;
+        break;
     case 0x0C:
         halt = (value >> 6) & 1;
-        if (halt) horolin_logger.warning("%s", LOG_HALT_NOT_IMPLEMENTED);
+        if (halt)
+            horolin_logger.warning("%s", LOG_HALT_NOT_IMPLEMENTED);
         timezero += (days - (value & 1) * 256) * SECONDS_PER_DAY;
         day_carry = (value >> 7) & 1;
         break;
-    default: horolin_logger.warning(LOG_INVALID_SET_REGISTER, reg, value); break;
+    default:
+        horolin_logger.warning(LOG_INVALID_SET_REGISTER, reg, value);
+        break;
     }
 }
 

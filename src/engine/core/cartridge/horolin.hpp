@@ -42,15 +42,18 @@ inline constexpr double SECONDS_PER_DAY = 86400.0;
 inline constexpr double DAY_COUNTER_WRAP = 512 * SECONDS_PER_DAY; // 44236800 s
 
 inline constexpr const char *LOG_NO_HOROLIN_FILE = "No Horolin file found. Skipping.";
-inline constexpr const char *LOG_HOROLIN_FILE_SHORT = "Horolin file %s holds %zu of 6 bytes. Starting a fresh clock.";
+inline constexpr const char *LOG_HOROLIN_FILE_SHORT =
+    "Horolin file %s holds %zu of 6 bytes. Starting a fresh clock.";
 inline constexpr const char *LOG_HOROLIN_SAVED = "Horolin saved.";
 inline constexpr const char *LOG_HOROLIN_LOADED = "Horolin loaded.";
-inline constexpr const char *LOG_HOROLIN_BAD_ZERO = "Horolin zero point is not a finite number. Keeping the present one.";
+inline constexpr const char *LOG_HOROLIN_BAD_ZERO =
+    "Horolin zero point is not a finite number. Keeping the present one.";
 inline constexpr const char *LOG_HOROLIN_FUTURE =
     "Horolin zero point lies %.1f seconds in the future. Reading 0 days 00:00:00.";
 inline constexpr const char *LOG_INVALID_COMMAND = "Invalid Horolin command: %.2x";
 inline constexpr const char *LOG_GET_UNLATCHED = "Horolin: Get register, but nothing is latched! 0x%.2x";
-inline constexpr const char *LOG_SET_UNLATCHED = "Horolin: Set register, but nothing is latched! 0x%.4x, 0x%.2x";
+inline constexpr const char *LOG_SET_UNLATCHED =
+    "Horolin: Set register, but nothing is latched! 0x%.4x, 0x%.2x";
 inline constexpr const char *LOG_INVALID_GET_REGISTER = "Invalid Horolin register: %.4x";
 inline constexpr const char *LOG_INVALID_SET_REGISTER = "Invalid Horolin register: %.4x %.2x";
 inline constexpr const char *LOG_HALT_NOT_IMPLEMENTED = "Stopping Horolin is not implemented!";

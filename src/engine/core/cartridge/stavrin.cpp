@@ -10,28 +10,32 @@
 namespace zemno::core::cartridge {
 
 RomBanks make_rombanks(std::vector<uint8_t> image) {
-    if (image.empty() || image.size() % ROM_BANK_SIZE != 0)
-        raise(ErrorType::Value, "ROM image of " + std::to_string(image.size()) +
-                                    " bytes is not a whole number of 16384-byte banks");
+    if (image.empty() || image.size() % ROM_BANK_SIZE != 0) {
+        char message[96];
+        std::snprintf(message, sizeof message, MSG_ROM_SIZE, image.size());
+        raise(ErrorType::Value, message);
+    }
     auto storage = std::make_shared<std::vector<uint8_t>>(std::move(image));
     return RomBanks{storage->data(), storage->size() / ROM_BANK_SIZE, storage};
 }
 
-BaseMBC::BaseMBC(const std::string &rom_filename, RomBanks banks, int ram_count, uint8_t type, bool, bool battery_flag,
-                 bool clock) {
+BaseMBC::BaseMBC(const std::string &rom_filename, RomBanks banks, int ram_count, uint8_t type, bool,
+                 bool battery_flag, bool clock) {
     if (ram_count < 1 || ram_count > RAM_BANKS) {
         char message[96];
         std::snprintf(message, sizeof message, MSG_RAM_COUNT, ram_count);
         raise(ErrorType::Value, message);
     }
-    if (banks.size() == 0 || !banks.data) raise(ErrorType::Value, MSG_NO_ROM_BANKS);
+    if (banks.size() == 0 || !banks.data)
+        raise(ErrorType::Value, MSG_NO_ROM_BANKS);
 
     filename = rom_filename + BATTERY_SUFFIX;
     rombanks = std::move(banks);
     carttype = type;
     battery = battery_flag;
     horolin_enabled = clock;
-    if (horolin_enabled) horolin = std::make_unique<Horolin>(rom_filename);
+    if (horolin_enabled)
+        horolin = std::make_unique<Horolin>(rom_filename);
     rambank_initialized = false;
     external_rom_count = static_cast<int>(rombanks.size());
     external_ram_count = ram_count;
@@ -50,9 +54,11 @@ BaseMBC::BaseMBC(const std::string &rom_filename, RomBanks banks, int ram_count,
     FilePtr file = open_file(filename, "rb");
     utils::FileIO io(file.get());
     size_t loaded = load_ram(io);
-    if (std::ferror(file.get())) raise_os_error(errno, filename);
+    if (std::ferror(file.get()))
+        raise_os_error(errno, filename);
     size_t expected = static_cast<size_t>(external_ram_count) * RAM_BANK_SIZE;
-    if (loaded < expected) stavrin_logger.warning(LOG_RAM_FILE_SHORT, filename.c_str(), loaded, expected);
+    if (loaded < expected)
+        stavrin_logger.warning(LOG_RAM_FILE_SHORT, filename.c_str(), loaded, expected);
 }
 
 void BaseMBC::update_mapping() noexcept {
@@ -62,13 +68,15 @@ void BaseMBC::update_mapping() noexcept {
 
 void BaseMBC::init_rambanks(uint8_t) noexcept {
     rambank_initialized = true;
-    for (auto &bank : rambanks) bank.fill(0);
+    for (auto &bank : rambanks)
+        bank.fill(0);
 }
 
 std::string BaseMBC::getgamename(const RomBanks &banks) {
     const uint8_t *title = banks[0] + TITLE_ADDRESS;
     size_t length = TITLE_LENGTH;
-    while (length > 0 && title[length - 1] == 0) --length;
+    while (length > 0 && title[length - 1] == 0)
+        --length;
     // Each byte is one character (code point 0-255), kept as UTF-8.
     std::string name;
     for (size_t i = 0; i < length; ++i) {
@@ -85,7 +93,8 @@ std::string BaseMBC::getgamename(const RomBanks &banks) {
 
 void BaseMBC::save_ram(utils::IntIOInterface &f) {
     for (int bank = 0; bank < external_ram_count; ++bank)
-        for (uint8_t byte : rambanks[bank]) f.write(byte);
+        for (uint8_t byte : rambanks[bank])
+            f.write(byte);
     stavrin_logger.debug("%s", LOG_RAM_SAVED);
 }
 
@@ -94,7 +103,8 @@ size_t BaseMBC::load_ram(utils::IntIOInterface &f) {
     for (int bank = 0; bank < external_ram_count; ++bank) {
         for (uint8_t &byte : rambanks[bank]) {
             uint8_t value = f.read();
-            if (f.failed()) return loaded;
+            if (f.failed())
+                return loaded;
             byte = value;
             ++loaded;
         }
@@ -104,10 +114,13 @@ size_t BaseMBC::load_ram(utils::IntIOInterface &f) {
 }
 
 uint8_t BaseMBC::getitem(uint16_t address) noexcept {
-    if (address < 0x4000) return rom_low[address];
-    if (address < 0x8000) return rom_high[address - 0x4000];
+    if (address < 0x4000)
+        return rom_low[address];
+    if (address < 0x8000)
+        return rom_high[address - 0x4000];
     if (address >= 0xA000 && address < 0xC000) {
-        if (!rambank_enabled) return 0xFF;
+        if (!rambank_enabled)
+            return 0xFF;
         if (horolin_enabled && rambank_selected >= 0x08 && rambank_selected <= 0x0C)
             return horolin->getregister(static_cast<uint8_t>(rambank_selected));
         return read_ram(address);
@@ -146,8 +159,10 @@ void BaseMBC::stop() {
         battery_error = std::current_exception();
     }
     // The clock is written even when the battery file was not; it reports its own failure.
-    if (horolin_enabled) horolin->stop();
-    if (battery_error) std::rethrow_exception(battery_error);
+    if (horolin_enabled)
+        horolin->stop();
+    if (battery_error)
+        std::rethrow_exception(battery_error);
 }
 
 void BaseMBC::write_block(utils::IntIOInterface &f) {
@@ -156,7 +171,8 @@ void BaseMBC::write_block(utils::IntIOInterface &f) {
     f.write(rambank_enabled);
     f.write(memorymodel_state_byte());
     save_ram(f);
-    if (horolin_enabled) horolin->write_block(f);
+    if (horolin_enabled)
+        horolin->write_block(f);
 }
 
 StateBlock BaseMBC::read_block(utils::IntIOInterface &f) {
@@ -166,10 +182,13 @@ StateBlock BaseMBC::read_block(utils::IntIOInterface &f) {
     block.rambank_enabled = f.read();
     block.memorymodel = f.read();
     block.ram.resize(static_cast<size_t>(external_ram_count) * RAM_BANK_SIZE);
-    for (uint8_t &byte : block.ram) byte = f.read();
+    for (uint8_t &byte : block.ram)
+        byte = f.read();
     if (horolin_enabled)
-        for (uint8_t &byte : block.clock) byte = f.read();
-    if (f.failed()) raise(ErrorType::Value, MSG_STATE_TRUNCATED);
+        for (uint8_t &byte : block.clock)
+            byte = f.read();
+    if (f.failed())
+        raise(ErrorType::Value, MSG_STATE_TRUNCATED);
     return block;
 }
 
@@ -184,14 +203,16 @@ void BaseMBC::apply_block(const StateBlock &block, int) noexcept {
     apply_registers(block);
     for (int bank = 0; bank < external_ram_count; ++bank)
         std::memcpy(rambanks[bank].data(), block.ram.data() + bank * RAM_BANK_SIZE, RAM_BANK_SIZE);
-    if (horolin_enabled) horolin->apply_block(block.clock);
+    if (horolin_enabled)
+        horolin->apply_block(block.clock);
     update_mapping();
 }
 
 bool BaseMBC::save_state(utils::IntIOInterface &f) noexcept {
     try {
         write_block(f);
-        if (f.failed()) raise(ErrorType::OS, MSG_WRITE_FAILED);
+        if (f.failed())
+            raise(ErrorType::OS, MSG_WRITE_FAILED);
         return true;
     } catch (...) {
         host::report_current_exception(CTX_BASE_SAVE_STATE);

@@ -24,18 +24,22 @@ inline constexpr size_t CGB_FLAG_ADDRESS = 0x143;
 inline constexpr const char *BATTERY_SUFFIX = ".ram";
 
 inline constexpr const char *LOG_NO_RAM_FILE = "No RAM file found. Skipping.";
-inline constexpr const char *LOG_RAM_FILE_SHORT = "RAM file %s holds %zu of %zu bytes. The rest of the RAM stays zero.";
+inline constexpr const char *LOG_RAM_FILE_SHORT =
+    "RAM file %s holds %zu of %zu bytes. The rest of the RAM stays zero.";
 inline constexpr const char *LOG_RAM_SAVED = "RAM saved.";
 inline constexpr const char *LOG_RAM_LOADED = "RAM loaded.";
 inline constexpr const char *LOG_READING_INVALID = "Reading address invalid: %u";
 inline constexpr const char *LOG_INVALID_OVERRIDE_ADDRESS = "Invalid override address: 0x%x";
 inline constexpr const char *LOG_INVALID_OVERRIDE_BANK = "Invalid override bank: %lld. The ROM has %d banks.";
-inline constexpr const char *LOG_OVERWRITE = "Performing overwrite on address: 0x%llx:0x%x. New value: 0x%x Old value: %u";
+inline constexpr const char *LOG_OVERWRITE =
+    "Performing overwrite on address: 0x%llx:0x%x. New value: 0x%x Old value: %u";
 inline constexpr const char *LOG_SWITCHING_BANK = "Switching bank 0x%.4x, 0x%.2x";
 inline constexpr const char *LOG_UNEXPECTED_WRITE = "Unexpected write to 0x%.4x, value: 0x%.2x";
 inline constexpr const char *MSG_CANNOT_SET_ITEM = "Cannot set item in MBC";
 inline constexpr const char *MSG_RAM_COUNT = "external_ram_count must be between 1 and 16, got %d";
 inline constexpr const char *MSG_NO_ROM_BANKS = "rombanks must hold at least one bank of 16384 bytes";
+inline constexpr const char *MSG_ROM_SIZE =
+    "ROM image of %zu bytes is not a whole number of 16384-byte banks";
 inline constexpr const char *MSG_STATE_TRUNCATED = "Cartridge state block is truncated";
 
 inline constexpr const char *CTX_BASE_SETITEM = "zemno.core.cartridge.stavrin.BaseMBC.setitem";
@@ -78,10 +82,11 @@ class BaseMBC {
   public:
     // Raises ValueError for a RAM-bank count outside 1-16; file errors of an
     // existing battery or clock file propagate.
-    BaseMBC(const std::string &filename, RomBanks rombanks, int external_ram_count, uint8_t carttype, bool sram,
-            bool battery, bool horolin_enabled);
+    BaseMBC(const std::string &filename, RomBanks rombanks, int external_ram_count, uint8_t carttype,
+            bool sram, bool battery, bool horolin_enabled);
     explicit BaseMBC(const ControllerArguments &a)
-        : BaseMBC(a.filename, a.rombanks, a.external_ram_count, a.carttype, a.sram, a.battery, a.horolin_enabled) {}
+        : BaseMBC(a.filename, a.rombanks, a.external_ram_count, a.carttype, a.sram, a.battery,
+                  a.horolin_enabled) {}
     virtual ~BaseMBC() = default;
     BaseMBC(const BaseMBC &) = delete;
     BaseMBC &operator=(const BaseMBC &) = delete;

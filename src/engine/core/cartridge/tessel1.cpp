@@ -4,8 +4,8 @@
 
 namespace zemno::core::cartridge {
 
-Tessel1::Tessel1(const std::string &filename, RomBanks rombanks, int external_ram_count, uint8_t carttype, bool sram,
-                 bool battery, bool horolin_enabled)
+Tessel1::Tessel1(const std::string &filename, RomBanks rombanks, int external_ram_count, uint8_t carttype,
+                 bool sram, bool battery, bool horolin_enabled)
     : BaseMBC(filename, std::move(rombanks), external_ram_count, carttype, sram, battery, horolin_enabled) {
     bank_select_register1 = 1;
     bank_select_register2 = 0;
@@ -33,7 +33,8 @@ uint8_t Tessel1::getitem(uint16_t address) noexcept {
         return rom_high[address - 0x4000];
     }
     if (address >= 0xA000 && address < 0xC000) {
-        if (!rambank_enabled) return 0xFF;
+        if (!rambank_enabled)
+            return 0xFF;
         rambank_selected = ram_bank();
         return read_ram(address);
     }
@@ -46,7 +47,8 @@ void Tessel1::setitem(uint16_t address, uint8_t value) noexcept {
         rambank_enabled = (value & 0x0F) == 0x0A;
     } else if (address < 0x4000) {
         bank_select_register1 = value & 0x1F;
-        if (bank_select_register1 == 0) bank_select_register1 = 1;
+        if (bank_select_register1 == 0)
+            bank_select_register1 = 1;
         update_mapping();
     } else if (address < 0x6000) {
         bank_select_register2 = value & 0x03;
@@ -55,7 +57,8 @@ void Tessel1::setitem(uint16_t address, uint8_t value) noexcept {
         memorymodel = value & 0x01;
         update_mapping();
     } else if (address >= 0xA000 && address < 0xC000) {
-        if (!rambank_enabled) return;
+        if (!rambank_enabled)
+            return;
         rambank_selected = ram_bank();
         write_ram(address, value);
     } else {
@@ -68,7 +71,8 @@ bool Tessel1::save_state(utils::IntIOInterface &f) noexcept {
         write_block(f);
         f.write(bank_select_register1);
         f.write(bank_select_register2);
-        if (f.failed()) raise(ErrorType::OS, MSG_WRITE_FAILED);
+        if (f.failed())
+            raise(ErrorType::OS, MSG_WRITE_FAILED);
         return true;
     } catch (...) {
         host::report_current_exception(CTX_TESSEL1_SAVE_STATE);
@@ -83,7 +87,8 @@ void Tessel1::load_state(utils::IntIOInterface &f, int state_version) noexcept {
         if (state_version >= TESSEL1_REGISTERS_VERSION) {
             register1 = f.read();
             register2 = f.read();
-            if (f.failed()) raise(ErrorType::Value, MSG_STATE_TRUNCATED);
+            if (f.failed())
+                raise(ErrorType::Value, MSG_STATE_TRUNCATED);
         } else {
             // Older streams hold only the selected bank; split it into the two registers.
             register1 = block.rombank_selected & 0x1F;
@@ -92,7 +97,8 @@ void Tessel1::load_state(utils::IntIOInterface &f, int state_version) noexcept {
         apply_block(block, state_version);
         bank_select_register1 = register1;
         bank_select_register2 = register2;
-        if (state_version < TESSEL1_REGISTERS_VERSION) rambank_selected = bank_select_register2;
+        if (state_version < TESSEL1_REGISTERS_VERSION)
+            rambank_selected = bank_select_register2;
         update_mapping();
     } catch (...) {
         host::report_current_exception(CTX_TESSEL1_LOAD_STATE);

@@ -20,10 +20,11 @@ inline constexpr Logger tessel1_logger{"zemno.core.cartridge.tessel1"};
 
 class Tessel1 final : public BaseMBC {
   public:
-    Tessel1(const std::string &filename, RomBanks rombanks, int external_ram_count, uint8_t carttype, bool sram,
-            bool battery, bool horolin_enabled);
+    Tessel1(const std::string &filename, RomBanks rombanks, int external_ram_count, uint8_t carttype,
+            bool sram, bool battery, bool horolin_enabled);
     explicit Tessel1(const ControllerArguments &a)
-        : Tessel1(a.filename, a.rombanks, a.external_ram_count, a.carttype, a.sram, a.battery, a.horolin_enabled) {}
+        : Tessel1(a.filename, a.rombanks, a.external_ram_count, a.carttype, a.sram, a.battery,
+                  a.horolin_enabled) {}
 
     bool save_state(utils::IntIOInterface &f) noexcept override;
     void load_state(utils::IntIOInterface &f, int state_version) noexcept override;

@@ -5,10 +5,12 @@ namespace zemno::core::cartridge {
 void Tessel3::setitem(uint16_t address, uint8_t value) noexcept {
     if (address < 0x2000) {
         rambank_enabled = (value & 0x0F) == 0x0A;
-        if (!rambank_enabled && value != 0x00) tessel3_logger.warning(LOG_TESSEL3_UNEXPECTED_COMMAND, address, value);
+        if (!rambank_enabled && value != 0x00)
+            tessel3_logger.warning(LOG_TESSEL3_UNEXPECTED_COMMAND, address, value);
     } else if (address < 0x4000) {
         rombank_selected = value & 0x7F;
-        if (rombank_selected == 0) rombank_selected = 1;
+        if (rombank_selected == 0)
+            rombank_selected = 1;
         update_mapping();
     } else if (address < 0x6000) {
         rambank_selected = value;
@@ -18,7 +20,8 @@ void Tessel3::setitem(uint16_t address, uint8_t value) noexcept {
         else
             tessel3_logger.warning(LOG_HOROLIN_NOT_PRESENT, address, value);
     } else if (address >= 0xA000 && address < 0xC000) {
-        if (!rambank_enabled) return;
+        if (!rambank_enabled)
+            return;
         if (rambank_selected <= 0x03) {
             // Reduced like the read path, so a write is never lost outside the banks in use.
             write_ram(address, value);

@@ -14,7 +14,8 @@ void Tessel5::setitem(uint16_t address, uint8_t value) noexcept {
     } else if (address < 0x6000) {
         rambank_selected = value & 0x0F;
     } else if (address >= 0xA000 && address < 0xC000) {
-        if (rambank_enabled) write_ram(address, value);
+        if (rambank_enabled)
+            write_ram(address, value);
     } else {
         tessel5_logger.error(LOG_UNEXPECTED_WRITE, address, value);
     }

@@ -86,10 +86,10 @@ inline void expect_windows_match(BaseMBC &cart) {
 }
 
 template <class T>
-std::unique_ptr<T> make_cart(const std::string &path, size_t banks, int ram_count = 1, uint8_t carttype = 0x00,
-                             bool horolin = false) {
-    return std::make_unique<T>(path, make_rombanks(banked_rom(banks, carttype)), ram_count, carttype, true, true,
-                               horolin);
+std::unique_ptr<T> make_cart(const std::string &path, size_t banks, int ram_count = 1,
+                             uint8_t carttype = 0x00, bool horolin = false) {
+    return std::make_unique<T>(path, make_rombanks(banked_rom(banks, carttype)), ram_count, carttype, true,
+                               true, horolin);
 }
 
 inline void write_bytes(const std::string &path, const std::vector<uint8_t> &bytes) {
@@ -104,7 +104,8 @@ inline std::vector<uint8_t> read_bytes(const std::string &path) {
 
 inline bool logged_at(const HostRecorder &rec, int level, const std::string &message) {
     for (const auto &l : rec.logs)
-        if (l.level == level && l.message == message) return true;
+        if (l.level == level && l.message == message)
+            return true;
     return false;
 }
 

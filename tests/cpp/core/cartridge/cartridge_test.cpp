@@ -19,11 +19,16 @@ namespace {
 
 const std::type_info &controller_type(Controller kind) {
     switch (kind) {
-    case Controller::ROMOnly: return typeid(ROMOnly);
-    case Controller::Tessel1: return typeid(Tessel1);
-    case Controller::Tessel2: return typeid(Tessel2);
-    case Controller::Tessel3: return typeid(Tessel3);
-    case Controller::Tessel5: return typeid(Tessel5);
+    case Controller::ROMOnly:
+        return typeid(ROMOnly);
+    case Controller::Tessel1:
+        return typeid(Tessel1);
+    case Controller::Tessel2:
+        return typeid(Tessel2);
+    case Controller::Tessel3:
+        return typeid(Tessel3);
+    case Controller::Tessel5:
+        return typeid(Tessel5);
     }
     return typeid(void);
 }
@@ -78,15 +83,17 @@ TEST_F(LoaderTest, EveryTypeOfTheTable) {
         auto same = *find_cartridge_type(static_cast<uint8_t>(type - 3));
         auto row = *find_cartridge_type(type);
         EXPECT_EQ(row.controller, Controller::Tessel5);
-        EXPECT_EQ(std::tie(row.sram, row.battery, row.horolin), std::tie(same.sram, same.battery, same.horolin));
+        EXPECT_EQ(std::tie(row.sram, row.battery, row.horolin),
+                  std::tie(same.sram, same.battery, same.horolin));
     }
 }
 
 TEST_F(LoaderTest, TypeLineLabels) {
-    for (auto [type, line] : {std::pair<uint8_t, const char *>{0x10, "Cartridge type: 0x10 - Tessel3, SRAM, Battery, Horolin"},
-                              {0x0F, "Cartridge type: 0x0f - Tessel3, Battery, Horolin"},
-                              {0x01, "Cartridge type: 0x01 - Tessel1, "},
-                              {0x1B, "Cartridge type: 0x1b - Tessel5, SRAM, Battery"}}) {
+    for (auto [type, line] :
+         {std::pair<uint8_t, const char *>{0x10, "Cartridge type: 0x10 - Tessel3, SRAM, Battery, Horolin"},
+          {0x0F, "Cartridge type: 0x0f - Tessel3, Battery, Horolin"},
+          {0x01, "Cartridge type: 0x01 - Tessel1, "},
+          {0x1B, "Cartridge type: 0x1b - Tessel5, SRAM, Battery"}}) {
         write(type, 0x04);
         load_cartridge(rom);
         EXPECT_TRUE(logged_at(rec, INFO, line)) << line;
@@ -159,8 +166,8 @@ TEST_F(LoaderTest, HeaderChecksum) {
 }
 
 TEST_F(LoaderTest, MissingFile) {
-    EXPECT_EQ(failure(), std::make_pair(ErrorType::FileNotFound,
-                                        "[Errno 2] No such file or directory: '" + rom + "'"));
+    EXPECT_EQ(failure(),
+              std::make_pair(ErrorType::FileNotFound, "[Errno 2] No such file or directory: '" + rom + "'"));
 }
 
 TEST_F(LoaderTest, PatchesReachTheFastPath) {

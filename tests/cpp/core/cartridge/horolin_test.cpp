@@ -45,12 +45,13 @@ TEST_P(HorolinLatch, RegistersFromElapsedTime) {
     EXPECT_EQ(latched(h), GetParam().registers);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Elapsed, HorolinLatch,
-    testing::Values(LatchCase{0, {0, 0, 0, 0, 0x00}}, LatchCase{3725.4, {5, 2, 1, 0, 0x00}},
-                    LatchCase{59.999, {59, 0, 0, 0, 0x00}}, LatchCase{300 * DAY, {0, 0, 0, 44, 0x01}},
-                    LatchCase{511 * DAY + 86399, {59, 59, 23, 255, 0x01}},
-                    LatchCase{600 * DAY + 3 * 3600, {0, 0, 3, 88, 0x80}}));
+INSTANTIATE_TEST_SUITE_P(Elapsed, HorolinLatch,
+                         testing::Values(LatchCase{0, {0, 0, 0, 0, 0x00}},
+                                         LatchCase{3725.4, {5, 2, 1, 0, 0x00}},
+                                         LatchCase{59.999, {59, 0, 0, 0, 0x00}},
+                                         LatchCase{300 * DAY, {0, 0, 0, 44, 0x01}},
+                                         LatchCase{511 * DAY + 86399, {59, 59, 23, 255, 0x01}},
+                                         LatchCase{600 * DAY + 3 * 3600, {0, 0, 3, 88, 0x80}}));
 
 TEST_F(HorolinTest, DaysPast511CarryAndWrapTheZeroPoint) {
     Horolin h(rom);
@@ -144,7 +145,8 @@ TEST_F(HorolinTest, ZeroPointInTheFutureReadsZeroWithAWarning) {
     EXPECT_EQ(latched(h), (std::array<uint8_t, 5>{0, 0, 0, 0, 0}));
     EXPECT_TRUE(rec.reports.empty());
     bool warned = false;
-    for (const auto &l : rec.logs) warned |= l.level == WARNING && l.message.find("in the future") != std::string::npos;
+    for (const auto &l : rec.logs)
+        warned |= l.level == WARNING && l.message.find("in the future") != std::string::npos;
     EXPECT_TRUE(warned);
     EXPECT_DOUBLE_EQ(h.timezero, T0 + 2 * DAY + 10);
 }
@@ -199,7 +201,8 @@ TEST_F(HorolinTest, ShortClockFileStartsAFreshClock) {
     EXPECT_EQ(h.halt, 0u);
     EXPECT_FALSE(rec.logged(LOG_HOROLIN_LOADED));
     bool warned = false;
-    for (const auto &l : rec.logs) warned |= l.level == WARNING && l.message.find("holds 3 of 6 bytes") != std::string::npos;
+    for (const auto &l : rec.logs)
+        warned |= l.level == WARNING && l.message.find("holds 3 of 6 bytes") != std::string::npos;
     EXPECT_TRUE(warned);
 }
 

@@ -81,7 +81,8 @@ TEST_F(StavrinTest, RomOnlyOtherWritesWarnAndRamWritesIgnoreTheEnable) {
 
 TEST_F(StavrinTest, RamWindow) {
     auto cart = make_cart<BaseMBC>(rom, 2, 4);
-    for (int b = 0; b < 4; ++b) cart->rambanks[b][0x10] = static_cast<uint8_t>(0xB0 + b);
+    for (int b = 0; b < 4; ++b)
+        cart->rambanks[b][0x10] = static_cast<uint8_t>(0xB0 + b);
     cart->rambank_selected = 1;
     EXPECT_EQ(cart->getitem(0xA010), 0xFF);
     cart->rambank_enabled = 1;
@@ -163,7 +164,8 @@ TEST_F(StavrinTest, ShortBatteryFileLoadsWhatIsThere) {
     EXPECT_EQ(cart->rambanks[1][100], 0x00);
     EXPECT_EQ(cart->rambanks[3][0], 0x00);
     bool warned = false;
-    for (const auto &l : rec.logs) warned |= l.level == WARNING && l.message.find("holds 8292 of 32768 bytes") != std::string::npos;
+    for (const auto &l : rec.logs)
+        warned |= l.level == WARNING && l.message.find("holds 8292 of 32768 bytes") != std::string::npos;
     EXPECT_TRUE(warned);
 }
 
@@ -186,7 +188,8 @@ TEST_F(StavrinTest, FailedBatteryWriteKeepsTheOldFileAndStillWritesTheClock) {
 
 TEST_F(StavrinTest, StateBlockRoundTrip) {
     auto cart = make_cart<BaseMBC>(rom, 4, 4);
-    for (int b = 0; b < 4; ++b) cart->rambanks[b][0x1FFF] = static_cast<uint8_t>(b + 1);
+    for (int b = 0; b < 4; ++b)
+        cart->rambanks[b][0x1FFF] = static_cast<uint8_t>(b + 1);
     cart->rombank_selected = 0x123;
     cart->rambank_selected = 2;
     cart->rambank_enabled = 1;
@@ -202,7 +205,8 @@ TEST_F(StavrinTest, StateBlockRoundTrip) {
     EXPECT_EQ(other->rambank_enabled, 1);
     EXPECT_EQ(bank_at(*other, 0x4000), 0x23 % 4);
     expect_windows_match(*other);
-    for (int b = 0; b < 4; ++b) EXPECT_EQ(other->rambanks[b][0x1FFF], b + 1);
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(other->rambanks[b][0x1FFF], b + 1);
 }
 
 TEST_F(StavrinTest, EnableByteIsKeptAsRead) {
@@ -258,10 +262,13 @@ TEST_F(StavrinTest, OverrideItem) {
 
     cart->overrideitem(0, 0x4000, 0x02);
     EXPECT_TRUE(logged_at(rec, ERROR, "Invalid override address: 0x4000"));
-    for (int64_t bank : {int64_t{4}, int64_t{-1}, int64_t{1} << 40}) cart->overrideitem(bank, 0x0000, 0xEE);
-    for (size_t b = 0; b < 4; ++b) EXPECT_EQ(cart->rombanks[b][0], b);
+    for (int64_t bank : {int64_t{4}, int64_t{-1}, int64_t{1} << 40})
+        cart->overrideitem(bank, 0x0000, 0xEE);
+    for (size_t b = 0; b < 4; ++b)
+        EXPECT_EQ(cart->rombanks[b][0], b);
     int bank_errors = 0;
-    for (const auto &l : rec.logs) bank_errors += l.level == ERROR && l.message.rfind("Invalid override bank", 0) == 0;
+    for (const auto &l : rec.logs)
+        bank_errors += l.level == ERROR && l.message.rfind("Invalid override bank", 0) == 0;
     EXPECT_EQ(bank_errors, 3);
 }
 
@@ -270,9 +277,10 @@ TEST_F(StavrinTest, GameName) {
         std::vector<uint8_t> title;
         std::string name;
     };
-    for (const auto &c : {Case{{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'}, "ABCDEFGHIJKLMN"},
-                          Case{{'A', 'B', 0, 'C'}, std::string("AB\0C", 4)}, Case{{'T', 'E', 'T', 'R', 'I', 'S'}, "TETRIS"},
-                          Case{{'P', 0xE9, ' '}, "P\xC3\xA9 "}}) {
+    for (const auto &c :
+         {Case{{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'}, "ABCDEFGHIJKLMN"},
+          Case{{'A', 'B', 0, 'C'}, std::string("AB\0C", 4)}, Case{{'T', 'E', 'T', 'R', 'I', 'S'}, "TETRIS"},
+          Case{{'P', 0xE9, ' '}, "P\xC3\xA9 "}}) {
         romkit::RomSpec spec;
         spec.title = "";
         spec.data[0x134] = c.title;

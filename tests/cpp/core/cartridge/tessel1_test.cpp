@@ -40,17 +40,17 @@ TEST_P(Tessel1Mapping, BanksShownInEachArea) {
 
 INSTANTIATE_TEST_SUITE_P(
     Banks, Tessel1Mapping,
-    testing::Values(MappingCase{2, 0, 0x01, 0, 0, 1, 1},      // as built
-                    MappingCase{1, 0, 0x01, 0, 0, 0, 1},      // single bank: both areas show it
-                    MappingCase{32, 0, 0x00, 0, 0, 1, 1},     // bank 0 becomes 1
-                    MappingCase{32, 0, 0x20, 0, 0, 1, 1},     // only 5 bits count
+    testing::Values(MappingCase{2, 0, 0x01, 0, 0, 1, 1},  // as built
+                    MappingCase{1, 0, 0x01, 0, 0, 0, 1},  // single bank: both areas show it
+                    MappingCase{32, 0, 0x00, 0, 0, 1, 1}, // bank 0 becomes 1
+                    MappingCase{32, 0, 0x20, 0, 0, 1, 1}, // only 5 bits count
                     MappingCase{32, 0, 0x40, 0, 0, 1, 1}, MappingCase{32, 0, 0x60, 0, 0, 1, 1},
-                    MappingCase{32, 0, 0x1F, 0, 0, 31, 31},   // top of 32 banks
-                    MappingCase{4, 0, 0x05, 0, 0, 1, 5},      // wraps: 5 mod 4
-                    MappingCase{64, 0, 0x02, 1, 0, 34, 34},   // register 2 adds 32 in both modes
-                    MappingCase{64, 1, 0x02, 1, 32, 34, 34},  // mode 1 maps it at 0x0000 too
+                    MappingCase{32, 0, 0x1F, 0, 0, 31, 31},     // top of 32 banks
+                    MappingCase{4, 0, 0x05, 0, 0, 1, 5},        // wraps: 5 mod 4
+                    MappingCase{64, 0, 0x02, 1, 0, 34, 34},     // register 2 adds 32 in both modes
+                    MappingCase{64, 1, 0x02, 1, 32, 34, 34},    // mode 1 maps it at 0x0000 too
                     MappingCase{64, 1, 0x02, 0xFD, 32, 34, 34}, // register 2 keeps 2 bits
-                    MappingCase{32, 1, 0x03, 3, 0, 3, 3},     // 32 banks: register 2 has no effect
+                    MappingCase{32, 1, 0x03, 3, 0, 3, 3},       // 32 banks: register 2 has no effect
                     MappingCase{128, 1, 0x10, 3, 96, 112, 112}));
 
 TEST_F(Tessel1Test, LowAreaReadRecordsItsBank) {
@@ -60,15 +60,15 @@ TEST_F(Tessel1Test, LowAreaReadRecordsItsBank) {
     EXPECT_EQ(cart->rombank_selected, 0);
     MemoryIO io;
     cart->save_state(io);
-    EXPECT_EQ(io.data()[0], 0);                      // base block: the last bank read
-    EXPECT_EQ(io.data()[4 + RAM_BANK_SIZE], 1);      // register 1
-    EXPECT_EQ(io.data()[4 + RAM_BANK_SIZE + 1], 1);  // register 2
+    EXPECT_EQ(io.data()[0], 0);                     // base block: the last bank read
+    EXPECT_EQ(io.data()[4 + RAM_BANK_SIZE], 1);     // register 1
+    EXPECT_EQ(io.data()[4 + RAM_BANK_SIZE + 1], 1); // register 2
 }
 
 TEST_F(Tessel1Test, RamEnableRule) {
     auto cart = make_cart<Tessel1>(rom, 2, 1, 0x03);
-    for (auto [value, enabled] : {std::pair{0x0A, true}, {0x00, false}, {0x1A, true}, {0x0B, false},
-                                  {0xFA, true}, {0xA0, false}}) {
+    for (auto [value, enabled] :
+         {std::pair{0x0A, true}, {0x00, false}, {0x1A, true}, {0x0B, false}, {0xFA, true}, {0xA0, false}}) {
         cart->setitem(0x1FFF, static_cast<uint8_t>(value));
         EXPECT_EQ(cart->rambank_enabled, enabled) << value;
     }
@@ -150,7 +150,7 @@ TEST_F(Tessel1Test, LoadedModeOtherThanOneIsModeZero) {
     auto cart = make_cart<Tessel1>(rom, 64, 1, 0x01);
     cart->setitem(0x6000, 0x01);
     std::vector<uint8_t> block(4 + RAM_BANK_SIZE + 2, 0);
-    block[3] = 2;               // mode byte
+    block[3] = 2;                 // mode byte
     block[4 + RAM_BANK_SIZE] = 1; // register 1
     block[5 + RAM_BANK_SIZE] = 1; // register 2
     MemoryIO io(block);

@@ -62,10 +62,12 @@ TEST_F(Tessel3Test, RamBanksAndInvalidSelections) {
     cart->setitem(0x4000, 0x08); // no clock on 0x13
     cart->setitem(0xA000, 0x44);
     EXPECT_TRUE(logged_at(rec, ERROR, "Invalid RAM bank selected: 0x08"));
-    for (int b = 0; b < RAM_BANKS; ++b) EXPECT_NE(cart->rambanks[b][0], 0x44);
+    for (int b = 0; b < RAM_BANKS; ++b)
+        EXPECT_NE(cart->rambanks[b][0], 0x44);
 
     cart->setitem(0x6000, 0x01);
-    EXPECT_TRUE(logged_at(rec, WARNING, "Horolin not present. Game tried to issue Horolin command: 0x6000, 0x01"));
+    EXPECT_TRUE(
+        logged_at(rec, WARNING, "Horolin not present. Game tried to issue Horolin command: 0x6000, 0x01"));
     cart->setitem(0x8000, 0x01);
     EXPECT_TRUE(logged_at(rec, ERROR, "Invalid writing address: 0x8000"));
 }
@@ -101,7 +103,8 @@ TEST_F(Tessel3Test, ClockRegistersThroughTheBus) {
 
     cart->setitem(0x0000, 0x00); // disabled: the clock is out of reach too
     EXPECT_EQ(cart->getitem(0xA000), 0xFF);
-    for (int b = 0; b < RAM_BANKS; ++b) EXPECT_NE(cart->rambanks[b][0x123], 30);
+    for (int b = 0; b < RAM_BANKS; ++b)
+        EXPECT_NE(cart->rambanks[b][0x123], 30);
 }
 
 } // namespace

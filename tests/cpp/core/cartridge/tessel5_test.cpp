@@ -19,8 +19,8 @@ class Tessel5Test : public testing::Test {
 
 TEST_F(Tessel5Test, OnlyExactlyTenEnables) {
     auto cart = make_cart<Tessel5>(rom, 2, 1, 0x1B);
-    for (auto [value, enabled] : {std::pair{0x0A, true}, {0x0B, false}, {0x0A, true}, {0x1A, false},
-                                  {0x0A, true}, {0x00, false}}) {
+    for (auto [value, enabled] :
+         {std::pair{0x0A, true}, {0x0B, false}, {0x0A, true}, {0x1A, false}, {0x0A, true}, {0x00, false}}) {
         cart->setitem(0x0000, static_cast<uint8_t>(value));
         EXPECT_EQ(static_cast<bool>(cart->rambank_enabled), enabled) << value;
     }
