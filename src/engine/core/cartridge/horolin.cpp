@@ -137,15 +137,7 @@ void Horolin::write_block(utils::IntIOInterface &f) {
 }
 
 bool Horolin::save_state(utils::IntIOInterface &f) noexcept {
-    try {
-        write_block(f);
-        if (f.failed())
-            raise(ErrorType::OS, MSG_WRITE_FAILED);
-        return true;
-    } catch (...) {
-        host::report_current_exception(CTX_HOROLIN_SAVE_STATE);
-        return false;
-    }
+    return save_block(f, CTX_HOROLIN_SAVE_STATE, [&] { write_block(f); });
 }
 
 void Horolin::load_state(utils::IntIOInterface &f, int) noexcept {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "errors.hpp"
 #include "host.hpp"
 #include "utils.hpp"
 
@@ -101,5 +102,18 @@ class Horolin final {
     uint64_t day_carry = 0;
     uint64_t halt = 0;
 };
+
+template <class Write>
+bool save_block(utils::IntIOInterface &f, const char *context, Write &&write) noexcept {
+    try {
+        write();
+        if (f.failed())
+            raise(ErrorType::OS, MSG_WRITE_FAILED);
+        return true;
+    } catch (...) {
+        host::report_current_exception(context);
+        return false;
+    }
+}
 
 } // namespace zemno::core::cartridge

@@ -209,15 +209,7 @@ void BaseMBC::apply_block(const StateBlock &block, int) noexcept {
 }
 
 bool BaseMBC::save_state(utils::IntIOInterface &f) noexcept {
-    try {
-        write_block(f);
-        if (f.failed())
-            raise(ErrorType::OS, MSG_WRITE_FAILED);
-        return true;
-    } catch (...) {
-        host::report_current_exception(CTX_BASE_SAVE_STATE);
-        return false;
-    }
+    return save_block(f, CTX_BASE_SAVE_STATE, [&] { write_block(f); });
 }
 
 void BaseMBC::load_state(utils::IntIOInterface &f, int state_version) noexcept {

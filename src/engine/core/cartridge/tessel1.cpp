@@ -67,17 +67,11 @@ void Tessel1::setitem(uint16_t address, uint8_t value) noexcept {
 }
 
 bool Tessel1::save_state(utils::IntIOInterface &f) noexcept {
-    try {
+    return save_block(f, CTX_TESSEL1_SAVE_STATE, [&] {
         write_block(f);
         f.write(bank_select_register1);
         f.write(bank_select_register2);
-        if (f.failed())
-            raise(ErrorType::OS, MSG_WRITE_FAILED);
-        return true;
-    } catch (...) {
-        host::report_current_exception(CTX_TESSEL1_SAVE_STATE);
-        return false;
-    }
+    });
 }
 
 void Tessel1::load_state(utils::IntIOInterface &f, int state_version) noexcept {
