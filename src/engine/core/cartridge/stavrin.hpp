@@ -113,8 +113,6 @@ class BaseMBC {
     // Points rom_low/rom_high at the banks the registers select.
     virtual void update_mapping() noexcept;
 
-    uint8_t *ram(size_t bank) noexcept { return rambanks[bank].data(); }
-
     // Fast ROM path: the 16 KiB windows mapped at 0x0000-0x3FFF and 0x4000-0x7FFF.
     const uint8_t *rom_low = nullptr;
     const uint8_t *rom_high = nullptr;
