@@ -9,7 +9,7 @@
 using zemno::core::CPU;
 
 int main() {
-    TestBus bus;
+    FlatBus bus;
     // clang-format off
     bus.load(0x0100, {
         0x31, 0xFE, 0xFF,       // LD SP,0xFFFE
@@ -44,7 +44,7 @@ int main() {
         0xC9,                   // RET
     });
     // clang-format on
-    CPU<TestBus> cpu(bus);
+    CPU<FlatBus> cpu(bus);
     cpu.PC = 0x0100;
 
     constexpr long INSTRUCTIONS = 200'000'000;

@@ -108,6 +108,7 @@ template <class Bus> class CPU {
         uint16_t code = vostra.getitem(static_cast<uint16_t>(pc & 0xFFFF));
         if (code == 0xCB) code = 0x100 + vostra.getitem(static_cast<uint16_t>((pc + 1) & 0xFFFF));
         if (profiling) ++hitrate[code];
+        if (code > 0x1FF) __builtin_unreachable(); // lets dispatch drop its range test
         return static_cast<int8_t>(execute_opcode(*this, code));
     }
 

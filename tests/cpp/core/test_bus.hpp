@@ -16,16 +16,17 @@ struct Access {
 inline Access R(uint16_t address, uint8_t value) { return {false, address, value}; }
 inline Access W(uint16_t address, uint8_t value) { return {true, address, value}; }
 
-class TestBus {
+// RECORD = false gives the plain bus the benchmark runs on.
+template <bool RECORD> class BasicTestBus {
   public:
     // Inline like the production bus; recording stays out of the fast path.
     [[gnu::always_inline]] uint8_t getitem(uint16_t address) noexcept {
-        if (recording) [[unlikely]]
+        if (RECORD && recording) [[unlikely]]
             note(false, address, memory[address]);
         return memory[address];
     }
     [[gnu::always_inline]] void setitem(uint16_t address, uint8_t value) noexcept {
-        if (recording) [[unlikely]]
+        if (RECORD && recording) [[unlikely]]
             note(true, address, value);
         memory[address] = value;
     }
@@ -48,3 +49,6 @@ class TestBus {
         log.push_back({write, address, value});
     }
 };
+
+using TestBus = BasicTestBus<true>;
+using FlatBus = BasicTestBus<false>;
