@@ -560,3 +560,226 @@ TEST(Prefixed, AllCodesExhaustive) {
             }
     }
 }
+
+// ---- bus traffic -----------------------------------------------------------
+
+namespace {
+struct Traffic {
+    uint16_t code;
+    int reads, writes;
+};
+} // namespace
+
+class HLTraffic : public ::testing::TestWithParam<Traffic> {};
+
+// Each (HL) form reads the byte at HL the fixed number of times, then writes at most once.
+TEST_P(HLTraffic, ReadsThenWritesAtHL) {
+    const Traffic t = GetParam();
+    Machine m;
+    m.cpu.HL = HL_ADDRESS;
+    m.bus.memory[HL_ADDRESS] = 0x5A;
+    m.bus.record();
+    m.run(t.code);
+    std::vector<Access> want(t.reads, R(HL_ADDRESS, 0x5A));
+    if (t.writes) want.push_back(W(HL_ADDRESS, m.bus.memory[HL_ADDRESS]));
+    EXPECT_EQ(m.bus.log, want) << CPU_COMMANDS[t.code];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, HLTraffic,
+    ::testing::Values(Traffic{0x86, 2, 0}, Traffic{0x8E, 2, 0}, Traffic{0x96, 2, 0}, Traffic{0x9E, 2, 0},
+                      Traffic{0xBE, 2, 0}, Traffic{0xA6, 1, 0}, Traffic{0xAE, 1, 0}, Traffic{0xB6, 1, 0},
+                      Traffic{0x34, 2, 1}, Traffic{0x35, 2, 1}, Traffic{0x7E, 1, 0}, Traffic{0x66, 1, 0},
+                      Traffic{0x106, 2, 1}, Traffic{0x10E, 3, 1}, Traffic{0x116, 1, 1}, Traffic{0x11E, 2, 1},
+                      Traffic{0x126, 1, 1}, Traffic{0x12E, 3, 1}, Traffic{0x136, 2, 1}, Traffic{0x13E, 2, 1},
+                      Traffic{0x146, 1, 0}, Traffic{0x17E, 1, 0}, Traffic{0x186, 1, 1}, Traffic{0x1BE, 1, 1},
+                      Traffic{0x1C6, 1, 1}, Traffic{0x1FE, 1, 1}));
+
+// A bus that answers differently on each read shows which read feeds what.
+TEST(BusTraffic, SecondReadOfHLFeedsTheHalfCarry) {
+    struct OnceBus { // 0x01 on the first read, 0x00 after
+        int reads = 0;
+        uint8_t getitem(uint16_t) noexcept { return ++reads == 1 ? 0x01 : 0x00; }
+        void setitem(uint16_t, uint8_t) noexcept {}
+    } bus;
+    CPU<OnceBus> cpu(bus);
+    cpu.HL = HL_ADDRESS, cpu.A = 0x0F, cpu.F = 0;
+    EXPECT_EQ(opcodes::ADD_86(cpu), 8);
+    EXPECT_EQ(cpu.A, 0x10);
+    EXPECT_EQ(cpu.F, 0x00); // H from the second read (0x0F + 0x00), not the first
+    EXPECT_EQ(bus.reads, 2);
+}
+
+TEST(BusTraffic, StackAndWordStores) {
+    Machine m;
+    auto &c = m.cpu;
+    c.SP = 0x0001, c.B = 0x12, c.C = 0x34;
+    m.bus.record();
+    m.run(0xC5); // PUSH BC wraps below 0x0000
+    EXPECT_EQ(m.bus.log, (std::vector<Access>{W(0x0000, 0x12), W(0xFFFF, 0x34)}));
+    EXPECT_EQ(c.SP, 0xFFFF);
+    m.bus.record();
+    m.run(0xD1); // POP DE reads the high byte first, from the higher address
+    EXPECT_EQ(m.bus.log, (std::vector<Access>{R(0x0000, 0x12), R(0xFFFF, 0x34)}));
+    EXPECT_EQ(c.D, 0x12);
+    EXPECT_EQ(c.E, 0x34);
+    EXPECT_EQ(c.SP, 0x0001);
+
+    c.A = 0x77, c.F = 0xBF, c.SP = 0xD000; // a state load can leave low bits in F
+    m.run(0xF5);
+    EXPECT_EQ(m.bus.memory[0xCFFE], 0xB0);
+    m.bus.memory[0xCFFE] = 0xFF;
+    m.run(0xF1);
+    EXPECT_EQ(c.F, 0xF0);
+    EXPECT_EQ(c.A, 0x77);
+
+    c.SP = 0xABCD;
+    m.bus.record();
+    EXPECT_EQ(opcodes::LD_08(c, 0xFFFF), 20);
+    EXPECT_EQ(m.bus.log, (std::vector<Access>{W(0xFFFF, 0xCD), W(0x0000, 0xAB)}));
+}
+
+// ---- loads ------------------------------------------------------------------
+
+TEST(Loads, HLIncrementAndDecrementWrap) {
+    Machine m;
+    auto &c = m.cpu;
+    c.HL = 0xFFFF, m.bus.memory[0xFFFF] = 0x42;
+    m.run(0x2A); // LD A,(HL+)
+    EXPECT_EQ(c.A, 0x42);
+    EXPECT_EQ(c.HL, 0x0000);
+    c.A = 0x99;
+    m.bus.record();
+    m.run(0x32); // LD (HL-),A
+    EXPECT_EQ(m.bus.log, (std::vector<Access>{W(0x0000, 0x99)}));
+    EXPECT_EQ(c.HL, 0xFFFF);
+}
+
+TEST(Loads, HAndLInsideHL) {
+    Machine m;
+    auto &c = m.cpu;
+    c.HL = 0xC012, m.bus.memory[0xC012] = 0x34;
+    m.run(0x66); // LD H,(HL)
+    EXPECT_EQ(c.HL, 0x3412);
+    c.HL = 0xC012, m.bus.memory[0xC012] = 0x34;
+    m.run(0x6E); // LD L,(HL)
+    EXPECT_EQ(c.HL, 0xC034);
+    c.HL = 0xBEEF;
+    for (uint16_t code : {0x40, 0x64, 0x6D, 0x7F}) m.run(code);
+    EXPECT_EQ(c.HL, 0xBEEF);
+    m.run(0x74); // LD (HL),H
+    EXPECT_EQ(m.bus.memory[0xBEEF], 0xBE);
+    m.run(0x75); // LD (HL),L
+    EXPECT_EQ(m.bus.memory[0xBEEF], 0xEF);
+    EXPECT_EQ(opcodes::LD_26(c, 0x12), 8);
+    EXPECT_EQ(opcodes::LD_2E(c, 0x34), 8);
+    EXPECT_EQ(c.HL, 0x1234);
+}
+
+TEST(Loads, HighPageAndPairs) {
+    Machine m;
+    auto &c = m.cpu;
+    c.A = 0x5A, c.C = 0x80;
+    m.run(0xE2); // LD (C),A
+    EXPECT_EQ(m.bus.memory[0xFF80], 0x5A);
+    EXPECT_EQ(opcodes::LDH_F0(c, 0x80), 12);
+    EXPECT_EQ(c.A, 0x5A);
+    EXPECT_EQ(opcodes::LD_01(c, 0xABCD), 12);
+    EXPECT_EQ(c.B, 0xAB);
+    EXPECT_EQ(c.C, 0xCD);
+    c.set_bc(0);
+    m.run(0x0B); // DEC BC wraps to 0xFFFF through set_bc
+    EXPECT_EQ(c.B, 0xFF);
+    EXPECT_EQ(c.C, 0xFF);
+    c.SP = 0xFFFF, c.F = 0xA0;
+    m.run(0x33); // INC SP
+    EXPECT_EQ(c.SP, 0);
+    EXPECT_EQ(c.F, 0xA0);
+}
+
+// ---- control flow -------------------------------------------------------------
+
+TEST(ControlFlow, RelativeJumpsWrap) {
+    struct Case {
+        int pc, v, want;
+    };
+    for (const Case &k : {Case{0x0100, 0xFE, 0x0100}, Case{0xFFFF, 0x7F, 0x0080}, Case{0x0000, 0x80, 0xFF82}}) {
+        Machine m;
+        m.cpu.PC = k.pc;
+        EXPECT_EQ(opcodes::JR_18(m.cpu, k.v), 12);
+        EXPECT_EQ(m.cpu.PC, k.want);
+    }
+    Machine m;
+    m.cpu.PC = 0xFFFE, m.cpu.F = 0x80;
+    EXPECT_EQ(opcodes::JP_C2(m.cpu, 0x1234), 12); // JP NZ with Z set
+    EXPECT_EQ(m.cpu.PC, 0x0001);
+}
+
+TEST(ControlFlow, CallsAndReturnsWrap) {
+    Machine m;
+    auto &c = m.cpu;
+    c.PC = 0xFFFE, c.SP = 0xD000;
+    m.bus.record();
+    EXPECT_EQ(opcodes::CALL_CD(c, 0x4000), 24);
+    EXPECT_EQ(m.bus.log, (std::vector<Access>{W(0xCFFF, 0x00), W(0xCFFE, 0x01)}));
+    EXPECT_EQ(c.SP, 0xCFFE);
+    EXPECT_EQ(c.PC, 0x4000);
+
+    c.F = 0x00;
+    m.bus.record();
+    EXPECT_EQ(opcodes::CALL_CC(c, 0x1234), 12); // CALL Z, not taken
+    EXPECT_TRUE(m.bus.log.empty());
+    EXPECT_EQ(c.PC, 0x4003);
+
+    m.bus.record();
+    EXPECT_EQ(m.run(0xC8), 8); // RET Z, not taken
+    EXPECT_TRUE(m.bus.log.empty());
+    c.F = 0x80;
+    EXPECT_EQ(m.run(0xC8), 20);
+    EXPECT_EQ(c.PC, 0x0001);
+
+    c.PC = 0xFFFF, c.SP = 0x0001;
+    m.bus.record();
+    EXPECT_EQ(m.run(0xFF), 16); // RST 38H
+    EXPECT_EQ(m.bus.log, (std::vector<Access>{W(0x0000, 0x00), W(0xFFFF, 0x00)}));
+    EXPECT_EQ(c.SP, 0xFFFF);
+    EXPECT_EQ(c.PC, 0x0038);
+
+    m.bus.memory[0x0000] = 0x12, m.bus.memory[0xFFFF] = 0x34;
+    m.bus.record();
+    EXPECT_EQ(m.run(0xC9), 16); // RET
+    EXPECT_EQ(m.bus.log, (std::vector<Access>{R(0x0000, 0x12), R(0xFFFF, 0x34)}));
+    EXPECT_EQ(c.PC, 0x1234);
+    EXPECT_EQ(c.SP, 0x0001);
+
+    c.interrupt_master_enable = true;
+    EXPECT_EQ(m.run(0xD9), 16); // RETI with IME already on
+    EXPECT_TRUE(c.interrupt_master_enable);
+}
+
+TEST(ControlFlow, CpuControl) {
+    Machine m;
+    auto &c = m.cpu;
+    c.PC = 0x1234, c.interrupt_master_enable = true;
+    EXPECT_EQ(m.run(0x76), 4); // HALT with IME on stays on itself
+    EXPECT_TRUE(c.halted);
+    EXPECT_EQ(c.PC, 0x1234);
+
+    c.halted = false, c.interrupt_master_enable = false;
+    EXPECT_EQ(m.run(0x76), 4); // without IME it is a NOP
+    EXPECT_FALSE(c.halted);
+    EXPECT_EQ(c.PC, 0x1235);
+
+    c.PC = 0xFFFF;
+    EXPECT_EQ(opcodes::STOP_10(c, 0x00), 4);
+    EXPECT_EQ(c.PC, 0x0001);
+    EXPECT_FALSE(c.stopped);
+
+    m.run(0xFB);
+    EXPECT_TRUE(c.interrupt_master_enable);
+    m.run(0xF3);
+    EXPECT_FALSE(c.interrupt_master_enable);
+    c.HL = 0x4321;
+    EXPECT_EQ(m.run(0xE9), 4);
+    EXPECT_EQ(c.PC, 0x4321);
+}
