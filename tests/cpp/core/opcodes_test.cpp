@@ -414,7 +414,9 @@ TEST(Arithmetic, IncDecExhaustive) {
                     ASSERT_EQ(got, n);
                     ASSERT_EQ(c.F, (n == 0 ? 0x80 : 0) | (dec ? 0x40 : 0) | (half ? 0x20 : 0) | (f & 0x10))
                         << CPU_COMMANDS[code] << " " << o;
-                    if (target == 4) ASSERT_EQ(c.HL & 0xFF, 0x5A);
+                    if (target == 4) {
+                        ASSERT_EQ(c.HL & 0xFF, 0x5A);
+                    }
                 }
         }
     }
