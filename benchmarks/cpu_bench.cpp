@@ -53,7 +53,7 @@ int main() {
     for (long i = 0; i < INSTRUCTIONS; ++i) cycles += cpu.step();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::printf("cpu: %ld instructions, %ld cycles in %.3f s: %.1f M instr/s (%.1f emulated MHz)\n", INSTRUCTIONS,
-                cycles, seconds, INSTRUCTIONS / seconds / 1e6, cycles / seconds / 1e6);
+    std::printf("cpu: %ld instructions, %ld cycles in %.3f s: %.1f M instr/s (%.1f emulated MHz)\n",
+                INSTRUCTIONS, cycles, seconds, INSTRUCTIONS / seconds / 1e6, cycles / seconds / 1e6);
     return cpu.A == 0x1234; // keep the result observable
 }
