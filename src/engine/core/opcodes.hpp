@@ -616,7 +616,8 @@ template <class Bus> using Handler = uint8_t (*)(CPU<Bus> &) noexcept;
 template <class Bus> inline constexpr std::array<Handler<Bus>, 512> DISPATCH = [] {
     std::array<Handler<Bus>, 512> t{};
     for (auto &entry : t) entry = [](CPU<Bus> &cpu) noexcept { return no_opcode(cpu); };
-#define ZEMNO_ENTRY_NO_OPERAND(NAME, HEX) t[0x##HEX] = [](CPU<Bus> &cpu) noexcept { return NAME##_##HEX(cpu); };
+#define ZEMNO_ENTRY_NO_OPERAND(NAME, HEX)                                                                    \
+    t[0x##HEX] = [](CPU<Bus> &cpu) noexcept { return NAME##_##HEX(cpu); };
 #define ZEMNO_ENTRY_OPERAND(NAME, HEX)                                                                       \
     t[0x##HEX] = [](CPU<Bus> &cpu) noexcept {                                                                \
         return NAME##_##HEX(cpu, operand<OPCODE_LENGTHS[0x##HEX]>(cpu));                                     \
