@@ -96,6 +96,7 @@ PyObject *exception_type(ErrorType type) noexcept {
     case ErrorType::NotImplemented: return PyExc_NotImplementedError;
     case ErrorType::Attribute: return PyExc_AttributeError;
     case ErrorType::Generic: return PyExc_Exception;
+    case ErrorType::Assertion: return PyExc_AssertionError;
     case ErrorType::Runtime: break;
     }
     return PyExc_RuntimeError;

@@ -18,7 +18,7 @@ void report_pair_overflow(const char *context, int value) noexcept {
             std::snprintf(text, sizeof text, "-%.4x", static_cast<unsigned>(-static_cast<long long>(value)));
         else
             std::snprintf(text, sizeof text, "%.4x", static_cast<unsigned>(value));
-        raise(ErrorType::Generic, text);
+        raise(ErrorType::Assertion, text);
     } catch (...) {
         host::report_current_exception(context);
     }
