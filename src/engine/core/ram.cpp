@@ -33,10 +33,15 @@ bool RAM::save_state(utils::IntIOInterface &f) noexcept {
     return ok;
 }
 
-void RAM::load_state(utils::IntIOInterface &f, int) noexcept {
-    ZEMNO_GUARD("zemno.core.ram.RAM.load_state", each_array(*this, [&](auto &a) {
-                    for (uint8_t &b : a) b = f.read();
-                }));
+bool RAM::load_state(utils::IntIOInterface &f, int) noexcept {
+    bool ok = false;
+    ZEMNO_GUARD("zemno.core.ram.RAM.load_state", {
+        each_array(*this, [&](auto &a) {
+            for (uint8_t &b : a) b = f.read();
+        });
+        ok = !f.failed();
+    });
+    return ok;
 }
 
 } // namespace zemno::core

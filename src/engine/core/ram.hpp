@@ -36,7 +36,8 @@ class RAM {
 
     // False when the block could not be written completely (also reported).
     bool save_state(utils::IntIOInterface &f) noexcept;
-    void load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    // False when the stream ran out or failed while reading the block.
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept;
 };
 
 } // namespace zemno::core

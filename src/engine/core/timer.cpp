@@ -18,7 +18,8 @@ bool Timer::save_state(utils::IntIOInterface &f) noexcept {
     return ok;
 }
 
-void Timer::load_state(utils::IntIOInterface &f, int) noexcept {
+bool Timer::load_state(utils::IntIOInterface &f, int) noexcept {
+    bool ok = false;
     ZEMNO_GUARD("zemno.core.timer.Timer.load_state", {
         DIV = f.read();
         TIMA = f.read();
@@ -26,7 +27,9 @@ void Timer::load_state(utils::IntIOInterface &f, int) noexcept {
         TIMA_counter = f.read_16bit();
         TMA = f.read();
         TAC = f.read();
+        ok = !f.failed();
     });
+    return ok;
 }
 
 } // namespace zemno::core

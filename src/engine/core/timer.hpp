@@ -56,7 +56,8 @@ class Timer {
     static constexpr size_t STATE_SIZE = 8;
     // False when the block could not be written completely (also reported).
     bool save_state(utils::IntIOInterface &f) noexcept;
-    void load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    // False when the stream ran out or failed while reading the block.
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept;
 };
 
 } // namespace zemno::core
