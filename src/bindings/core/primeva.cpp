@@ -2,7 +2,7 @@
 #include "common.hpp"
 
 #include "core/primeva.hpp"
-#include "primeva.hpp"
+#include "paths.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;

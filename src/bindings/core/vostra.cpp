@@ -3,7 +3,7 @@
 #include "common.hpp"
 
 #include "core/vostra.hpp"
-#include "primeva.hpp"
+#include "paths.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
