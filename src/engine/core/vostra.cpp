@@ -251,6 +251,7 @@ void Motherboard::joypad_event(int event) noexcept {
 }
 
 void Motherboard::stop(bool save) noexcept {
+    // Each step in its own guard, so that one failing does not keep the next from running.
     if (save) ZEMNO_GUARD(CONTEXT_STOP, cartridge->stop());
 }
 

@@ -24,14 +24,15 @@ namespace zemno::core {
 
 namespace vostra {
 
-inline constexpr uint16_t STAT = 0xFF41;
-inline constexpr uint16_t LY = 0xFF44;
-inline constexpr uint16_t LYC = 0xFF45;
-inline constexpr int16_t VBLANK = 0;
-inline constexpr int16_t LCDC = 1;
-inline constexpr int16_t TIMER = 2;
-inline constexpr int16_t SERIAL = 3;
-inline constexpr int16_t HIGHTOLOW = 4;
+// The module's published constants: LCD register addresses and the CPU's interrupt bits.
+inline constexpr uint16_t STAT = lcd::STAT;
+inline constexpr uint16_t LY = lcd::LY;
+inline constexpr uint16_t LYC = lcd::LYC;
+inline constexpr int16_t VBLANK = cpu::VBLANK;
+inline constexpr int16_t LCDC = cpu::LCDC;
+inline constexpr int16_t TIMER = cpu::TIMER;
+inline constexpr int16_t SERIAL = cpu::SERIAL;
+inline constexpr int16_t HIGHTOLOW = cpu::HIGHTOLOW;
 
 // Line and frame timing, in clock cycles.
 inline constexpr int MODE2_CYCLES = 80;

@@ -640,6 +640,22 @@ class FullDisk : public u::IntIOInterface {
 };
 } // namespace
 
+TEST(SaveState, FlushedOnceAtTheEndOfSaveAndLoad) {
+    struct Counting : MemoryIO {
+        using MemoryIO::MemoryIO;
+        void flush() override { ++flushes; }
+        int flushes = 0;
+    };
+    Folder dir;
+    auto mb = machine(dir, {});
+    Counting out;
+    ASSERT_TRUE(mb->save_state(out));
+    EXPECT_EQ(out.flushes, 1);
+    Counting in(out.data());
+    ASSERT_TRUE(mb->load_state(in));
+    EXPECT_EQ(in.flushes, 1);
+}
+
 TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
     HostRecorder host;
     Folder dir;
