@@ -8,8 +8,11 @@
 
 using zemno::core::CPU;
 
-int main() {
-    FlatBus bus;
+namespace {
+
+constexpr long INSTRUCTIONS = 200'000'000;
+
+void load_program(FlatBus &bus) {
     // clang-format off
     bus.load(0x0100, {
         0x31, 0xFE, 0xFF,       // LD SP,0xFFFE
@@ -44,16 +47,30 @@ int main() {
         0xC9,                   // RET
     });
     // clang-format on
+}
+
+// With IME on every step also reads IF and IE (IE is 0, so nothing is taken).
+[[gnu::noinline]] int run(bool ime) {
+    FlatBus bus;
+    load_program(bus);
     CPU<FlatBus> cpu(bus);
     cpu.PC = 0x0100;
+    cpu.interrupt_master_enable = ime;
 
-    constexpr long INSTRUCTIONS = 200'000'000;
     long cycles = 0;
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < INSTRUCTIONS; ++i) cycles += cpu.step();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::printf("cpu: %ld instructions, %ld cycles in %.3f s: %.1f M instr/s (%.1f emulated MHz)\n", INSTRUCTIONS,
-                cycles, seconds, INSTRUCTIONS / seconds / 1e6, cycles / seconds / 1e6);
-    return cpu.A == 0x1234; // keep the result observable
+    std::printf("cpu (IME %s): %ld instructions, %ld cycles in %.3f s: %.1f M instr/s (%.1f emulated MHz)\n",
+                ime ? "on" : "off", INSTRUCTIONS, cycles, seconds, INSTRUCTIONS / seconds / 1e6,
+                cycles / seconds / 1e6);
+    return cpu.A;
+}
+
+} // namespace
+
+int main() {
+    const int a = run(false) + run(true);
+    return a == 0x1234; // keep the results observable
 }

@@ -12,7 +12,8 @@ NB_MODULE(opcodes, m) {
     zemno::bind::init_module(m);
 
     nb::list commands;
-    for (std::string_view command : zc::CPU_COMMANDS) commands.append(nb::str(command.data(), command.size()));
+    for (std::string_view command : zc::CPU_COMMANDS)
+        commands.append(nb::str(command.data(), command.size()));
     m.attr("CPU_COMMANDS") = commands;
 
     nb::list lengths;

@@ -1,8 +1,6 @@
 #include "core/cpu.hpp"
 
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "errors.hpp"
 
@@ -14,12 +12,12 @@ const char *truth(bool value) { return value ? "True" : "False"; }
 
 void report_pair_overflow(const char *context, int value) noexcept {
     try {
-        // "%0.4x" of a negative value keeps its sign in front of the digits.
+        // At least four hex digits; a negative value keeps its sign in front of them.
         char text[16];
         if (value < 0)
-            std::snprintf(text, sizeof text, "-%0.4x", static_cast<unsigned>(-static_cast<long long>(value)));
+            std::snprintf(text, sizeof text, "-%.4x", static_cast<unsigned>(-static_cast<long long>(value)));
         else
-            std::snprintf(text, sizeof text, "%0.4x", static_cast<unsigned>(value));
+            std::snprintf(text, sizeof text, "%.4x", static_cast<unsigned>(value));
         raise(ErrorType::Generic, text);
     } catch (...) {
         host::report_current_exception(context);
@@ -28,8 +26,8 @@ void report_pair_overflow(const char *context, int value) noexcept {
 
 void log_state_loaded(int A, int F, int B, int C, int D, int E, int HL, int SP, int PC, bool ime, bool halted,
                       bool stopped) noexcept {
-    logger.debug("State loaded: A:%0.2x, F:%0.2x, B:%0.2x, C:%0.2x, D:%0.2x, E:%0.2x, HL:%0.2x, SP:%0.2x, "
-                 "PC:%0.2x, IME:%s, halted:%s, stopped:%s",
+    logger.debug("State loaded: A:%.2x, F:%.2x, B:%.2x, C:%.2x, D:%.2x, E:%.2x, HL:%.2x, SP:%.2x, "
+                 "PC:%.2x, IME:%s, halted:%s, stopped:%s",
                  A, F, B, C, D, E, HL, SP, PC, truth(ime), truth(halted), truth(stopped));
 }
 

@@ -115,14 +115,19 @@ template <class Bus> class CPU {
     // Cycles of the instruction run, -1 while halted, 0 on an undefined code
     // (the cycle loop must count that as a minimum step to make progress).
     ZEMNO_HOT_INLINE int step() noexcept {
-        if (!(interrupt_master_enable | halted)) [[likely]]
-            return fetch_execute(PC);
+        if ((interrupt_master_enable | halted) && !_interrupts_and_halt()) [[unlikely]]
+            return -1;
+        return fetch_execute(PC);
+    }
+
+    // Polls interrupts and settles HALT; false while the CPU stays halted.
+    bool _interrupts_and_halt() noexcept {
         const bool taken = poll_interrupts();
         if (halted) {
-            if (!taken) return -1;
+            if (!taken) return false;
             halted = false;
         }
-        return fetch_execute(PC);
+        return true;
     }
 
     // False when the block could not be written completely (also reported).

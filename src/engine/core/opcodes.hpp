@@ -103,15 +103,23 @@ inline constexpr std::string_view REGISTER_NAMES[8] = {"B", "C", "D", "E", "H", 
 inline constexpr std::array<Text, 512> COMMAND_TEXT = [] {
     // Rows 0x00-0x3F and 0xC0-0xFF; the regular middle and the CB page follow their rules.
     constexpr std::string_view rows[128] = {
-        "NOP", "LD BC,d16", "LD (BC),A", "INC BC", "INC B", "DEC B", "LD B,d8", "RLCA", "LD (a16),SP", "ADD HL,BC", "LD A,(BC)", "DEC BC", "INC C", "DEC C", "LD C,d8", "RRCA",
-        "STOP 0", "LD DE,d16", "LD (DE),A", "INC DE", "INC D", "DEC D", "LD D,d8", "RLA", "JR r8", "ADD HL,DE", "LD A,(DE)", "DEC DE", "INC E", "DEC E", "LD E,d8", "RRA",
-        "JR NZ,r8", "LD HL,d16", "LD (HL+),A", "INC HL", "INC H", "DEC H", "LD H,d8", "DAA", "JR Z,r8", "ADD HL,HL", "LD A,(HL+)", "DEC HL", "INC L", "DEC L", "LD L,d8", "CPL",
-        "JR NC,r8", "LD SP,d16", "LD (HL-),A", "INC SP", "INC (HL)", "DEC (HL)", "LD (HL),d8", "SCF", "JR C,r8", "ADD HL,SP", "LD A,(HL-)", "DEC SP", "INC A", "DEC A", "LD A,d8", "CCF",
+        "NOP", "LD BC,d16", "LD (BC),A", "INC BC", "INC B", "DEC B", "LD B,d8", "RLCA",
+        "LD (a16),SP", "ADD HL,BC", "LD A,(BC)", "DEC BC", "INC C", "DEC C", "LD C,d8", "RRCA",
+        "STOP 0", "LD DE,d16", "LD (DE),A", "INC DE", "INC D", "DEC D", "LD D,d8", "RLA",
+        "JR r8", "ADD HL,DE", "LD A,(DE)", "DEC DE", "INC E", "DEC E", "LD E,d8", "RRA",
+        "JR NZ,r8", "LD HL,d16", "LD (HL+),A", "INC HL", "INC H", "DEC H", "LD H,d8", "DAA",
+        "JR Z,r8", "ADD HL,HL", "LD A,(HL+)", "DEC HL", "INC L", "DEC L", "LD L,d8", "CPL",
+        "JR NC,r8", "LD SP,d16", "LD (HL-),A", "INC SP", "INC (HL)", "DEC (HL)", "LD (HL),d8", "SCF",
+        "JR C,r8", "ADD HL,SP", "LD A,(HL-)", "DEC SP", "INC A", "DEC A", "LD A,d8", "CCF",
         // 0xC0-0xFF
-        "RET NZ", "POP BC", "JP NZ,a16", "JP a16", "CALL NZ,a16", "PUSH BC", "ADD A,d8", "RST 00H", "RET Z", "RET", "JP Z,a16", "PREFIX CB", "CALL Z,a16", "CALL a16", "ADC A,d8", "RST 08H",
-        "RET NC", "POP DE", "JP NC,a16", "", "CALL NC,a16", "PUSH DE", "SUB d8", "RST 10H", "RET C", "RETI", "JP C,a16", "", "CALL C,a16", "", "SBC A,d8", "RST 18H",
-        "LDH (a8),A", "POP HL", "LD (C),A", "", "", "PUSH HL", "AND d8", "RST 20H", "ADD SP,r8", "JP (HL)", "LD (a16),A", "", "", "", "XOR d8", "RST 28H",
-        "LDH A,(a8)", "POP AF", "LD A,(C)", "DI", "", "PUSH AF", "OR d8", "RST 30H", "LD HL,SP+r8", "LD SP,HL", "LD A,(a16)", "EI", "", "", "CP d8", "RST 38H",
+        "RET NZ", "POP BC", "JP NZ,a16", "JP a16", "CALL NZ,a16", "PUSH BC", "ADD A,d8", "RST 00H",
+        "RET Z", "RET", "JP Z,a16", "PREFIX CB", "CALL Z,a16", "CALL a16", "ADC A,d8", "RST 08H",
+        "RET NC", "POP DE", "JP NC,a16", "", "CALL NC,a16", "PUSH DE", "SUB d8", "RST 10H",
+        "RET C", "RETI", "JP C,a16", "", "CALL C,a16", "", "SBC A,d8", "RST 18H",
+        "LDH (a8),A", "POP HL", "LD (C),A", "", "", "PUSH HL", "AND d8", "RST 20H",
+        "ADD SP,r8", "JP (HL)", "LD (a16),A", "", "", "", "XOR d8", "RST 28H",
+        "LDH A,(a8)", "POP AF", "LD A,(C)", "DI", "", "PUSH AF", "OR d8", "RST 30H",
+        "LD HL,SP+r8", "LD SP,HL", "LD A,(a16)", "EI", "", "", "CP d8", "RST 38H",
     };
     constexpr std::string_view alu[8] = {"ADD A,", "ADC A,", "SUB ", "SBC A,", "AND ", "XOR ", "OR ", "CP "};
     constexpr std::string_view shifts[8] = {"RLC ", "RRC ", "RL ", "RR ", "SLA ", "SRA ", "SWAP ", "SRL "};
@@ -145,8 +153,10 @@ inline constexpr std::array<Text, 512> COMMAND_TEXT = [] {
 // Mnemonic of every code; the empty string for an undefined one.
 inline constexpr std::array<std::string_view, 512> CPU_COMMANDS = [] {
     std::array<std::string_view, 512> t{};
-    for (int i = 0; i < 512; ++i)
-        t[i] = std::string_view(opcodes::detail::COMMAND_TEXT[i].chars, opcodes::detail::COMMAND_TEXT[i].size);
+    for (int i = 0; i < 512; ++i) {
+        const auto &text = opcodes::detail::COMMAND_TEXT[i];
+        t[i] = std::string_view(text.chars, text.size);
+    }
     return t;
 }();
 
@@ -511,10 +521,11 @@ template <int OP, class Bus> ZEMNO_HOT_INLINE uint8_t base(CPU<Bus> &c, [[maybe_
         next();
     } else if constexpr (Z == 1 && Q == 0) { // POP
         const int value = pop(c);
-        if constexpr (P == 0) c.B = static_cast<int16_t>(value >> 8), c.C = static_cast<int16_t>(value & 0xFF);
-        else if constexpr (P == 1) c.D = static_cast<int16_t>(value >> 8), c.E = static_cast<int16_t>(value & 0xFF);
+        const auto high = static_cast<int16_t>(value >> 8), low = static_cast<int16_t>(value & 0xFF);
+        if constexpr (P == 0) c.B = high, c.C = low;
+        else if constexpr (P == 1) c.D = high, c.E = low;
         else if constexpr (P == 2) c.HL = value;
-        else c.A = static_cast<int16_t>(value >> 8), c.F = static_cast<int16_t>(value & 0xF0);
+        else c.A = high, c.F = static_cast<int16_t>(low & 0xF0);
         next();
     } else if constexpr (OP == 0xC9 || OP == 0xD9) {
         if constexpr (OP == 0xD9) c.interrupt_master_enable = true;
