@@ -53,17 +53,21 @@ bool parse_press(const std::string &arg, Press &out) {
     const auto at = arg.find('@');
     const std::string name = arg.substr(0, at);
     for (const auto &k : keys) {
-        if (name != k.name) continue;
+        if (name != k.name)
+            continue;
         out = {k.press, k.release, 0, -1};
-        if (at == std::string::npos) return true;
+        if (at == std::string::npos)
+            return true;
         const char *range = arg.c_str() + at + 1;
         char *end = nullptr;
         out.from = static_cast<int>(std::strtol(range, &end, 10));
-        if (end == range) return false;
+        if (end == range)
+            return false;
         if (*end == '-') {
             const char *second = end + 1;
             out.to = static_cast<int>(std::strtol(second, &end, 10));
-            if (end == second) return false;
+            if (end == second)
+                return false;
         }
         return *end == '\0';
     }
@@ -76,13 +80,15 @@ uint32_t crc32(const uint8_t *data, size_t n, uint32_t crc = 0) {
     crc = ~crc;
     for (size_t i = 0; i < n; ++i) {
         crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
 }
 
 void put32(std::vector<uint8_t> &out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(static_cast<uint8_t>(v >> s));
 }
 
 void png_chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &data) {
@@ -126,7 +132,8 @@ std::vector<uint8_t> encode_png(const std::vector<uint8_t> &rgb, int width, int 
         z.push_back(static_cast<uint8_t>(~n >> 8));
         z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
         pos += n;
-        if (raw.empty()) break;
+        if (raw.empty())
+            break;
     }
     uint32_t a = 1, b = 0;
     for (uint8_t c : raw) {
@@ -148,7 +155,8 @@ std::vector<uint8_t> encode_png(const std::vector<uint8_t> &rgb, int width, int 
 
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
     std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    if (!f)
+        return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
@@ -167,7 +175,8 @@ bool write_screen(const Motherboard &mb, const std::string &path) {
 
 bool state_file(Motherboard &mb, const std::string &path, bool save) {
     std::FILE *f = std::fopen(path.c_str(), save ? "wb" : "rb");
-    if (!f) return false;
+    if (!f)
+        return false;
     zemno::utils::FileIO io(f);
     const bool ok = save ? mb.save_state(io) : mb.load_state(io);
     return std::fclose(f) == 0 && ok;
@@ -175,8 +184,10 @@ bool state_file(Motherboard &mb, const std::string &path, bool save) {
 
 void print_profile(const Motherboard &mb) {
     std::vector<int> codes(512);
-    for (int i = 0; i < 512; ++i) codes[i] = i;
-    std::sort(codes.begin(), codes.end(), [&](int a, int b) { return mb.cpu.hitrate[a] > mb.cpu.hitrate[b]; });
+    for (int i = 0; i < 512; ++i)
+        codes[i] = i;
+    std::sort(codes.begin(), codes.end(),
+              [&](int a, int b) { return mb.cpu.hitrate[a] > mb.cpu.hitrate[b]; });
     std::printf("most executed opcodes:\n");
     for (int i = 0; i < 10 && mb.cpu.hitrate[codes[i]] > 0; ++i)
         std::printf("  %03x  %d\n", codes[i], mb.cpu.hitrate[codes[i]]);
@@ -250,7 +261,8 @@ int main(int argc, char **argv) {
 
     std::unique_ptr<Motherboard> mb;
     try {
-        mb = std::make_unique<Motherboard>(rom, boot, std::array<uint32_t, 4>{0xFFFFFF, 0x999999, 0x555555, 0x000000},
+        mb = std::make_unique<Motherboard>(rom, boot,
+                                           std::array<uint32_t, 4>{0xFFFFFF, 0x999999, 0x555555, 0x000000},
                                            !render, false, profile);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "zemno-run: %s\n", e.what());
@@ -264,8 +276,10 @@ int main(int argc, char **argv) {
     const auto start = std::chrono::steady_clock::now();
     for (long frame = 0; frame < frames; ++frame) {
         for (const Press &p : presses) {
-            if (frame == p.from) mb->joypad_event(p.press);
-            if (frame == p.to) mb->joypad_event(p.release);
+            if (frame == p.from)
+                mb->joypad_event(p.press);
+            if (frame == p.to)
+                mb->joypad_event(p.release);
         }
         mb->tickframe();
     }
@@ -274,15 +288,19 @@ int main(int argc, char **argv) {
     std::printf("%ld frames in %.3f s: %.0f frames per second (%.1fx real time)\n", frames, seconds,
                 seconds > 0 ? frames / seconds : 0.0, seconds > 0 ? frames / seconds / 60.0 : 0.0);
     const std::string serial = mb->getserial();
-    if (!quiet && !serial.empty()) std::printf("serial output:\n%s%s", serial.c_str(), serial.back() == '\n' ? "" : "\n");
-    if (profile) print_profile(*mb);
+    if (!quiet && !serial.empty())
+        std::printf("serial output:\n%s%s", serial.c_str(), serial.back() == '\n' ? "" : "\n");
+    if (profile)
+        print_profile(*mb);
 
     int status = 0;
     if (!screen.empty()) {
         // With --no-render the last frame was not drawn; a display that is off is blank already.
-        if (!render && mb->lcd.LCDC.lcd_enable) mb->renderer.render_screen(mb->lcd);
+        if (!render && mb->lcd.LCDC.lcd_enable)
+            mb->renderer.render_screen(mb->lcd);
         if (write_screen(*mb, screen)) {
-            if (!quiet) std::printf("screen written to %s\n", screen.c_str());
+            if (!quiet)
+                std::printf("screen written to %s\n", screen.c_str());
         } else {
             std::fprintf(stderr, "zemno-run: could not write %s\n", screen.c_str());
             status = 1;
@@ -290,7 +308,8 @@ int main(int argc, char **argv) {
     }
     if (!save_path.empty()) {
         if (state_file(*mb, save_path, true)) {
-            if (!quiet) std::printf("state written to %s\n", save_path.c_str());
+            if (!quiet)
+                std::printf("state written to %s\n", save_path.c_str());
         } else {
             std::fprintf(stderr, "zemno-run: could not write the state to %s\n", save_path.c_str());
             status = 1;

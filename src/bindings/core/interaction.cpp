@@ -17,9 +17,11 @@ NB_MODULE(interaction, m) {
     m.attr("P13") = zemno::core::P13;
     nb::class_<Interaction>(m, "Interaction", "The joypad's key state.").def(nb::init<>());
     m.def(
-        "reset_bit", [](nb::handle x, nb::handle bit) { return zemno::core::reset_bit(zb::to_u8(x), zb::to_u8(bit) & 7); },
+        "reset_bit",
+        [](nb::handle x, nb::handle bit) { return zemno::core::reset_bit(zb::to_u8(x), zb::to_u8(bit) & 7); },
         "x"_a.none(), "bit"_a.none());
     m.def(
-        "set_bit", [](nb::handle x, nb::handle bit) { return zemno::core::set_bit(zb::to_u8(x), zb::to_u8(bit) & 7); },
+        "set_bit",
+        [](nb::handle x, nb::handle bit) { return zemno::core::set_bit(zb::to_u8(x), zb::to_u8(bit) & 7); },
         "x"_a.none(), "bit"_a.none());
 }

@@ -38,7 +38,8 @@ NB_MODULE(vostra, m) {
     m.attr("SERIAL") = vo::SERIAL;
     m.attr("HIGHTOLOW") = vo::HIGHTOLOW;
 
-    nb::class_<Motherboard>(m, "Motherboard", "The emulated machine: devices, memory bus, frames and save states.")
+    nb::class_<Motherboard>(m, "Motherboard",
+                            "The emulated machine: devices, memory bus, frames and save states.")
         .def(
             "__init__",
             [](Motherboard *self, nb::handle gamerom_file, nb::handle primeva_file, nb::handle color_palette,
@@ -46,17 +47,18 @@ NB_MODULE(vostra, m) {
                 const std::string rom = zb::path_arg(gamerom_file);
                 const auto boot = zb::primeva_file_arg(primeva_file);
                 const auto palette = palette_arg(color_palette);
-                new (self) Motherboard(rom, boot, palette, zb::to_bool(disable_renderer), zb::to_bool(sound_enabled),
-                                       zb::to_bool(profiling));
+                new (self) Motherboard(rom, boot, palette, zb::to_bool(disable_renderer),
+                                       zb::to_bool(sound_enabled), zb::to_bool(profiling));
             },
-            "gamerom_file"_a.none(), "primeva_file"_a.none(), "color_palette"_a.none(), "disable_renderer"_a.none(),
-            "sound_enabled"_a.none(), "profiling"_a.none() = false)
+            "gamerom_file"_a.none(), "primeva_file"_a.none(), "color_palette"_a.none(),
+            "disable_renderer"_a.none(), "sound_enabled"_a.none(), "profiling"_a.none() = false)
         .def(
             "getserial",
             [](Motherboard &mb) {
                 // One character per byte written to 0xFF01, its code point the byte.
                 const std::string bytes = mb.getserial();
-                return nb::steal<nb::str>(PyUnicode_DecodeLatin1(bytes.data(), Py_ssize_t(bytes.size()), nullptr));
+                return nb::steal<nb::str>(
+                    PyUnicode_DecodeLatin1(bytes.data(), Py_ssize_t(bytes.size()), nullptr));
             },
             "The serial output written since the last call.");
 }

@@ -10,8 +10,12 @@ inline constexpr uint8_t P11 = 1; // left / B
 inline constexpr uint8_t P12 = 2; // up / Select
 inline constexpr uint8_t P13 = 3; // down / Start
 
-constexpr uint8_t reset_bit(uint8_t x, uint8_t bit) noexcept { return static_cast<uint8_t>(x & ~(1u << bit)); }
-constexpr uint8_t set_bit(uint8_t x, uint8_t bit) noexcept { return static_cast<uint8_t>(x | (1u << bit)); }
+constexpr uint8_t reset_bit(uint8_t x, uint8_t bit) noexcept {
+    return static_cast<uint8_t>(x & ~(1u << bit));
+}
+constexpr uint8_t set_bit(uint8_t x, uint8_t bit) noexcept {
+    return static_cast<uint8_t>(x | (1u << bit));
+}
 
 class Interaction {
   public:
@@ -26,8 +30,10 @@ class Interaction {
     uint8_t select_keys(uint8_t value) const noexcept {
         const bool directions = !(value & 0x10);
         const bool buttons = !(value & 0x20);
-        if (directions && !buttons) return directional;
-        if (buttons && !directions) return standard;
+        if (directions && !buttons)
+            return directional;
+        if (buttons && !directions)
+            return standard;
         return static_cast<uint8_t>(value | 0xCF);
     }
 };

@@ -29,15 +29,18 @@ std::string format_size(const char *fmt, size_t a, size_t b = 0) {
 
 std::vector<uint8_t> read_file(const std::string &path) {
     std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) raise_file_error(errno, path);
+    if (!file)
+        raise_file_error(errno, path);
     std::vector<uint8_t> content;
     uint8_t buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) content.insert(content.end(), buf, buf + n);
+    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
+        content.insert(content.end(), buf, buf + n);
     const bool failed = std::ferror(file);
     const int err = errno;
     std::fclose(file);
-    if (failed) raise_file_error(err, path);
+    if (failed)
+        raise_file_error(err, path);
     return content;
 }
 
@@ -65,7 +68,8 @@ Primeva::Primeva(const std::optional<std::string> &primeva_file) {
     const std::vector<uint8_t> content = read_file(path);
     if (content.size() < PRIMEVA_SIZE)
         raise(ErrorType::Index, format_size(MSG_PRIMEVA_SHORT, PRIMEVA_SIZE, content.size()));
-    if (content.size() > PRIMEVA_SIZE) raise(ErrorType::Index, format_size(MSG_PRIMEVA_LONG, PRIMEVA_SIZE));
+    if (content.size() > PRIMEVA_SIZE)
+        raise(ErrorType::Index, format_size(MSG_PRIMEVA_LONG, PRIMEVA_SIZE));
     std::copy(content.begin(), content.end(), primeva.begin());
 }
 

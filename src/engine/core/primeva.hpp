@@ -23,8 +23,10 @@ inline constexpr std::array<uint8_t, PRIMEVA_SIZE> PRIMEVA_FAST_IMAGE = [] {
     std::array<uint8_t, PRIMEVA_SIZE> image{};
     const uint8_t head[] = {0x31, 0xFE, 0xFF, 0xC3, 0xFC, 0x00};
     const uint8_t tail[] = {0x3E, 0x01, 0xE0, 0x50};
-    for (size_t i = 0; i < sizeof head; ++i) image[i] = head[i];
-    for (size_t i = 0; i < sizeof tail; ++i) image[0xFC + i] = tail[i];
+    for (size_t i = 0; i < sizeof head; ++i)
+        image[i] = head[i];
+    for (size_t i = 0; i < sizeof tail; ++i)
+        image[0xFC + i] = tail[i];
     return image;
 }();
 

@@ -8,7 +8,8 @@
 namespace zemno::core {
 
 RAM::RAM(bool random) {
-    if (random) raise(ErrorType::Generic, std::string(MSG_RANDOM_RAM));
+    if (random)
+        raise(ErrorType::Generic, std::string(MSG_RANDOM_RAM));
 }
 
 namespace {
@@ -26,7 +27,8 @@ bool RAM::save_state(utils::IntIOInterface &f) noexcept {
     bool ok = false;
     ZEMNO_GUARD("zemno.core.ram.RAM.save_state", {
         each_array(*this, [&](auto &a) {
-            for (uint8_t b : a) f.write(b);
+            for (uint8_t b : a)
+                f.write(b);
         });
         ok = true;
     });
@@ -37,7 +39,8 @@ bool RAM::load_state(utils::IntIOInterface &f, int) noexcept {
     bool ok = false;
     ZEMNO_GUARD("zemno.core.ram.RAM.load_state", {
         each_array(*this, [&](auto &a) {
-            for (uint8_t &b : a) b = f.read();
+            for (uint8_t &b : a)
+                b = f.read();
         });
         ok = !f.failed();
     });

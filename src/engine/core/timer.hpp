@@ -30,7 +30,8 @@ class Timer {
         const auto t = static_cast<uint16_t>(DIV_counter + c);
         DIV = (DIV + (t >> 8)) & 0xFF;
         DIV_counter = t & 0xFF;
-        if (!(TAC & TAC_ENABLE)) return false;
+        if (!(TAC & TAC_ENABLE))
+            return false;
         TIMA_counter = static_cast<uint16_t>(TIMA_counter + c);
         const uint64_t d = dividers[TAC & 3];
         if (TIMA_counter >= d) {
@@ -47,7 +48,8 @@ class Timer {
     // Cycles until the next overflow; a huge value (2^31 or more) when TIMA_counter
     // already overshoots the distance after a switch to a shorter period.
     uint64_t cycles_to_interrupt() const noexcept {
-        if (!(TAC & TAC_ENABLE)) return STOPPED_DISTANCE;
+        if (!(TAC & TAC_ENABLE))
+            return STOPPED_DISTANCE;
         const uint64_t d = dividers[TAC & 3];
         return static_cast<uint32_t>((0x100 - TIMA) * d - TIMA_counter);
     }

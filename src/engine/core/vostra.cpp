@@ -15,20 +15,23 @@ namespace {
 
 // The start-up log lines come before any device is built.
 Timer announce(const std::optional<std::string> &primeva_file, bool profiling) {
-    if (primeva_file) logger.info("%s", LOG_PRIMEVA_PROVIDED);
-    if (profiling) logger.info("%s", LOG_PROFILING);
+    if (primeva_file)
+        logger.info("%s", LOG_PRIMEVA_PROVIDED);
+    if (profiling)
+        logger.info("%s", LOG_PROFILING);
     return Timer{};
 }
 
 } // namespace
 
 Motherboard::Motherboard(const std::string &gamerom_file, const std::optional<std::string> &primeva_file,
-                         const std::array<uint32_t, 4> &color_palette, bool disable_renderer, bool sound_enabled,
-                         bool profiling)
-    : timer(announce(primeva_file, profiling)), interaction(), cartridge(cartridge::load_cartridge(gamerom_file)),
-      primeva(primeva_file), ram(false), cpu(*this, profiling), lcd(), renderer(color_palette),
-      disable_renderer(disable_renderer) {
-    if (sound_enabled) logger.warning("%s", LOG_NO_SOUND);
+                         const std::array<uint32_t, 4> &color_palette, bool disable_renderer,
+                         bool sound_enabled, bool profiling)
+    : timer(announce(primeva_file, profiling)), interaction(),
+      cartridge(cartridge::load_cartridge(gamerom_file)), primeva(primeva_file), ram(false),
+      cpu(*this, profiling), lcd(), renderer(color_palette), disable_renderer(disable_renderer) {
+    if (sound_enabled)
+        logger.warning("%s", LOG_NO_SOUND);
     refresh_pages();
 }
 
@@ -38,7 +41,8 @@ void Motherboard::refresh_pages() noexcept {
         read_pages_[4 + i] = cartridge->rom_high ? cartridge->rom_high + 0x1000 * i : nullptr;
     }
     // The boot image covers only the first 256 bytes; the slow path sorts that out.
-    if (primeva_enabled) read_pages_[0] = nullptr;
+    if (primeva_enabled)
+        read_pages_[0] = nullptr;
     read_pages_[0x8] = lcd.VRAM.data();
     read_pages_[0x9] = lcd.VRAM.data() + 0x1000;
     for (int i = 0; i < 2; ++i) {
@@ -52,37 +56,59 @@ void Motherboard::refresh_pages() noexcept {
 
 uint8_t Motherboard::getitem_slow(uint16_t a) noexcept {
     if (a < 0x8000) {
-        if (a < 0x100 && primeva_enabled) return primeva.getitem(a);
+        if (a < 0x100 && primeva_enabled)
+            return primeva.getitem(a);
         return a < 0x4000 ? cartridge->rom_low[a] : cartridge->rom_high[a - 0x4000];
     }
-    if (a < 0xA000) return lcd.VRAM[a - 0x8000];
-    if (a < 0xC000) return cartridge->getitem(a);
-    if (a < 0xFE00) return ram.internal_ram0[(a - 0xC000) & 0x1FFF];
-    if (a < 0xFEA0) return lcd.OAM[a - 0xFE00];
-    if (a < 0xFF00) return ram.non_io_internal_ram0[a - 0xFEA0];
-    if (a < 0xFF4C) return get_io(a);
-    if (a < 0xFF80) return ram.non_io_internal_ram1[a - 0xFF4C];
-    if (a < 0xFFFF) return ram.internal_ram1[a - 0xFF80];
+    if (a < 0xA000)
+        return lcd.VRAM[a - 0x8000];
+    if (a < 0xC000)
+        return cartridge->getitem(a);
+    if (a < 0xFE00)
+        return ram.internal_ram0[(a - 0xC000) & 0x1FFF];
+    if (a < 0xFEA0)
+        return lcd.OAM[a - 0xFE00];
+    if (a < 0xFF00)
+        return ram.non_io_internal_ram0[a - 0xFEA0];
+    if (a < 0xFF4C)
+        return get_io(a);
+    if (a < 0xFF80)
+        return ram.non_io_internal_ram1[a - 0xFF4C];
+    if (a < 0xFFFF)
+        return ram.internal_ram1[a - 0xFF80];
     return ram.interrupt_register[0];
 }
 
 uint8_t Motherboard::get_io(uint16_t a) noexcept {
     switch (a) {
-    case 0xFF04: return static_cast<uint8_t>(timer.DIV);
-    case 0xFF05: return static_cast<uint8_t>(timer.TIMA);
-    case 0xFF06: return static_cast<uint8_t>(timer.TMA);
-    case 0xFF07: return static_cast<uint8_t>(timer.TAC);
-    case lcd::LCDC: return lcd.LCDC.value;
-    case lcd::SCY: return lcd.SCY;
-    case lcd::SCX: return lcd.SCX;
-    case lcd::BGP: return lcd.BGP.value;
-    case lcd::OBP0: return lcd.OBP0.value;
-    case lcd::OBP1: return lcd.OBP1.value;
-    case lcd::WY: return lcd.WY;
-    case lcd::WX: return lcd.WX;
+    case 0xFF04:
+        return static_cast<uint8_t>(timer.DIV);
+    case 0xFF05:
+        return static_cast<uint8_t>(timer.TIMA);
+    case 0xFF06:
+        return static_cast<uint8_t>(timer.TMA);
+    case 0xFF07:
+        return static_cast<uint8_t>(timer.TAC);
+    case lcd::LCDC:
+        return lcd.LCDC.value;
+    case lcd::SCY:
+        return lcd.SCY;
+    case lcd::SCX:
+        return lcd.SCX;
+    case lcd::BGP:
+        return lcd.BGP.value;
+    case lcd::OBP0:
+        return lcd.OBP0.value;
+    case lcd::OBP1:
+        return lcd.OBP1.value;
+    case lcd::WY:
+        return lcd.WY;
+    case lcd::WX:
+        return lcd.WX;
     default:
         // Sound registers read 0 while there is no sound unit.
-        if (a >= 0xFF10 && a < 0xFF40) return 0;
+        if (a >= 0xFF10 && a < 0xFF40)
+            return 0;
         return ram.io_ports[a - 0xFF00];
     }
 }
@@ -95,7 +121,8 @@ void Motherboard::setitem_slow(uint16_t a, uint8_t v) noexcept {
     } else if (a < 0xA000) {
         lcd.VRAM[a - 0x8000] = v;
         // Tile data only; the maps at 0x9800 are read fresh every frame.
-        if (a < 0x9800) renderer.mark_tile_changed(a & 0xFFF0);
+        if (a < 0x9800)
+            renderer.mark_tile_changed(a & 0xFFF0);
     } else if (a < 0xC000) {
         cartridge->setitem(a, v);
     } else if (a < 0xFE00) {
@@ -129,29 +156,53 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
     case 0xFF01:
         ZEMNO_GUARD(CONTEXT_SETITEM, serialbuffer.push_back(static_cast<char>(v)); ram.io_ports[0x01] = v);
         break;
-    case 0xFF04: timer.DIV = 0; break; // DIV_counter keeps running
-    case 0xFF05: timer.TIMA = v; break;
-    case 0xFF06: timer.TMA = v; break;
-    case 0xFF07: timer.TAC = v & 0x07; break;
-    case lcd::LCDC: lcd.LCDC.set(v); break;
-    case lcd::SCY: lcd.SCY = v; break;
-    case lcd::SCX: lcd.SCX = v; break;
-    case lcd::DMA: oam_dma(v); break; // not stored: a read returns the old byte
+    case 0xFF04:
+        timer.DIV = 0;
+        break; // DIV_counter keeps running
+    case 0xFF05:
+        timer.TIMA = v;
+        break;
+    case 0xFF06:
+        timer.TMA = v;
+        break;
+    case 0xFF07:
+        timer.TAC = v & 0x07;
+        break;
+    case lcd::LCDC:
+        lcd.LCDC.set(v);
+        break;
+    case lcd::SCY:
+        lcd.SCY = v;
+        break;
+    case lcd::SCX:
+        lcd.SCX = v;
+        break;
+    case lcd::DMA:
+        oam_dma(v);
+        break; // not stored: a read returns the old byte
     case lcd::BGP:
-        if (lcd.BGP.set(v)) renderer.clearcache = true;
+        if (lcd.BGP.set(v))
+            renderer.clearcache = true;
         break;
     case lcd::OBP0:
-        if (lcd.OBP0.set(v)) renderer.clearcache = true;
+        if (lcd.OBP0.set(v))
+            renderer.clearcache = true;
         break;
     case lcd::OBP1:
-        if (lcd.OBP1.set(v)) renderer.clearcache = true;
+        if (lcd.OBP1.set(v))
+            renderer.clearcache = true;
         break;
-    case lcd::WY: lcd.WY = v; break;
-    case lcd::WX: lcd.WX = v; break;
+    case lcd::WY:
+        lcd.WY = v;
+        break;
+    case lcd::WX:
+        lcd.WX = v;
+        break;
     default:
         // Sound registers are dropped while there is no sound unit. STAT and LY
         // take all 8 bits; the timing code rewrites their low bits.
-        if (a >= 0xFF10 && a < 0xFF40) break;
+        if (a >= 0xFF10 && a < 0xFF40)
+            break;
         ram.io_ports[a - 0xFF00] = v;
         break;
     }
@@ -170,7 +221,8 @@ void Motherboard::enter_lcd_mode(int mode) noexcept {
     uint8_t &stat = ram.io_ports[STAT - 0xFF00];
     stat = static_cast<uint8_t>((stat & 0xFC) | mode);
     // Bits 3, 4, 5 enable the interrupt for modes 0, 1, 2; mode 3 has none.
-    if (mode != 3 && (stat & (1 << (mode + 3)))) cpu.request_interrupt(LCDC);
+    if (mode != 3 && (stat & (1 << (mode + 3))))
+        cpu.request_interrupt(LCDC);
 }
 
 void Motherboard::update_ly(int y) noexcept {
@@ -178,7 +230,8 @@ void Motherboard::update_ly(int y) noexcept {
     uint8_t &stat = ram.io_ports[STAT - 0xFF00];
     if (ram.io_ports[LYC - 0xFF00] == y) {
         stat |= 0x04;
-        if (stat & 0x40) cpu.request_interrupt(LCDC);
+        if (stat & 0x40)
+            cpu.request_interrupt(LCDC);
     } else {
         stat &= 0xFB;
     }
@@ -205,13 +258,15 @@ void Motherboard::run_cycles(int cycles) noexcept {
                 // to its next overflow or to the end of the budget.
                 c = static_cast<int>(
                     std::min<uint64_t>(timer.cycles_to_interrupt(), static_cast<uint64_t>(remaining)));
-                if (cpu.profiling) cpu.hitrate[HALT_OPCODE] += c / 4;
+                if (cpu.profiling)
+                    cpu.hitrate[HALT_OPCODE] += c / 4;
             } else {
                 c = undefined_opcode_step();
             }
         }
         remaining -= c;
-        if (timer.advance(c)) cpu.request_interrupt(TIMER);
+        if (timer.advance(c))
+            cpu.request_interrupt(TIMER);
     }
     cycles_remaining = remaining;
 }
@@ -230,7 +285,8 @@ void Motherboard::tickframe() noexcept {
             run_cycles(MODE0_CYCLES);
         }
         cpu.request_interrupt(VBLANK);
-        if (!disable_renderer) renderer.render_screen(lcd);
+        if (!disable_renderer)
+            renderer.render_screen(lcd);
         for (int y = VISIBLE_LINES; y < FRAME_LINES; ++y) {
             update_ly(y);
             enter_lcd_mode(1);
@@ -240,19 +296,22 @@ void Motherboard::tickframe() noexcept {
         renderer.blank_screen();
         enter_lcd_mode(0);
         setitem(LY, 0);
-        for (int i = 0; i < FRAME_LINES; ++i) run_cycles(LINE_CYCLES);
+        for (int i = 0; i < FRAME_LINES; ++i)
+            run_cycles(LINE_CYCLES);
     }
 }
 
 // ---- lifecycle -------------------------------------------------------------------
 
 void Motherboard::joypad_event(int event) noexcept {
-    if (interaction.key_event(event)) cpu.request_interrupt(HIGHTOLOW);
+    if (interaction.key_event(event))
+        cpu.request_interrupt(HIGHTOLOW);
 }
 
 void Motherboard::stop(bool save) noexcept {
     // Each step in its own guard, so that one failing does not keep the next from running.
-    if (save) ZEMNO_GUARD(CONTEXT_STOP, cartridge->stop());
+    if (save)
+        ZEMNO_GUARD(CONTEXT_STOP, cartridge->stop());
 }
 
 std::string Motherboard::getserial() {
@@ -280,7 +339,8 @@ bool Motherboard::save_state(utils::IntIOInterface &f) noexcept {
         bool ok = true;
         write_blocks(f, ok);
         f.flush();
-        if (!ok || f.failed()) raise(ErrorType::OS, std::string(MSG_SAVE_INCOMPLETE));
+        if (!ok || f.failed())
+            raise(ErrorType::OS, std::string(MSG_SAVE_INCOMPLETE));
         logger.debug("%s", LOG_SAVED);
         return true;
     } catch (...) {
@@ -307,7 +367,8 @@ bool Motherboard::read_blocks(utils::IntIOInterface &f, int v) noexcept {
         // Version 6 adds the sound block, which is empty.
         ok = renderer.load_state(f, v) && ok;
         ok = ram.load_state(f, v) && ok;
-        if (v >= 5) ok = timer.load_state(f, v) && ok;
+        if (v >= 5)
+            ok = timer.load_state(f, v) && ok;
         cartridge->load_state(f, v);
     }
     return ok && !f.failed();
@@ -317,7 +378,8 @@ bool Motherboard::load_state(utils::IntIOInterface &f) noexcept {
     try {
         logger.debug("%s", LOG_LOADING);
         const int v = f.read();
-        if (f.failed()) raise(ErrorType::Value, std::string(MSG_STATE_EMPTY));
+        if (f.failed())
+            raise(ErrorType::Value, std::string(MSG_STATE_EMPTY));
         if (v > utils::STATE_VERSION) {
             char message[160];
             std::snprintf(message, sizeof message, MSG_STATE_TOO_NEW, v, utils::STATE_VERSION);

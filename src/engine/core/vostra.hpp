@@ -91,8 +91,10 @@ class Motherboard {
     // instruction while interrupts are enabled, and constant addresses fold.
     uint8_t getitem(uint16_t address) noexcept {
         if (address >= 0xFF00) [[unlikely]] {
-            if (address >= 0xFF80) return address == 0xFFFF ? ram.interrupt_register[0] : ram.internal_ram1[address - 0xFF80];
-            if (address == cpu::IF_ADDRESS) return ram.io_ports[cpu::IF_ADDRESS - 0xFF00];
+            if (address >= 0xFF80)
+                return address == 0xFFFF ? ram.interrupt_register[0] : ram.internal_ram1[address - 0xFF80];
+            if (address == cpu::IF_ADDRESS)
+                return ram.io_ports[cpu::IF_ADDRESS - 0xFF00];
             return getitem_slow(address);
         }
         if (const uint8_t *page = read_pages_[address >> 12]) [[likely]]

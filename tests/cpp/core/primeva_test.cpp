@@ -31,12 +31,14 @@ TEST_P(PrimevaFile, OnlyExactly256BytesLoad) {
     const auto path = std::filesystem::temp_directory_path() / ("primeva_" + std::to_string(GetParam().size));
     {
         std::ofstream f(path, std::ios::binary);
-        for (size_t i = 0; i < GetParam().size; ++i) f.put(static_cast<char>(i * 7));
+        for (size_t i = 0; i < GetParam().size; ++i)
+            f.put(static_cast<char>(i * 7));
     }
     try {
         Primeva p{path.string()};
         EXPECT_STREQ(GetParam().message, "");
-        for (int i = 0; i < 256; ++i) EXPECT_EQ(p.getitem(i), static_cast<uint8_t>(i * 7));
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ(p.getitem(i), static_cast<uint8_t>(i * 7));
     } catch (const zemno::Error &e) {
         EXPECT_EQ(e.type(), GetParam().type);
         EXPECT_STREQ(e.what(), GetParam().message);

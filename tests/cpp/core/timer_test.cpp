@@ -11,7 +11,8 @@ TEST(Timer, DivCountsEvery256CyclesAndWraps) {
     EXPECT_EQ(t.DIV, 1u);
     EXPECT_EQ(t.DIV_counter, 0u);
     Timer u;
-    for (int i = 0; i < 64; ++i) u.advance(4);
+    for (int i = 0; i < 64; ++i)
+        u.advance(4);
     EXPECT_EQ(u.DIV, 1u);
     u.DIV = 255;
     u.advance(256);
@@ -20,7 +21,8 @@ TEST(Timer, DivCountsEvery256CyclesAndWraps) {
 
 TEST(Timer, StoppedTimaNeverMoves) {
     Timer t;
-    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(t.advance(1024));
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_FALSE(t.advance(1024));
     EXPECT_EQ(t.TIMA, 0u);
     EXPECT_EQ(t.cycles_to_interrupt(), 0x10000u);
 }

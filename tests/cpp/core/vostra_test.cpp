@@ -26,8 +26,8 @@ class Folder {
   public:
     Folder() {
         static int counter = 0;
-        path_ = fs::temp_directory_path() / ("zemno_vostra_" + std::to_string(::getpid()) + "_" +
-                                             std::to_string(counter++));
+        path_ = fs::temp_directory_path() /
+                ("zemno_vostra_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
         fs::create_directories(path_);
     }
     ~Folder() { fs::remove_all(path_); }
@@ -46,7 +46,8 @@ std::unique_ptr<Motherboard> machine(const Folder &dir, const romkit::RomSpec &s
 
 // Runs the fast boot stub up to the cartridge's entry point.
 void boot(Motherboard &mb) {
-    while (mb.primeva_enabled) mb.run_cycles(4);
+    while (mb.primeva_enabled)
+        mb.run_cycles(4);
 }
 
 std::vector<uint8_t> state_of(Motherboard &mb) {
@@ -64,27 +65,51 @@ enum Counter { VBLANK_COUNT, STAT_COUNT, TIMER_COUNT, SERIAL_COUNT, JOYPAD_COUNT
 romkit::RomSpec counting_rom(uint8_t ie, uint8_t stat, uint8_t lyc, uint8_t tac, uint8_t lcdc, bool halt) {
     romkit::RomSpec spec;
     spec.code = {
-        0x3E, ie,   0xE0, 0xFF, // LD A,ie; LDH (IE),A
-        0x3E, stat, 0xE0, 0x41, // STAT
-        0x3E, lyc,  0xE0, 0x45, // LYC
-        0x3E, tac,  0xE0, 0x07, // TAC
-        0x3E, lcdc, 0xE0, 0x40, // LCDC
-        0xAF, 0xE0, 0x0F,       // XOR A; LDH (IF),A
-        0xFB,                   // EI
-        static_cast<uint8_t>(halt ? 0x76 : 0x00), 0x18, 0xFD, // loop: HALT or NOP; JR loop
+        0x3E,
+        ie,
+        0xE0,
+        0xFF, // LD A,ie; LDH (IE),A
+        0x3E,
+        stat,
+        0xE0,
+        0x41, // STAT
+        0x3E,
+        lyc,
+        0xE0,
+        0x45, // LYC
+        0x3E,
+        tac,
+        0xE0,
+        0x07, // TAC
+        0x3E,
+        lcdc,
+        0xE0,
+        0x40, // LCDC
+        0xAF,
+        0xE0,
+        0x0F, // XOR A; LDH (IF),A
+        0xFB, // EI
+        static_cast<uint8_t>(halt ? 0x76 : 0x00),
+        0x18,
+        0xFD, // loop: HALT or NOP; JR loop
     };
     for (int k = 0; k < 5; ++k) {
         const uint16_t handler = static_cast<uint16_t>(0x200 + 0x10 * k);
-        spec.data[0x40 + 8 * k] = {0xC3, static_cast<uint8_t>(handler & 0xFF), static_cast<uint8_t>(handler >> 8)};
+        spec.data[0x40 + 8 * k] = {0xC3, static_cast<uint8_t>(handler & 0xFF),
+                                   static_cast<uint8_t>(handler >> 8)};
         // PUSH HL; LD HL,counter; INC (HL); POP HL; RETI
-        spec.data[handler] = {0xE5, 0x21, static_cast<uint8_t>(COUNTERS + k), COUNTERS >> 8, 0x34, 0xE1, 0xD9};
+        spec.data[handler] = {0xE5, 0x21, static_cast<uint8_t>(COUNTERS + k), COUNTERS >> 8, 0x34,
+                              0xE1, 0xD9};
     }
     return spec;
 }
 
-int counter(const Motherboard &mb, Counter c) { return mb.ram.internal_ram0[c]; }
+int counter(const Motherboard &mb, Counter c) {
+    return mb.ram.internal_ram0[c];
+}
 void clear_counters(Motherboard &mb) {
-    for (int k = 0; k < 5; ++k) mb.ram.internal_ram0[k] = 0;
+    for (int k = 0; k < 5; ++k)
+        mb.ram.internal_ram0[k] = 0;
 }
 
 // Cycles the CPU ran in one frame, measured with TIMA at its slowest rate.
@@ -123,24 +148,27 @@ TEST_P(MemoryMap, WriteThenRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, MemoryMap,
-    ::testing::Values(MapCase{"WorkRam", 0xC123, 0x5A, 0xC123, 0x5A}, MapCase{"EchoWrite", 0xE123, 0x5A, 0xC123, 0x5A},
-                      MapCase{"EchoRead", 0xDDFF, 0x77, 0xFDFF, 0x77}, MapCase{"EchoHighPage", 0xF123, 0x42, 0xD123, 0x42},
-                      MapCase{"Vram", 0x9ABC, 0x11, 0x9ABC, 0x11}, MapCase{"Oam", 0xFE9F, 0x22, 0xFE9F, 0x22},
-                      MapCase{"Unusable", 0xFEA0, 0x33, 0xFEA0, 0x33}, MapCase{"AfterIo", 0xFF7F, 0x44, 0xFF7F, 0x44},
-                      MapCase{"HighRam", 0xFFFE, 0x55, 0xFFFE, 0x55}, MapCase{"InterruptEnable", 0xFFFF, 0x1F, 0xFFFF, 0x1F},
-                      MapCase{"InterruptFlag", 0xFF0F, 0xFF, 0xFF0F, 0xFF}, MapCase{"DivResets", 0xFF04, 0x99, 0xFF04, 0x00},
-                      MapCase{"Tima", 0xFF05, 0x12, 0xFF05, 0x12}, MapCase{"Tma", 0xFF06, 0x34, 0xFF06, 0x34},
-                      MapCase{"TacMasked", 0xFF07, 0xFF, 0xFF07, 0x07}, MapCase{"SoundOff", 0xFF26, 0x80, 0xFF26, 0x00},
-                      MapCase{"SoundWave", 0xFF30, 0xAB, 0xFF30, 0x00}, MapCase{"Lcdc", 0xFF40, 0x91, 0xFF40, 0x91},
-                      MapCase{"StatAllBits", 0xFF41, 0xFF, 0xFF41, 0xFF}, MapCase{"Scy", 0xFF42, 0x10, 0xFF42, 0x10},
-                      MapCase{"Scx", 0xFF43, 0x20, 0xFF43, 0x20}, MapCase{"LyWritable", 0xFF44, 0x30, 0xFF44, 0x30},
-                      MapCase{"Lyc", 0xFF45, 0x40, 0xFF45, 0x40}, MapCase{"DmaNotStored", 0xFF46, 0xC1, 0xFF46, 0x00},
-                      MapCase{"Bgp", 0xFF47, 0xE4, 0xFF47, 0xE4}, MapCase{"Obp0", 0xFF48, 0xD2, 0xFF48, 0xD2},
-                      MapCase{"Obp1", 0xFF49, 0x1B, 0xFF49, 0x1B}, MapCase{"Wy", 0xFF4A, 0x50, 0xFF4A, 0x50},
-                      MapCase{"Wx", 0xFF4B, 0x60, 0xFF4B, 0x60}, MapCase{"SerialControl", 0xFF02, 0x81, 0xFF02, 0x81},
-                      MapCase{"PlainIo", 0xFF03, 0x66, 0xFF03, 0x66}, MapCase{"JoypadNoneSelected", 0xFF00, 0x30, 0xFF00, 0xFF},
-                      MapCase{"JoypadBothSelected", 0xFF00, 0x00, 0xFF00, 0xCF},
-                      MapCase{"JoypadDirections", 0xFF00, 0x20, 0xFF00, 0x0F}),
+    ::testing::Values(
+        MapCase{"WorkRam", 0xC123, 0x5A, 0xC123, 0x5A}, MapCase{"EchoWrite", 0xE123, 0x5A, 0xC123, 0x5A},
+        MapCase{"EchoRead", 0xDDFF, 0x77, 0xFDFF, 0x77}, MapCase{"EchoHighPage", 0xF123, 0x42, 0xD123, 0x42},
+        MapCase{"Vram", 0x9ABC, 0x11, 0x9ABC, 0x11}, MapCase{"Oam", 0xFE9F, 0x22, 0xFE9F, 0x22},
+        MapCase{"Unusable", 0xFEA0, 0x33, 0xFEA0, 0x33}, MapCase{"AfterIo", 0xFF7F, 0x44, 0xFF7F, 0x44},
+        MapCase{"HighRam", 0xFFFE, 0x55, 0xFFFE, 0x55},
+        MapCase{"InterruptEnable", 0xFFFF, 0x1F, 0xFFFF, 0x1F},
+        MapCase{"InterruptFlag", 0xFF0F, 0xFF, 0xFF0F, 0xFF},
+        MapCase{"DivResets", 0xFF04, 0x99, 0xFF04, 0x00}, MapCase{"Tima", 0xFF05, 0x12, 0xFF05, 0x12},
+        MapCase{"Tma", 0xFF06, 0x34, 0xFF06, 0x34}, MapCase{"TacMasked", 0xFF07, 0xFF, 0xFF07, 0x07},
+        MapCase{"SoundOff", 0xFF26, 0x80, 0xFF26, 0x00}, MapCase{"SoundWave", 0xFF30, 0xAB, 0xFF30, 0x00},
+        MapCase{"Lcdc", 0xFF40, 0x91, 0xFF40, 0x91}, MapCase{"StatAllBits", 0xFF41, 0xFF, 0xFF41, 0xFF},
+        MapCase{"Scy", 0xFF42, 0x10, 0xFF42, 0x10}, MapCase{"Scx", 0xFF43, 0x20, 0xFF43, 0x20},
+        MapCase{"LyWritable", 0xFF44, 0x30, 0xFF44, 0x30}, MapCase{"Lyc", 0xFF45, 0x40, 0xFF45, 0x40},
+        MapCase{"DmaNotStored", 0xFF46, 0xC1, 0xFF46, 0x00}, MapCase{"Bgp", 0xFF47, 0xE4, 0xFF47, 0xE4},
+        MapCase{"Obp0", 0xFF48, 0xD2, 0xFF48, 0xD2}, MapCase{"Obp1", 0xFF49, 0x1B, 0xFF49, 0x1B},
+        MapCase{"Wy", 0xFF4A, 0x50, 0xFF4A, 0x50}, MapCase{"Wx", 0xFF4B, 0x60, 0xFF4B, 0x60},
+        MapCase{"SerialControl", 0xFF02, 0x81, 0xFF02, 0x81}, MapCase{"PlainIo", 0xFF03, 0x66, 0xFF03, 0x66},
+        MapCase{"JoypadNoneSelected", 0xFF00, 0x30, 0xFF00, 0xFF},
+        MapCase{"JoypadBothSelected", 0xFF00, 0x00, 0xFF00, 0xCF},
+        MapCase{"JoypadDirections", 0xFF00, 0x20, 0xFF00, 0x0F}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Motherboard, BootImageOverlayAndSwitch) {
@@ -211,10 +239,12 @@ TEST(Motherboard, PaletteWriteClearsCacheOnlyOnChange) {
 TEST(Motherboard, OamDmaCopiesAPageAtOnce) {
     Folder dir;
     auto mb = machine(dir, {});
-    for (int k = 0; k < 160; ++k) mb->setitem(static_cast<uint16_t>(0xC100 + k), static_cast<uint8_t>(k + 1));
+    for (int k = 0; k < 160; ++k)
+        mb->setitem(static_cast<uint16_t>(0xC100 + k), static_cast<uint8_t>(k + 1));
     mb->setitem(0xC1A0, 0xEE); // just past the page's 160 bytes
     mb->setitem(0xFF46, 0xC1);
-    for (int k = 0; k < 160; ++k) ASSERT_EQ(mb->lcd.OAM[k], k + 1);
+    for (int k = 0; k < 160; ++k)
+        ASSERT_EQ(mb->lcd.OAM[k], k + 1);
     EXPECT_EQ(mb->getitem(0xFF46), 0x00);
     // From ROM too, through the cartridge.
     mb->setitem(0xFF46, 0x01);
@@ -251,9 +281,9 @@ TEST(Motherboard, JoypadSeenAtTheNextSelectWrite) {
     EXPECT_EQ(mb->getitem(0xFF00), 0x0F); // buttons: none held
 
     mb->setitem(0xFF0F, 0x00);
-    mb->joypad_event(u::PRESS_ARROW_UP);       // already down
-    mb->joypad_event(u::RELEASE_ARROW_UP);     // a release
-    mb->joypad_event(u::PRESS_SPEED_UP);       // no joypad key
+    mb->joypad_event(u::PRESS_ARROW_UP);   // already down
+    mb->joypad_event(u::RELEASE_ARROW_UP); // a release
+    mb->joypad_event(u::PRESS_SPEED_UP);   // no joypad key
     mb->joypad_event(u::_INTERNAL_MOUSE);
     EXPECT_EQ(mb->getitem(0xFF0F), 0x00);
     mb->joypad_event(u::PRESS_BUTTON_START);
@@ -326,12 +356,13 @@ TEST_P(StatInterrupts, PerFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EnableBits, StatInterrupts,
-                         ::testing::Values(StatCase{"Mode0", 0x08, 0xFF, 144}, StatCase{"Mode1", 0x10, 0xFF, 10},
-                                           StatCase{"Mode2", 0x20, 0xFF, 144}, StatCase{"LycVisible", 0x40, 0x10, 1},
-                                           StatCase{"LycVblank", 0x40, 0x90, 1}, StatCase{"LycNever", 0x40, 0xFF, 0},
-                                           StatCase{"Mode1AndLyc", 0x50, 0x10, 11}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EnableBits, StatInterrupts,
+    ::testing::Values(StatCase{"Mode0", 0x08, 0xFF, 144}, StatCase{"Mode1", 0x10, 0xFF, 10},
+                      StatCase{"Mode2", 0x20, 0xFF, 144}, StatCase{"LycVisible", 0x40, 0x10, 1},
+                      StatCase{"LycVblank", 0x40, 0x90, 1}, StatCase{"LycNever", 0x40, 0xFF, 0},
+                      StatCase{"Mode1AndLyc", 0x50, 0x10, 11}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Timing, LycMatchAfterVblankOnLine144) {
     Folder dir;
@@ -340,7 +371,8 @@ TEST(Timing, LycMatchAfterVblankOnLine144) {
     mb->tickframe();
     // Interrupts disabled in IE: watch IF right after the VBLANK request of line 144.
     mb->setitem(0xFF0F, 0);
-    for (int y = 0; y < 144; ++y) mb->update_ly(y);
+    for (int y = 0; y < 144; ++y)
+        mb->update_ly(y);
     EXPECT_EQ(mb->getitem(0xFF0F) & 0x02, 0);
     mb->cpu.request_interrupt(vo::VBLANK);
     mb->update_ly(144);
@@ -371,7 +403,8 @@ TEST_P(HaltTimer, WokenOncePerOverflow) {
     mb->tickframe();
     clear_counters(*mb);
     const int frames = 8; // the 8-bit counter stays below 256 at the fastest rate
-    for (int f = 0; f < frames; ++f) mb->tickframe();
+    for (int f = 0; f < frames; ++f)
+        mb->tickframe();
     const double period = 256.0 * zemno::core::Timer::DIVIDERS[rate];
     const double expected = frames * double(vo::FRAME_CYCLES) / period;
     EXPECT_NEAR(counter(*mb, TIMER_COUNT), expected, 1.0) << "rate " << rate;
@@ -416,7 +449,8 @@ TEST(Timing, UndefinedOpcodeLocksTheCpuButFramesEnd) {
     EXPECT_EQ(mb->cpu.PC, 0x150);
     int warnings = 0;
     for (const auto &l : host.logs)
-        if (l.logger == "zemno.core.vostra" && l.level == zemno::host::WARNING) ++warnings;
+        if (l.logger == "zemno.core.vostra" && l.level == zemno::host::WARNING)
+            ++warnings;
     EXPECT_EQ(warnings, 1);
     EXPECT_TRUE(host.logged("CPU locked up on undefined opcode 0xd3 at 0x0150"));
 }
@@ -445,11 +479,11 @@ romkit::RomSpec busy_rom() {
     auto spec = counting_rom(0x07, 0x20, 0x40, 0x05, 0xF3, false);
     spec.code.resize(spec.code.size() - 3); // drop the idle loop
     const std::vector<uint8_t> loop = {
-        0x11, 0x00, 0x80,       // LD DE,0x8000
-        0x1A, 0x3C, 0x12, 0x13, // loop: LD A,(DE); INC A; LD (DE),A; INC DE
+        0x11, 0x00, 0x80,                   // LD DE,0x8000
+        0x1A, 0x3C, 0x12, 0x13,             // loop: LD A,(DE); INC A; LD (DE),A; INC DE
         0x7A, 0xE6, 0x1F, 0xF6, 0x80, 0x57, // LD A,D; AND 0x1F; OR 0x80; LD D,A
         0xFA, 0x00, 0xC0, 0xEA, 0x10, 0xC0, // LD A,(0xC000); LD (0xC010),A
-        0x18, 0xEE,             // JR loop
+        0x18, 0xEE,                         // JR loop
     };
     spec.code.insert(spec.code.end(), loop.begin(), loop.end());
     return spec;
@@ -481,12 +515,14 @@ Blocks split(const std::vector<uint8_t> &s) {
 
 std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
-    for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
 bool same_screen(const Motherboard &a, const Motherboard &b) {
-    return std::equal(a.renderer._screenbuffer_raw, a.renderer._screenbuffer_raw + zemno::core::lcd::SCREENBUFFER_BYTES,
+    return std::equal(a.renderer._screenbuffer_raw,
+                      a.renderer._screenbuffer_raw + zemno::core::lcd::SCREENBUFFER_BYTES,
                       b.renderer._screenbuffer_raw);
 }
 
@@ -505,7 +541,8 @@ TEST(SaveState, LayoutOfAFreshMachine) {
 TEST(SaveState, RoundTripIsIdenticalAndContinuesIdentically) {
     Folder dir;
     auto a = machine(dir, busy_rom(), false, "a.gb");
-    for (int f = 0; f < 30; ++f) a->tickframe();
+    for (int f = 0; f < 30; ++f)
+        a->tickframe();
     const auto saved = state_of(*a);
 
     auto b = machine(dir, busy_rom(), false, "b.gb");
@@ -530,7 +567,8 @@ TEST(SaveState, RoundTripIsIdenticalAndContinuesIdentically) {
 TEST(SaveState, LoadRedrawsEvenWithRendererDisabled) {
     Folder dir;
     auto a = machine(dir, busy_rom(), false, "a.gb");
-    for (int f = 0; f < 10; ++f) a->tickframe();
+    for (int f = 0; f < 10; ++f)
+        a->tickframe();
     const auto saved = state_of(*a);
     auto b = machine(dir, busy_rom(), false, "b.gb");
     b->disable_renderer = true;
@@ -543,9 +581,11 @@ TEST(SaveState, LoadRedrawsEvenWithRendererDisabled) {
 TEST(SaveState, OlderVersionsConsumeExactlyTheirLayout) {
     Folder dir;
     auto source = machine(dir, busy_rom(), false, "source.gb");
-    for (int f = 0; f < 5; ++f) source->tickframe();
+    for (int f = 0; f < 5; ++f)
+        source->tickframe();
     source->setitem(0xFF43, 0x21); // a line parameter only the renderer block carries
-    for (int f = 0; f < 5; ++f) source->tickframe();
+    for (int f = 0; f < 5; ++f)
+        source->tickframe();
     const Blocks b = split(state_of(*source));
     std::vector<uint8_t> renderer3; // no tile-data select byte before version 4
     for (size_t line = 0; line < 144; ++line)
@@ -585,22 +625,24 @@ TEST(SaveState, BadStreamsLeaveTheMachineUnchanged) {
     HostRecorder host;
     Folder dir;
     auto other = machine(dir, busy_rom(), false, "other.gb");
-    for (int f = 0; f < 12; ++f) other->tickframe();
+    for (int f = 0; f < 12; ++f)
+        other->tickframe();
     const auto good = state_of(*other);
 
     auto mb = machine(dir, busy_rom(), false, "mb.gb");
-    for (int f = 0; f < 5; ++f) mb->tickframe();
+    for (int f = 0; f < 5; ++f)
+        mb->tickframe();
     const auto before = state_of(*mb);
     std::vector<uint8_t> screen(mb->renderer._screenbuffer_raw,
                                 mb->renderer._screenbuffer_raw + zemno::core::lcd::SCREENBUFFER_BYTES);
 
     std::vector<std::vector<uint8_t>> bad;
-    bad.push_back({});                                              // empty
+    bad.push_back({}); // empty
     auto newer = good;
     newer[0] = u::STATE_VERSION + 1;
-    bad.push_back(newer);                                           // too new
+    bad.push_back(newer); // too new
     for (size_t cut : {size_t(1), size_t(2), size_t(9), size_t(5000), size_t(17000), good.size() - 1})
-        bad.emplace_back(good.begin(), good.begin() + cut);         // truncated in every block
+        bad.emplace_back(good.begin(), good.begin() + cut); // truncated in every block
     for (const auto &stream : bad) {
         SCOPED_TRACE("stream of " + std::to_string(stream.size()) + " bytes");
         host.reports.clear();
@@ -715,7 +757,8 @@ TEST(Motherboard, ConstructionLogsAndErrors) {
     Motherboard loud(path, std::string("zemno_fast"), PALETTE, false, false, true);
     EXPECT_TRUE(host.logged(vo::LOG_PRIMEVA_PROVIDED));
     EXPECT_TRUE(host.logged(vo::LOG_PROFILING));
-    EXPECT_THROW(Motherboard((dir / "missing.gb").string(), std::nullopt, PALETTE, false, false), zemno::Error);
+    EXPECT_THROW(Motherboard((dir / "missing.gb").string(), std::nullopt, PALETTE, false, false),
+                 zemno::Error);
     EXPECT_THROW(Motherboard(path, (dir / "missing.bin").string(), PALETTE, false, false), zemno::Error);
 }
 
@@ -724,7 +767,8 @@ TEST(Motherboard, ProjectBootImageHandsOverLikeAConsole) {
     const std::string path = (dir / "rom.gb").string();
     romkit::write_rom(path, {});
     Motherboard mb(path, std::nullopt, PALETTE, false, false);
-    for (int f = 0; f < 10 && mb.primeva_enabled; ++f) mb.tickframe();
+    for (int f = 0; f < 10 && mb.primeva_enabled; ++f)
+        mb.tickframe();
     ASSERT_FALSE(mb.primeva_enabled);
     EXPECT_EQ(mb.lcd.LCDC.value, 0x91);
     EXPECT_EQ(mb.lcd.BGP.value, 0xFC);
