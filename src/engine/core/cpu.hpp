@@ -121,7 +121,7 @@ template <class Bus> class CPU {
     }
 
     // Polls interrupts and settles HALT; false while the CPU stays halted.
-    bool _interrupts_and_halt() noexcept {
+    ZEMNO_HOT_INLINE bool _interrupts_and_halt() noexcept {
         const bool taken = poll_interrupts();
         if (halted) {
             if (!taken) return false;
