@@ -777,3 +777,21 @@ TEST(Motherboard, ProjectBootImageHandsOverLikeAConsole) {
     EXPECT_EQ(mb.cpu.F, 0xB0);
     EXPECT_EQ(mb.cpu.HL, 0x014D);
 }
+
+TEST(Motherboard, DemoCartridgeFollowsTheJoypad) {
+    // The bundled cartridge sits at the package root, beside core/primeva.bin.
+    const fs::path package = fs::path(zemno::core::Primeva::default_path()).parent_path().parent_path();
+    Motherboard mb((package / "demo.gb").string(), std::nullopt, PALETTE, false, false);
+    for (int f = 0; f < 30; ++f) mb.tickframe();
+    EXPECT_EQ(mb.getserial(), "Zemno demo\n");
+    EXPECT_EQ(mb.lcd.LCDC.value, 0xF3); // background, window and sprites on
+    const int x = mb.lcd.OAM[1], y = mb.lcd.OAM[0];
+    mb.joypad_event(u::PRESS_ARROW_RIGHT);
+    mb.joypad_event(u::PRESS_ARROW_UP);
+    for (int f = 0; f < 20; ++f) mb.tickframe();
+    mb.joypad_event(u::RELEASE_ARROW_RIGHT);
+    mb.joypad_event(u::RELEASE_ARROW_UP);
+    for (int f = 0; f < 5; ++f) mb.tickframe();
+    EXPECT_NEAR(mb.lcd.OAM[1], x + 20, 1);
+    EXPECT_NEAR(mb.lcd.OAM[0], y - 20, 1);
+}

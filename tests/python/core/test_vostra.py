@@ -47,3 +47,14 @@ def test_cpu_takes_only_a_motherboard(make_rom):
     cpu.CPU(vostra=mb, profiling=True)
     with pytest.raises(TypeError, match="Motherboard"):
         cpu.CPU(object())
+
+
+def test_bundled_cartridge_and_boot_image_ship_with_the_package():
+    import os
+
+    import zemno
+
+    root = os.path.dirname(os.path.realpath(zemno.__file__))
+    assert os.path.getsize(os.path.join(root, "core", "primeva.bin")) == 256
+    mb = vostra.Motherboard(os.path.join(root, "demo.gb"), None, PALETTE, False, False)
+    assert mb.getserial() == ""
