@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 #include "core/cartridge/cartridge.hpp"
 #include "core/opcodes.hpp"
@@ -21,6 +22,38 @@ Timer announce(const std::optional<std::string> &primeva_file, bool profiling) {
         logger.info("%s", LOG_PROFILING);
     return Timer{};
 }
+
+// Remembers whether reading from the stream ever raised: a block that catches and
+// reports the stream's exception itself must still count as not loaded.
+class TrackedStream : public utils::IntIOInterface {
+  public:
+    explicit TrackedStream(utils::IntIOInterface &inner) : inner_(inner) {}
+    int64_t write(uint8_t byte) override {
+        return track([&] { return inner_.write(byte); });
+    }
+    uint8_t read() override {
+        return track([&] { return inner_.read(); });
+    }
+    uint16_t read_16bit() override {
+        return track([&] { return inner_.read_16bit(); });
+    }
+    bool failed() override { return raised_ || inner_.failed(); }
+    void flush() override {
+        track([&] { inner_.flush(); });
+    }
+
+  private:
+    template <class F> std::invoke_result_t<F> track(F &&f) {
+        try {
+            return f();
+        } catch (...) {
+            raised_ = true;
+            throw;
+        }
+    }
+    utils::IntIOInterface &inner_;
+    bool raised_ = false;
+};
 
 } // namespace
 
@@ -322,7 +355,7 @@ std::string Motherboard::getserial() {
 
 // ---- save state -------------------------------------------------------------------
 
-void Motherboard::write_blocks(utils::IntIOInterface &f, bool &ok) noexcept {
+void Motherboard::write_blocks(utils::IntIOInterface &f, bool &ok) {
     f.write(utils::STATE_VERSION);
     f.write(primeva_enabled);
     ok = cpu.save_state(f) && ok;
@@ -349,7 +382,7 @@ bool Motherboard::save_state(utils::IntIOInterface &f) noexcept {
     }
 }
 
-bool Motherboard::read_blocks(utils::IntIOInterface &f, int v) noexcept {
+bool Motherboard::read_blocks(utils::IntIOInterface &f, int v) {
     bool ok = true;
     if (v <= 1) {
         // No version byte in these streams: the first byte was the boot-image flag.
@@ -390,8 +423,16 @@ bool Motherboard::load_state(utils::IntIOInterface &f) noexcept {
         utils::MemoryIO backup;
         bool saved = true;
         write_blocks(backup, saved);
-        const bool loaded = read_blocks(f, v);
-        f.flush();
+        bool loaded = false;
+        TrackedStream tracked(f);
+        try {
+            loaded = read_blocks(tracked, v);
+            tracked.flush();
+            loaded = loaded && !tracked.failed();
+        } catch (...) {
+            host::report_current_exception(CONTEXT_LOAD_STATE);
+            loaded = false;
+        }
         if (!loaded) {
             backup.read();
             read_blocks(backup, utils::STATE_VERSION);

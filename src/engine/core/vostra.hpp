@@ -174,9 +174,10 @@ class Motherboard {
     void set_io(uint16_t address, uint8_t value) noexcept;
     int undefined_opcode_step() noexcept;
 
-    void write_blocks(utils::IntIOInterface &f, bool &ok) noexcept;
+    // Both may throw what the stream throws (a Python stream's error).
+    void write_blocks(utils::IntIOInterface &f, bool &ok);
     // Reads the blocks that follow the version byte of a version-`v` stream.
-    bool read_blocks(utils::IntIOInterface &f, int v) noexcept;
+    bool read_blocks(utils::IntIOInterface &f, int v);
 
     const uint8_t *read_pages_[16]{};
     uint8_t *write_pages_[16]{};

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -682,6 +683,47 @@ class FullDisk : public u::IntIOInterface {
 };
 } // namespace
 
+namespace {
+// Raises (as a Python stream does) once `room` bytes went through.
+class Raising : public MemoryIO {
+  public:
+    Raising(std::vector<uint8_t> data, size_t room) : MemoryIO(std::move(data)), room_(room) {}
+    int64_t write(uint8_t b) override {
+        if (room_-- == 0)
+            throw std::runtime_error("stream closed");
+        return MemoryIO::write(b);
+    }
+    uint8_t read() override {
+        if (room_-- == 0)
+            throw std::runtime_error("stream closed");
+        return MemoryIO::read();
+    }
+
+  private:
+    size_t room_;
+};
+} // namespace
+
+TEST(SaveState, StreamErrorsAreReportedAndChangeNothing) {
+    HostRecorder host;
+    Folder dir;
+    auto mb = machine(dir, busy_rom());
+    for (int f = 0; f < 3; ++f)
+        mb->tickframe();
+    const auto before = state_of(*mb);
+    for (size_t room : {size_t(0), size_t(1), size_t(2), size_t(100), size_t(20000)}) {
+        SCOPED_TRACE(room);
+        Raising out({}, room);
+        EXPECT_FALSE(mb->save_state(out));
+        auto other = before;
+        other[5] ^= 0xFF; // a different state, cut short by the error
+        Raising in(other, room);
+        EXPECT_FALSE(mb->load_state(in));
+        EXPECT_EQ(state_of(*mb), before);
+    }
+    EXPECT_FALSE(host.reports.empty());
+}
+
 TEST(SaveState, FlushedOnceAtTheEndOfSaveAndLoad) {
     struct Counting : MemoryIO {
         using MemoryIO::MemoryIO;
@@ -782,16 +824,19 @@ TEST(Motherboard, DemoCartridgeFollowsTheJoypad) {
     // The bundled cartridge sits at the package root, beside core/primeva.bin.
     const fs::path package = fs::path(zemno::core::Primeva::default_path()).parent_path().parent_path();
     Motherboard mb((package / "demo.gb").string(), std::nullopt, PALETTE, false, false);
-    for (int f = 0; f < 30; ++f) mb.tickframe();
+    for (int f = 0; f < 30; ++f)
+        mb.tickframe();
     EXPECT_EQ(mb.getserial(), "Zemno demo\n");
     EXPECT_EQ(mb.lcd.LCDC.value, 0xF3); // background, window and sprites on
     const int x = mb.lcd.OAM[1], y = mb.lcd.OAM[0];
     mb.joypad_event(u::PRESS_ARROW_RIGHT);
     mb.joypad_event(u::PRESS_ARROW_UP);
-    for (int f = 0; f < 20; ++f) mb.tickframe();
+    for (int f = 0; f < 20; ++f)
+        mb.tickframe();
     mb.joypad_event(u::RELEASE_ARROW_RIGHT);
     mb.joypad_event(u::RELEASE_ARROW_UP);
-    for (int f = 0; f < 5; ++f) mb.tickframe();
+    for (int f = 0; f < 5; ++f)
+        mb.tickframe();
     EXPECT_NEAR(mb.lcd.OAM[1], x + 20, 1);
     EXPECT_NEAR(mb.lcd.OAM[0], y - 20, 1);
 }
