@@ -55,7 +55,7 @@ void log_state_loaded(int A, int F, int B, int C, int D, int E, int HL, int SP, 
 } // namespace cpu
 
 template <class Bus> class CPU;
-template <class Bus> uint8_t execute_opcode(CPU<Bus> &cpu, uint16_t code) noexcept;
+template <class Bus> inline uint8_t execute_opcode(CPU<Bus> &cpu, uint16_t code) noexcept;
 
 template <class Bus> class CPU {
   public:

@@ -609,9 +609,6 @@ template <int LENGTH, class Bus> ZEMNO_HOT_INLINE int operand(CPU<Bus> &c) noexc
         return (high << 8) | read(c, c.PC + 1);
     }
 }
-} // namespace opcodes::detail
-
-namespace opcodes::detail {
 
 template <class Bus> using Handler = uint8_t (*)(CPU<Bus> &) noexcept;
 
@@ -619,9 +616,12 @@ template <class Bus> using Handler = uint8_t (*)(CPU<Bus> &) noexcept;
 template <class Bus> inline constexpr std::array<Handler<Bus>, 512> DISPATCH = [] {
     std::array<Handler<Bus>, 512> t{};
     for (auto &entry : t) entry = [](CPU<Bus> &cpu) noexcept { return no_opcode(cpu); };
-#define ZEMNO_ENTRY_NO_OPERAND(NAME, HEX) t[0x##HEX] = [](CPU<Bus> &cpu) noexcept { return NAME##_##HEX(cpu); };
+#define ZEMNO_ENTRY_NO_OPERAND(NAME, HEX)                                                                    \
+    t[0x##HEX] = [](CPU<Bus> &cpu) noexcept { return NAME##_##HEX(cpu); };
 #define ZEMNO_ENTRY_OPERAND(NAME, HEX)                                                                       \
-    t[0x##HEX] = [](CPU<Bus> &cpu) noexcept { return NAME##_##HEX(cpu, operand<OPCODE_LENGTHS[0x##HEX]>(cpu)); };
+    t[0x##HEX] = [](CPU<Bus> &cpu) noexcept {                                                                \
+        return NAME##_##HEX(cpu, operand<OPCODE_LENGTHS[0x##HEX]>(cpu));                                     \
+    };
     ZEMNO_OPCODES_NO_OPERAND(ZEMNO_ENTRY_NO_OPERAND)
     ZEMNO_OPCODES_OPERAND(ZEMNO_ENTRY_OPERAND)
 #undef ZEMNO_ENTRY_NO_OPERAND
