@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Zemno builds and tests with (skips what is there).
 set -euo pipefail
-PKGS=(build-essential libsdl2-dev libgtest-dev sdcc xvfb python3-venv)
+PKGS=(build-essential libsdl2-dev libgtest-dev sdcc xvfb)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

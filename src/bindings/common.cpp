@@ -96,6 +96,7 @@ PyObject *exception_type(ErrorType type) noexcept {
     case ErrorType::NotImplemented: return PyExc_NotImplementedError;
     case ErrorType::Attribute: return PyExc_AttributeError;
     case ErrorType::Generic: return PyExc_Exception;
+    case ErrorType::Assertion: return PyExc_AssertionError;
     case ErrorType::Runtime: break;
     }
     return PyExc_RuntimeError;
@@ -118,6 +119,18 @@ void init_module(nb::module_ &) {
             PyErr_SetString(exception_type(e.type()), e.what());
         }
     });
+    // Every level change in Python's logging clears the manager's cache: start a
+    // new generation of the engine loggers' cached levels there too.
+    nb::object manager = nb::module_::import_("logging").attr("Manager");
+    nb::object clear_cache = nb::getattr(manager, "_clear_cache", nb::none());
+    if (!clear_cache.is_none()) {
+        manager.attr("_clear_cache") = nb::cpp_function(
+            [clear_cache](nb::handle self) {
+                clear_cache(self);
+                host::new_generation();
+            },
+            nb::is_method());
+    }
     // Python may outlive a module's static state at exit: fall back to stderr then.
     nb::module_::import_("atexit").attr("register")(nb::cpp_function([] { host::reset(); }));
 }

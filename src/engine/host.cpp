@@ -32,11 +32,20 @@ void stderr_report(const char *context) {
 
 constexpr Bridge STDERR_BRIDGE{stderr_enabled, stderr_log, stderr_report};
 Bridge current = STDERR_BRIDGE;
+unsigned current_generation = 0;
 
 } // namespace
 
-void install(const Bridge &bridge) noexcept { current = bridge; }
-void reset() noexcept { current = STDERR_BRIDGE; }
+void install(const Bridge &bridge) noexcept {
+    current = bridge;
+    ++current_generation;
+}
+void reset() noexcept {
+    current = STDERR_BRIDGE;
+    ++current_generation;
+}
+unsigned generation() noexcept { return current_generation; }
+void new_generation() noexcept { ++current_generation; }
 const Bridge &bridge() noexcept { return current; }
 bool installed() noexcept { return current.log != STDERR_BRIDGE.log; }
 
@@ -84,9 +93,22 @@ void report_current_exception(const char *context) noexcept {
 
 namespace zemno {
 
+void Logger::refresh(unsigned gen) const noexcept {
+    // Lowest enabled level among the four the engine uses (above ERROR: none).
+    int floor = host::ERROR + 1;
+    for (int level : {host::DEBUG, host::INFO, host::WARNING, host::ERROR}) {
+        if (host::enabled(name_, level)) {
+            floor = level;
+            break;
+        }
+    }
+    cached_floor_ = floor;
+    cached_generation_ = gen;
+}
+
 #define ZEMNO_LOGGER_LEVEL(fn, LEVEL)                                                                        \
     void Logger::fn(const char *fmt, ...) const noexcept {                                                   \
-        if (!host::enabled(name_, host::LEVEL)) return;                                                      \
+        if (!enabled(host::LEVEL)) return;                                                                   \
         va_list args;                                                                                        \
         va_start(args, fmt);                                                                                 \
         host::vlogf(name_, host::LEVEL, fmt, args);                                                          \

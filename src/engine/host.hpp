@@ -21,6 +21,12 @@ bool installed() noexcept; // true once a bridge other than stderr's is in place
 const Bridge &bridge() noexcept;
 
 bool enabled(const char *logger, int level) noexcept;
+
+// Loggers cache which levels are enabled until the generation changes; the
+// bridge starts a new generation whenever the host's logging levels change,
+// so a disabled line costs one branch.
+unsigned generation() noexcept;
+void new_generation() noexcept;
 void log(const char *logger, int level, const char *message) noexcept;
 void logf(const char *logger, int level, const char *fmt, ...) noexcept __attribute__((format(printf, 3, 4)));
 void vlogf(const char *logger, int level, const char *fmt, va_list args) noexcept;
@@ -37,7 +43,11 @@ class Logger {
   public:
     constexpr explicit Logger(const char *name) : name_(name) {}
     const char *name() const noexcept { return name_; }
-    bool enabled(int level) const noexcept { return host::enabled(name_, level); }
+    bool enabled(int level) const noexcept {
+        unsigned gen = host::generation();
+        if (gen != cached_generation_) refresh(gen);
+        return level >= cached_floor_;
+    }
 
     void debug(const char *fmt, ...) const noexcept __attribute__((format(printf, 2, 3)));
     void info(const char *fmt, ...) const noexcept __attribute__((format(printf, 2, 3)));
@@ -45,7 +55,11 @@ class Logger {
     void error(const char *fmt, ...) const noexcept __attribute__((format(printf, 2, 3)));
 
   private:
+    void refresh(unsigned gen) const noexcept;
+
     const char *name_;
+    mutable unsigned cached_generation_ = ~0u;
+    mutable int cached_floor_ = 0;
 };
 
 } // namespace zemno

@@ -172,3 +172,15 @@ def test_engine_logs_reach_python_logging(caplog):
         _log("zemno.test", logging.WARNING, "odd write")
     assert [(r.name, r.levelno, r.getMessage()) for r in caplog.records] == [
         ("zemno.test", logging.WARNING, "odd write")]
+
+
+def test_engine_logger_follows_level_changes(make_rom, caplog):
+    # Engine loggers cache their enabled levels; every level change must reach them.
+    from zemno.core.cartridge import load_cartridge
+    rom = make_rom()
+    name = "zemno.core.cartridge.cartridge"
+    for level, expect in [(logging.INFO, True), (logging.WARNING, False), (logging.DEBUG, True)]:
+        caplog.clear()
+        with caplog.at_level(level, logger=name):
+            load_cartridge(rom)
+        assert any(r.name == name and r.getMessage().startswith("Cartridge type:") for r in caplog.records) == expect

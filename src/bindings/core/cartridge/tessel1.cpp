@@ -1,0 +1,20 @@
+// zemno.core.cartridge.tessel1: the Tessel1 bank controller.
+#include "common.hpp"
+
+#include "core/cartridge/tessel1.hpp"
+
+namespace nb = nanobind;
+using namespace zemno::core::cartridge;
+
+NB_MODULE(tessel1, m) {
+    zemno::bind::init_module(m);
+    nb::module_::import_("zemno.utils");
+    nb::module_::import_("zemno.core.cartridge.stavrin");
+    nb::module_::import_("zemno.core.cartridge.horolin");
+
+    nb::class_<Tessel1, BaseMBC>(m, "Tessel1", "Bank controller of cartridge types 0x01-0x03.")
+        .def("__init__", [](Tessel1 *self, nb::args args, nb::kwargs kwargs) {
+            new (self) Tessel1(
+                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
+        });
+}

@@ -1,0 +1,20 @@
+// zemno.core.cartridge.tessel2: the Tessel2 bank controller.
+#include "common.hpp"
+
+#include "core/cartridge/tessel2.hpp"
+
+namespace nb = nanobind;
+using namespace zemno::core::cartridge;
+
+NB_MODULE(tessel2, m) {
+    zemno::bind::init_module(m);
+    nb::module_::import_("zemno.utils");
+    nb::module_::import_("zemno.core.cartridge.stavrin");
+    nb::module_::import_("zemno.core.cartridge.horolin");
+
+    nb::class_<Tessel2, BaseMBC>(m, "Tessel2", "Bank controller of cartridge types 0x05 and 0x06.")
+        .def("__init__", [](Tessel2 *self, nb::args args, nb::kwargs kwargs) {
+            new (self) Tessel2(
+                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
+        });
+}

@@ -1,0 +1,20 @@
+// zemno.core.cartridge.tessel5: the Tessel5 bank controller.
+#include "common.hpp"
+
+#include "core/cartridge/tessel5.hpp"
+
+namespace nb = nanobind;
+using namespace zemno::core::cartridge;
+
+NB_MODULE(tessel5, m) {
+    zemno::bind::init_module(m);
+    nb::module_::import_("zemno.utils");
+    nb::module_::import_("zemno.core.cartridge.stavrin");
+    nb::module_::import_("zemno.core.cartridge.horolin");
+
+    nb::class_<Tessel5, BaseMBC>(m, "Tessel5", "Bank controller of cartridge types 0x19-0x1E.")
+        .def("__init__", [](Tessel5 *self, nb::args args, nb::kwargs kwargs) {
+            new (self) Tessel5(
+                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
+        });
+}

@@ -1,0 +1,23 @@
+// zemno.core.ram: internal RAM and the sizes of its arrays.
+#include "common.hpp"
+
+#include "core/ram.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+using zemno::core::RAM;
+
+NB_MODULE(ram, m) {
+    zemno::bind::init_module(m);
+    nb::module_::import_("zemno.utils");
+    m.attr("INTERNAL_RAM0") = zemno::core::INTERNAL_RAM0;
+    m.attr("NON_IO_INTERNAL_RAM0") = zemno::core::NON_IO_INTERNAL_RAM0;
+    m.attr("IO_PORTS") = zemno::core::IO_PORTS;
+    m.attr("NON_IO_INTERNAL_RAM1") = zemno::core::NON_IO_INTERNAL_RAM1;
+    m.attr("INTERNAL_RAM1") = zemno::core::INTERNAL_RAM1;
+    m.attr("INTERRUPT_ENABLE_REGISTER") = zemno::core::INTERRUPT_ENABLE_REGISTER;
+    nb::class_<RAM>(m, "RAM", "Work RAM, high RAM and the I/O register file.")
+        .def(
+            "__init__", [](RAM *self, nb::handle random) { new (self) RAM(zemno::bind::to_bool(random)); },
+            "random"_a.none() = false);
+}

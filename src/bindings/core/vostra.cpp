@@ -1,0 +1,64 @@
+// zemno.core.vostra: the Motherboard (constructor and getserial for scripts) and
+// the constants it publishes.
+#include "common.hpp"
+
+#include "core/vostra.hpp"
+#include "paths.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+using zemno::core::Motherboard;
+using zemno::core::Renderer;
+namespace vo = zemno::core::vostra;
+namespace zb = zemno::bind;
+
+namespace {
+
+// The renderer's own constructor checks and converts the colours.
+std::array<uint32_t, 4> palette_arg(nb::handle color_palette) {
+    nb::object renderer = nb::module_::import_("zemno.core.lcd").attr("Renderer")(color_palette);
+    return nb::cast<Renderer &>(renderer).color_palette;
+}
+
+} // namespace
+
+NB_MODULE(vostra, m) {
+    zb::init_module(m);
+    nb::module_::import_("zemno.utils");
+    for (const char *sibling : {"zemno.core.lcd", "zemno.core.timer", "zemno.core.ram", "zemno.core.primeva",
+                                "zemno.core.interaction", "zemno.core.cartridge"})
+        nb::module_::import_(sibling);
+
+    m.attr("STAT") = vo::STAT;
+    m.attr("LY") = vo::LY;
+    m.attr("LYC") = vo::LYC;
+    m.attr("VBLANK") = vo::VBLANK;
+    m.attr("LCDC") = vo::LCDC;
+    m.attr("TIMER") = vo::TIMER;
+    m.attr("SERIAL") = vo::SERIAL;
+    m.attr("HIGHTOLOW") = vo::HIGHTOLOW;
+
+    nb::class_<Motherboard>(m, "Motherboard",
+                            "The emulated machine: devices, memory bus, frames and save states.")
+        .def(
+            "__init__",
+            [](Motherboard *self, nb::handle gamerom_file, nb::handle primeva_file, nb::handle color_palette,
+               nb::handle disable_renderer, nb::handle sound_enabled, nb::handle profiling) {
+                const std::string rom = zb::path_arg(gamerom_file);
+                const auto boot = zb::primeva_file_arg(primeva_file);
+                const auto palette = palette_arg(color_palette);
+                new (self) Motherboard(rom, boot, palette, zb::to_bool(disable_renderer),
+                                       zb::to_bool(sound_enabled), zb::to_bool(profiling));
+            },
+            "gamerom_file"_a.none(), "primeva_file"_a.none(), "color_palette"_a.none(),
+            "disable_renderer"_a.none(), "sound_enabled"_a.none(), "profiling"_a.none() = false)
+        .def(
+            "getserial",
+            [](Motherboard &mb) {
+                // One character per byte written to 0xFF01, its code point the byte.
+                const std::string bytes = mb.getserial();
+                return nb::steal<nb::str>(
+                    PyUnicode_DecodeLatin1(bytes.data(), Py_ssize_t(bytes.size()), nullptr));
+            },
+            "The serial output written since the last call.");
+}

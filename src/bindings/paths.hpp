@@ -1,0 +1,27 @@
+#pragma once
+// Path arguments shared by the Primeva and Motherboard constructors.
+#include "common.hpp"
+
+#include <optional>
+#include <string>
+
+namespace zemno::bind {
+
+// A str, or anything os.fspath() accepts.
+inline std::string path_arg(nb::handle value) {
+    if (nb::isinstance<nb::str>(value))
+        return nb::cast<std::string>(value);
+    nb::object path = nb::module_::import_("os").attr("fspath")(value);
+    if (nb::isinstance<nb::bytes>(path))
+        return std::string(nb::cast<nb::bytes>(path).c_str());
+    return nb::cast<std::string>(path);
+}
+
+// None, or a path as above ("zemno_fast" included).
+inline std::optional<std::string> primeva_file_arg(nb::handle value) {
+    if (value.is_none())
+        return std::nullopt;
+    return path_arg(value);
+}
+
+} // namespace zemno::bind

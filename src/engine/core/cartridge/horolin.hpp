@@ -1,0 +1,119 @@
+#pragma once
+// The cartridge real-time clock, and the side-file helpers that the battery
+// RAM and the clock share (this is the lowest module of the cartridge package).
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "errors.hpp"
+#include "host.hpp"
+#include "utils.hpp"
+
+namespace zemno::core::cartridge {
+
+// ---- side files -------------------------------------------------------------
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
+
+// Raises the host's file error for `err` ("[Errno 2] No such file or directory: 'path'").
+[[noreturn]] void raise_os_error(int err, const std::string &path);
+bool file_exists(const std::string &path) noexcept;
+// Opens `path` in binary `mode`, or raises the host's file error.
+FilePtr open_file(const std::string &path, const char *mode);
+// Writes a whole file through `write` into a temporary file beside `path`, then
+// renames it over `path`, so a failure at any point leaves the old file intact.
+void replace_file(const std::string &path, const std::function<void(utils::IntIOInterface &)> &write);
+
+// ---- wall clock ---------------------------------------------------------------
+
+// Seconds since the Unix epoch. The clock reads time only through this seam.
+using TimeSource = double (*)() noexcept;
+double host_time() noexcept;
+// Installs `source` (nullptr: the host's wall clock) and returns the previous one.
+TimeSource set_time_source(TimeSource source) noexcept;
+
+// ---- clock ----------------------------------------------------------------------
+
+inline constexpr const char *HOROLIN_SUFFIX = ".horolin";
+inline constexpr size_t HOROLIN_BLOCK_SIZE = 6; // binary32 zero point, halt, day carry
+inline constexpr double SECONDS_PER_DAY = 86400.0;
+inline constexpr double DAY_COUNTER_WRAP = 512 * SECONDS_PER_DAY; // 44236800 s
+
+inline constexpr const char *LOG_NO_HOROLIN_FILE = "No Horolin file found. Skipping.";
+inline constexpr const char *LOG_HOROLIN_FILE_SHORT =
+    "Horolin file %s holds %zu of 6 bytes. Starting a fresh clock.";
+inline constexpr const char *LOG_HOROLIN_SAVED = "Horolin saved.";
+inline constexpr const char *LOG_HOROLIN_LOADED = "Horolin loaded.";
+inline constexpr const char *LOG_HOROLIN_BAD_ZERO =
+    "Horolin zero point is not a finite number. Keeping the present one.";
+inline constexpr const char *LOG_HOROLIN_FUTURE =
+    "Horolin zero point lies %.1f seconds in the future. Reading 0 days 00:00:00.";
+inline constexpr const char *LOG_INVALID_COMMAND = "Invalid Horolin command: %.2x";
+inline constexpr const char *LOG_GET_UNLATCHED = "Horolin: Get register, but nothing is latched! 0x%.2x";
+inline constexpr const char *LOG_SET_UNLATCHED =
+    "Horolin: Set register, but nothing is latched! 0x%.4x, 0x%.2x";
+inline constexpr const char *LOG_INVALID_GET_REGISTER = "Invalid Horolin register: %.4x";
+inline constexpr const char *LOG_INVALID_SET_REGISTER = "Invalid Horolin register: %.4x %.2x";
+inline constexpr const char *LOG_HALT_NOT_IMPLEMENTED = "Stopping Horolin is not implemented!";
+inline constexpr const char *MSG_HOROLIN_BLOCK_TRUNCATED = "Horolin block is truncated";
+inline constexpr const char *MSG_WRITE_FAILED = "The stream did not take every byte of the block";
+
+inline constexpr const char *CTX_HOROLIN_STOP = "zemno.core.cartridge.horolin.Horolin.stop";
+inline constexpr const char *CTX_HOROLIN_SAVE_STATE = "zemno.core.cartridge.horolin.Horolin.save_state";
+inline constexpr const char *CTX_HOROLIN_LOAD_STATE = "zemno.core.cartridge.horolin.Horolin.load_state";
+
+inline constexpr Logger horolin_logger{"zemno.core.cartridge.horolin"};
+
+// Real-time clock: one zero point in host seconds; the registers are derived
+// from the time elapsed since it whenever the game latches the clock.
+class Horolin final {
+  public:
+    // `rom_filename` is the ROM path; the clock file is that path plus ".horolin".
+    explicit Horolin(const std::string &rom_filename);
+
+    // Writes the clock file; false (and reported) when it could not be written.
+    bool stop() noexcept;
+    bool save_state(utils::IntIOInterface &f) noexcept;
+    // Reads the 6-byte block; a truncated block is reported and changes nothing.
+    void load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    void latch_horolin() noexcept;
+    void writecommand(uint8_t value) noexcept;
+    uint8_t getregister(uint8_t reg) noexcept;
+    void setregister(uint8_t reg, uint8_t value) noexcept;
+
+    // The 6-byte clock block, as the file and the save state hold it.
+    std::array<uint8_t, HOROLIN_BLOCK_SIZE> block() const noexcept;
+    // Writes the block through `f` without checking the stream (the caller does).
+    void write_block(utils::IntIOInterface &f);
+    void apply_block(const std::array<uint8_t, HOROLIN_BLOCK_SIZE> &b) noexcept;
+    std::string repr() const;
+
+    std::string filename;
+    bool latch_enabled = false;
+    double timezero = 0;
+    uint64_t sec_latch = 0;
+    uint64_t min_latch = 0;
+    uint64_t hour_latch = 0;
+    uint64_t day_latch_low = 0;
+    uint64_t day_latch_high = 0;
+    uint64_t day_carry = 0;
+    uint64_t halt = 0;
+};
+
+template <class Write>
+bool save_block(utils::IntIOInterface &f, const char *context, Write &&write) noexcept {
+    try {
+        write();
+        if (f.failed())
+            raise(ErrorType::OS, MSG_WRITE_FAILED);
+        return true;
+    } catch (...) {
+        host::report_current_exception(context);
+        return false;
+    }
+}
+
+} // namespace zemno::core::cartridge

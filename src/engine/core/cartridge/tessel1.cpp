@@ -1,0 +1,102 @@
+#include "core/cartridge/tessel1.hpp"
+
+#include "errors.hpp"
+
+namespace zemno::core::cartridge {
+
+Tessel1::Tessel1(const std::string &filename, RomBanks rombanks, int external_ram_count, uint8_t carttype,
+                 bool sram, bool battery, bool horolin_enabled)
+    : BaseMBC(filename, std::move(rombanks), external_ram_count, carttype, sram, battery, horolin_enabled) {
+    bank_select_register1 = 1;
+    bank_select_register2 = 0;
+    update_mapping();
+}
+
+void Tessel1::update_mapping() noexcept {
+    const unsigned n = static_cast<unsigned>(external_rom_count);
+    const unsigned upper = (bank_select_register2 * 32u) % n;
+    low_bank_ = static_cast<uint16_t>(memorymodel == 1 ? upper : 0);
+    // The OR comes after the remainder; the bank read is reduced once more.
+    high_bank_ = static_cast<uint16_t>(upper | bank_select_register1);
+    rom_low = rombanks[low_bank_];
+    rom_high = rombanks[high_bank_ % n];
+    rombank_selected = high_bank_;
+}
+
+uint8_t Tessel1::getitem(uint16_t address) noexcept {
+    if (address < 0x4000) {
+        rombank_selected = low_bank_;
+        return rom_low[address];
+    }
+    if (address < 0x8000) {
+        rombank_selected = high_bank_;
+        return rom_high[address - 0x4000];
+    }
+    if (address >= 0xA000 && address < 0xC000) {
+        if (!rambank_enabled)
+            return 0xFF;
+        rambank_selected = ram_bank();
+        return read_ram(address);
+    }
+    stavrin_logger.error(LOG_READING_INVALID, address);
+    return 0;
+}
+
+void Tessel1::setitem(uint16_t address, uint8_t value) noexcept {
+    if (address < 0x2000) {
+        rambank_enabled = (value & 0x0F) == 0x0A;
+    } else if (address < 0x4000) {
+        bank_select_register1 = value & 0x1F;
+        if (bank_select_register1 == 0)
+            bank_select_register1 = 1;
+        update_mapping();
+    } else if (address < 0x6000) {
+        bank_select_register2 = value & 0x03;
+        update_mapping();
+    } else if (address < 0x8000) {
+        memorymodel = value & 0x01;
+        update_mapping();
+    } else if (address >= 0xA000 && address < 0xC000) {
+        if (!rambank_enabled)
+            return;
+        rambank_selected = ram_bank();
+        write_ram(address, value);
+    } else {
+        tessel1_logger.error(LOG_TESSEL1_INVALID_WRITE, address);
+    }
+}
+
+bool Tessel1::save_state(utils::IntIOInterface &f) noexcept {
+    return save_block(f, CTX_TESSEL1_SAVE_STATE, [&] {
+        write_block(f);
+        f.write(bank_select_register1);
+        f.write(bank_select_register2);
+    });
+}
+
+void Tessel1::load_state(utils::IntIOInterface &f, int state_version) noexcept {
+    try {
+        StateBlock block = read_block(f);
+        uint8_t register1, register2;
+        if (state_version >= TESSEL1_REGISTERS_VERSION) {
+            register1 = f.read();
+            register2 = f.read();
+            if (f.failed())
+                raise(ErrorType::Value, MSG_STATE_TRUNCATED);
+        } else {
+            // Older streams hold only the selected bank; split it into the two registers.
+            register1 = block.rombank_selected & 0x1F;
+            register2 = (block.rombank_selected >> 5) & 0x03;
+        }
+        apply_block(block, state_version);
+        bank_select_register1 = register1;
+        bank_select_register2 = register2;
+        if (state_version < TESSEL1_REGISTERS_VERSION)
+            rambank_selected = bank_select_register2;
+        update_mapping();
+    } catch (...) {
+        host::report_current_exception(CTX_TESSEL1_LOAD_STATE);
+    }
+}
+
+} // namespace zemno::core::cartridge

@@ -1,0 +1,19 @@
+#pragma once
+// Bank controller of cartridge types 0x05 and 0x06. Writes are not
+// implemented: the cartridge keeps its construction registers for good.
+#include <cstdint>
+
+#include "core/cartridge/stavrin.hpp"
+
+namespace zemno::core::cartridge {
+
+inline constexpr const char *CTX_TESSEL2_SETITEM = "zemno.core.cartridge.tessel2.Tessel2.setitem";
+
+class Tessel2 final : public BaseMBC {
+  public:
+    using BaseMBC::BaseMBC;
+    // Reports NotImplementedError for every write and drops it.
+    void setitem(uint16_t address, uint8_t value) noexcept override;
+};
+
+} // namespace zemno::core::cartridge

@@ -1,0 +1,217 @@
+#pragma once
+// The processor: register file, flags, interrupt entry, HALT and stepping.
+// A template over the bus so the Motherboard's getitem/setitem inline into
+// the instruction loop; tests run it on a small recording bus.
+#include <array>
+#include <cstdint>
+
+#include "host.hpp"
+#include "utils.hpp"
+
+// The per-instruction path is forced inline so the bus calls and the dispatch
+// share one frame in the caller's cycle loop.
+#if defined(__GNUC__)
+#define ZEMNO_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define ZEMNO_HOT_INLINE inline
+#endif
+
+namespace zemno::core {
+
+namespace cpu {
+
+inline constexpr int16_t FLAGC = 4;
+inline constexpr int16_t FLAGH = 5;
+inline constexpr int16_t FLAGN = 6;
+inline constexpr int16_t FLAGZ = 7;
+
+// Interrupt bits in priority order; vector of bit n is 0x40 + 8n.
+inline constexpr int16_t VBLANK = 0;
+inline constexpr int16_t LCDC = 1;
+inline constexpr int16_t TIMER = 2;
+inline constexpr int16_t SERIAL = 3;
+inline constexpr int16_t HIGHTOLOW = 4;
+
+inline constexpr uint16_t IF_ADDRESS = 0xFF0F;
+inline constexpr uint16_t IE_ADDRESS = 0xFFFF;
+
+inline constexpr const char *CONTEXT_SET_BC = "zemno.core.cpu.CPU.set_bc";
+inline constexpr const char *CONTEXT_SET_DE = "zemno.core.cpu.CPU.set_de";
+inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.cpu.CPU.save_state";
+inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.cpu.CPU.load_state";
+inline constexpr const char *MSG_STATE_WRITE_FAILED = "CPU state block could not be written completely";
+inline constexpr const char *MSG_STATE_TRUNCATED = "CPU state block is truncated";
+
+inline constexpr Logger logger{"zemno.core.cpu"};
+
+// Out of line: the cold paths that format messages or raise.
+void report_pair_overflow(const char *context, int value) noexcept;
+void log_state_loaded(int A, int F, int B, int C, int D, int E, int HL, int SP, int PC, bool ime, bool halted,
+                      bool stopped) noexcept;
+// Raises the save-state write failure; call inside the guarded block.
+[[noreturn]] void raise_state_write_failed();
+[[noreturn]] void raise_state_truncated();
+
+} // namespace cpu
+
+template <class Bus> class CPU;
+template <class Bus> inline uint8_t execute_opcode(CPU<Bus> &cpu, uint16_t code) noexcept;
+
+template <class Bus> class CPU {
+  public:
+    explicit CPU(Bus &vostra, bool profiling = false) noexcept : profiling(profiling), vostra(vostra) {}
+    CPU(const CPU &) = delete;
+    CPU &operator=(const CPU &) = delete;
+
+    // Registers first: they are touched by every instruction.
+    int16_t A = 0, F = 0, B = 0, C = 0, D = 0, E = 0;
+    int32_t HL = 0, SP = 0, PC = 0;
+    bool interrupt_master_enable = false;
+    bool halted = false;
+    bool profiling;
+    bool stopped = false;
+    // Debugging hooks: kept, read by nothing.
+    bool break_allow = true;
+    bool break_on = false;
+    uint64_t old_pc = 0;
+    uint64_t break_next = 0;
+    Bus &vostra;
+    std::array<int32_t, 512> hitrate{};
+
+    ZEMNO_HOT_INLINE bool service_interrupt(uint8_t if_value, uint8_t ie_value, int16_t bit) noexcept {
+        const uint8_t mask = static_cast<uint8_t>(1u << bit);
+        if (!(ie_value & mask) || !(if_value & mask)) return false;
+        vostra.setitem(cpu::IF_ADDRESS, vostra.getitem(cpu::IF_ADDRESS) & static_cast<uint8_t>(~mask));
+        interrupt_master_enable = false;
+        if (halted) PC = (PC + 1) & 0xFFFF; // HALT leaves PC on itself; return after it
+        vostra.setitem(static_cast<uint16_t>((SP - 1) & 0xFFFF), static_cast<uint8_t>(PC >> 8));
+        vostra.setitem(static_cast<uint16_t>((SP - 2) & 0xFFFF), static_cast<uint8_t>(PC & 0xFF));
+        SP = (SP - 2) & 0xFFFF;
+        return true;
+    }
+
+    ZEMNO_HOT_INLINE bool poll_interrupts() noexcept {
+        if (!interrupt_master_enable) return false;
+        const uint8_t if_value = vostra.getitem(cpu::IF_ADDRESS);
+        const uint8_t ie_value = vostra.getitem(cpu::IE_ADDRESS);
+        if (!(if_value & ie_value & 0x1F)) return false;
+        for (int16_t bit = cpu::VBLANK; bit <= cpu::HIGHTOLOW; ++bit) {
+            if (service_interrupt(if_value, ie_value, bit)) {
+                PC = 0x40 + 8 * bit;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    ZEMNO_HOT_INLINE int8_t fetch_execute(int64_t pc) noexcept {
+        uint16_t code = vostra.getitem(static_cast<uint16_t>(pc & 0xFFFF));
+        if (code == 0xCB) code = 0x100 + vostra.getitem(static_cast<uint16_t>((pc + 1) & 0xFFFF));
+        if (profiling) ++hitrate[code];
+        if (code > 0x1FF) __builtin_unreachable(); // lets dispatch drop its range test
+        return static_cast<int8_t>(execute_opcode(*this, code));
+    }
+
+    // Cycles of the instruction run, -1 while halted, 0 on an undefined code
+    // (the cycle loop must count that as a minimum step to make progress).
+    ZEMNO_HOT_INLINE int step() noexcept {
+        if ((interrupt_master_enable | halted) && !_interrupts_and_halt()) [[unlikely]]
+            return -1;
+        return fetch_execute(PC);
+    }
+
+    // Polls interrupts and settles HALT; false while the CPU stays halted.
+    ZEMNO_HOT_INLINE bool _interrupts_and_halt() noexcept {
+        const bool taken = poll_interrupts();
+        if (halted) {
+            if (!taken) return false;
+            halted = false;
+        }
+        return true;
+    }
+
+    // False when the block could not be written completely (also reported).
+    bool save_state(utils::IntIOInterface &f) noexcept {
+        try {
+            const int16_t bytes[] = {A, F, B, C, D, E};
+            for (int16_t b : bytes) {
+                f.write(static_cast<uint8_t>(b & 0xFF));
+                if (f.failed()) cpu::raise_state_write_failed();
+            }
+            for (int32_t w : {HL, SP, PC}) {
+                f.write_16bit(static_cast<uint16_t>(w));
+                if (f.failed()) cpu::raise_state_write_failed();
+            }
+            for (bool b : {interrupt_master_enable, halted, stopped}) {
+                f.write(b ? 1 : 0);
+                if (f.failed()) cpu::raise_state_write_failed();
+            }
+            return true;
+        } catch (...) {
+            host::report_current_exception(cpu::CONTEXT_SAVE_STATE);
+            return false;
+        }
+    }
+
+    // Parses the block first and commits only a complete one; returns whether it did.
+    bool load_state(utils::IntIOInterface &f, int /*state_version*/) noexcept {
+        try {
+            int16_t bytes[6];
+            for (int16_t &b : bytes) b = f.read();
+            int32_t words[3];
+            for (int32_t &w : words) w = f.read_16bit();
+            bool flags[3];
+            for (bool &b : flags) b = f.read() != 0;
+            if (f.failed()) cpu::raise_state_truncated();
+            A = bytes[0], F = bytes[1], B = bytes[2], C = bytes[3], D = bytes[4], E = bytes[5];
+            HL = words[0], SP = words[1], PC = words[2];
+            interrupt_master_enable = flags[0], halted = flags[1], stopped = flags[2];
+            cpu::log_state_loaded(A, F, B, C, D, E, HL, SP, PC, interrupt_master_enable, halted, stopped);
+            return true;
+        } catch (...) {
+            host::report_current_exception(cpu::CONTEXT_LOAD_STATE);
+            return false;
+        }
+    }
+
+    void set_bc(int value) noexcept {
+        if (static_cast<unsigned>(value) > 0xFFFF) [[unlikely]]
+            return cpu::report_pair_overflow(cpu::CONTEXT_SET_BC, value);
+        B = static_cast<int16_t>(value >> 8);
+        C = static_cast<int16_t>(value & 0xFF);
+    }
+
+    void set_de(int value) noexcept {
+        if (static_cast<unsigned>(value) > 0xFFFF) [[unlikely]]
+            return cpu::report_pair_overflow(cpu::CONTEXT_SET_DE, value);
+        D = static_cast<int16_t>(value >> 8);
+        E = static_cast<int16_t>(value & 0xFF);
+    }
+
+    int flag_c() const noexcept { return (F >> cpu::FLAGC) & 1; }
+    int flag_h() const noexcept { return (F >> cpu::FLAGH) & 1; }
+    int flag_n() const noexcept { return (F >> cpu::FLAGN) & 1; }
+    int flag_z() const noexcept { return (F >> cpu::FLAGZ) & 1; }
+    int flag_nc() const noexcept { return 1 - flag_c(); }
+    int flag_nz() const noexcept { return 1 - flag_z(); }
+
+    int test_flag(int bit) const noexcept { return (F >> bit) & 1; }
+    void set_flag(int bit, bool value = true) noexcept {
+        F = static_cast<int16_t>((F & (0xFF - (1 << bit))) + (value ? (1 << bit) : 0));
+    }
+    void clear_flag(int bit) noexcept { F = static_cast<int16_t>(F & (0xFF - (1 << bit))); }
+
+    void request_interrupt(int bit) noexcept {
+        vostra.setitem(cpu::IF_ADDRESS, static_cast<uint8_t>(vostra.getitem(cpu::IF_ADDRESS) | (1 << bit)));
+    }
+    uint8_t test_memory_bit(uint16_t address, int bit) noexcept {
+        return static_cast<uint8_t>(vostra.getitem(address) & (1 << bit));
+    }
+    void clear_memory_bit(uint16_t address, int bit) noexcept {
+        vostra.setitem(address, static_cast<uint8_t>(vostra.getitem(address) & ~(1 << bit) & 0xFF));
+    }
+};
+
+} // namespace zemno::core
+
+#include "core/opcodes.hpp"

@@ -1,0 +1,453 @@
+#include "core/vostra.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <type_traits>
+
+#include "core/cartridge/cartridge.hpp"
+#include "core/opcodes.hpp"
+#include "errors.hpp"
+
+namespace zemno::core {
+
+using namespace vostra;
+
+namespace {
+
+// The start-up log lines come before any device is built.
+Timer announce(const std::optional<std::string> &primeva_file, bool profiling) {
+    if (primeva_file)
+        logger.info("%s", LOG_PRIMEVA_PROVIDED);
+    if (profiling)
+        logger.info("%s", LOG_PROFILING);
+    return Timer{};
+}
+
+// Remembers whether reading from the stream ever raised: a block that catches and
+// reports the stream's exception itself must still count as not loaded.
+class TrackedStream : public utils::IntIOInterface {
+  public:
+    explicit TrackedStream(utils::IntIOInterface &inner) : inner_(inner) {}
+    int64_t write(uint8_t byte) override {
+        return track([&] { return inner_.write(byte); });
+    }
+    uint8_t read() override {
+        return track([&] { return inner_.read(); });
+    }
+    uint16_t read_16bit() override {
+        return track([&] { return inner_.read_16bit(); });
+    }
+    bool failed() override { return raised_ || inner_.failed(); }
+    void flush() override {
+        track([&] { inner_.flush(); });
+    }
+
+  private:
+    template <class F> std::invoke_result_t<F> track(F &&f) {
+        try {
+            return f();
+        } catch (...) {
+            raised_ = true;
+            throw;
+        }
+    }
+    utils::IntIOInterface &inner_;
+    bool raised_ = false;
+};
+
+} // namespace
+
+Motherboard::Motherboard(const std::string &gamerom_file, const std::optional<std::string> &primeva_file,
+                         const std::array<uint32_t, 4> &color_palette, bool disable_renderer,
+                         bool sound_enabled, bool profiling)
+    : timer(announce(primeva_file, profiling)), interaction(),
+      cartridge(cartridge::load_cartridge(gamerom_file)), primeva(primeva_file), ram(false),
+      cpu(*this, profiling), lcd(), renderer(color_palette), disable_renderer(disable_renderer) {
+    if (sound_enabled)
+        logger.warning("%s", LOG_NO_SOUND);
+    refresh_pages();
+}
+
+void Motherboard::refresh_pages() noexcept {
+    for (int i = 0; i < 4; ++i) {
+        read_pages_[i] = cartridge->rom_low ? cartridge->rom_low + 0x1000 * i : nullptr;
+        read_pages_[4 + i] = cartridge->rom_high ? cartridge->rom_high + 0x1000 * i : nullptr;
+    }
+    // The boot image covers only the first 256 bytes; the slow path sorts that out.
+    if (primeva_enabled)
+        read_pages_[0] = nullptr;
+    read_pages_[0x8] = lcd.VRAM.data();
+    read_pages_[0x9] = lcd.VRAM.data() + 0x1000;
+    for (int i = 0; i < 2; ++i) {
+        read_pages_[0xC + i] = write_pages_[0xC + i] = ram.internal_ram0.data() + 0x1000 * i;
+    }
+    // 0xE000-0xEFFF echoes 0xC000-0xCFFF; the rest of the echo shares page 0xF with I/O.
+    read_pages_[0xE] = write_pages_[0xE] = ram.internal_ram0.data();
+}
+
+// ---- bus --------------------------------------------------------------------
+
+uint8_t Motherboard::getitem_slow(uint16_t a) noexcept {
+    if (a < 0x8000) {
+        if (a < 0x100 && primeva_enabled)
+            return primeva.getitem(a);
+        return a < 0x4000 ? cartridge->rom_low[a] : cartridge->rom_high[a - 0x4000];
+    }
+    if (a < 0xA000)
+        return lcd.VRAM[a - 0x8000];
+    if (a < 0xC000)
+        return cartridge->getitem(a);
+    if (a < 0xFE00)
+        return ram.internal_ram0[(a - 0xC000) & 0x1FFF];
+    if (a < 0xFEA0)
+        return lcd.OAM[a - 0xFE00];
+    if (a < 0xFF00)
+        return ram.non_io_internal_ram0[a - 0xFEA0];
+    if (a < 0xFF4C)
+        return get_io(a);
+    if (a < 0xFF80)
+        return ram.non_io_internal_ram1[a - 0xFF4C];
+    if (a < 0xFFFF)
+        return ram.internal_ram1[a - 0xFF80];
+    return ram.interrupt_register[0];
+}
+
+uint8_t Motherboard::get_io(uint16_t a) noexcept {
+    switch (a) {
+    case 0xFF04:
+        return static_cast<uint8_t>(timer.DIV);
+    case 0xFF05:
+        return static_cast<uint8_t>(timer.TIMA);
+    case 0xFF06:
+        return static_cast<uint8_t>(timer.TMA);
+    case 0xFF07:
+        return static_cast<uint8_t>(timer.TAC);
+    case lcd::LCDC:
+        return lcd.LCDC.value;
+    case lcd::SCY:
+        return lcd.SCY;
+    case lcd::SCX:
+        return lcd.SCX;
+    case lcd::BGP:
+        return lcd.BGP.value;
+    case lcd::OBP0:
+        return lcd.OBP0.value;
+    case lcd::OBP1:
+        return lcd.OBP1.value;
+    case lcd::WY:
+        return lcd.WY;
+    case lcd::WX:
+        return lcd.WX;
+    default:
+        // Sound registers read 0 while there is no sound unit.
+        if (a >= 0xFF10 && a < 0xFF40)
+            return 0;
+        return ram.io_ports[a - 0xFF00];
+    }
+}
+
+void Motherboard::setitem_slow(uint16_t a, uint8_t v) noexcept {
+    if (a < 0x8000) {
+        // Also while the boot image is mapped: writes always go to the cartridge.
+        cartridge->setitem(a, v);
+        refresh_pages();
+    } else if (a < 0xA000) {
+        lcd.VRAM[a - 0x8000] = v;
+        // Tile data only; the maps at 0x9800 are read fresh every frame.
+        if (a < 0x9800)
+            renderer.mark_tile_changed(a & 0xFFF0);
+    } else if (a < 0xC000) {
+        cartridge->setitem(a, v);
+    } else if (a < 0xFE00) {
+        ram.internal_ram0[(a - 0xC000) & 0x1FFF] = v;
+    } else if (a < 0xFEA0) {
+        lcd.OAM[a - 0xFE00] = v;
+    } else if (a < 0xFF00) {
+        ram.non_io_internal_ram0[a - 0xFEA0] = v;
+    } else if (a < 0xFF4C) {
+        set_io(a, v);
+    } else if (a < 0xFF80) {
+        // Writing exactly 1 to 0xFF50 unmaps the boot image for good.
+        if (primeva_enabled && a == 0xFF50 && v == 1) {
+            primeva_enabled = 0;
+            refresh_pages();
+        }
+        ram.non_io_internal_ram1[a - 0xFF4C] = v;
+    } else if (a < 0xFFFF) {
+        ram.internal_ram1[a - 0xFF80] = v;
+    } else {
+        ram.interrupt_register[0] = v;
+    }
+}
+
+void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
+    switch (a) {
+    case 0xFF00:
+        // The register value is computed now, from the select bits and the keys held.
+        ram.io_ports[0x00] = interaction.select_keys(v);
+        break;
+    case 0xFF01:
+        ZEMNO_GUARD(CONTEXT_SETITEM, serialbuffer.push_back(static_cast<char>(v)); ram.io_ports[0x01] = v);
+        break;
+    case 0xFF04:
+        timer.DIV = 0;
+        break; // DIV_counter keeps running
+    case 0xFF05:
+        timer.TIMA = v;
+        break;
+    case 0xFF06:
+        timer.TMA = v;
+        break;
+    case 0xFF07:
+        timer.TAC = v & 0x07;
+        break;
+    case lcd::LCDC:
+        lcd.LCDC.set(v);
+        break;
+    case lcd::SCY:
+        lcd.SCY = v;
+        break;
+    case lcd::SCX:
+        lcd.SCX = v;
+        break;
+    case lcd::DMA:
+        oam_dma(v);
+        break; // not stored: a read returns the old byte
+    case lcd::BGP:
+        if (lcd.BGP.set(v))
+            renderer.clearcache = true;
+        break;
+    case lcd::OBP0:
+        if (lcd.OBP0.set(v))
+            renderer.clearcache = true;
+        break;
+    case lcd::OBP1:
+        if (lcd.OBP1.set(v))
+            renderer.clearcache = true;
+        break;
+    case lcd::WY:
+        lcd.WY = v;
+        break;
+    case lcd::WX:
+        lcd.WX = v;
+        break;
+    default:
+        // Sound registers are dropped while there is no sound unit. STAT and LY
+        // take all 8 bits; the timing code rewrites their low bits.
+        if (a >= 0xFF10 && a < 0xFF40)
+            break;
+        ram.io_ports[a - 0xFF00] = v;
+        break;
+    }
+}
+
+void Motherboard::oam_dma(uint8_t source) noexcept {
+    // Instant: the copy is complete when the write to 0xFF46 returns.
+    const uint16_t base = static_cast<uint16_t>(source << 8);
+    for (uint16_t k = 0; k < lcd::OBJECT_ATTRIBUTE_MEMORY; ++k)
+        setitem(static_cast<uint16_t>(0xFE00 + k), getitem(static_cast<uint16_t>(base + k)));
+}
+
+// ---- timing -------------------------------------------------------------------
+
+void Motherboard::enter_lcd_mode(int mode) noexcept {
+    uint8_t &stat = ram.io_ports[STAT - 0xFF00];
+    stat = static_cast<uint8_t>((stat & 0xFC) | mode);
+    // Bits 3, 4, 5 enable the interrupt for modes 0, 1, 2; mode 3 has none.
+    if (mode != 3 && (stat & (1 << (mode + 3))))
+        cpu.request_interrupt(LCDC);
+}
+
+void Motherboard::update_ly(int y) noexcept {
+    ram.io_ports[LY - 0xFF00] = static_cast<uint8_t>(y);
+    uint8_t &stat = ram.io_ports[STAT - 0xFF00];
+    if (ram.io_ports[LYC - 0xFF00] == y) {
+        stat |= 0x04;
+        if (stat & 0x40)
+            cpu.request_interrupt(LCDC);
+    } else {
+        stat &= 0xFB;
+    }
+}
+
+int Motherboard::undefined_opcode_step() noexcept {
+    // The real chip locks up; the CPU stays on the code and the frame goes on.
+    if (!lock_reported_) {
+        lock_reported_ = true;
+        const auto pc = static_cast<uint16_t>(cpu.PC);
+        logger.warning(LOG_UNDEFINED_OPCODE, getitem(pc), pc);
+    }
+    return UNDEFINED_OPCODE_CYCLES;
+}
+
+void Motherboard::run_cycles(int cycles) noexcept {
+    // A local budget: the compiler keeps it in a register across the CPU's bus calls.
+    int32_t remaining = cycles_remaining + cycles;
+    while (remaining > 0) {
+        int c = cpu.step();
+        if (c <= 0) [[unlikely]] {
+            if (c < 0) {
+                // Halted: only the timer can wake the CPU inside this call, so jump
+                // to its next overflow or to the end of the budget.
+                c = static_cast<int>(
+                    std::min<uint64_t>(timer.cycles_to_interrupt(), static_cast<uint64_t>(remaining)));
+                if (cpu.profiling)
+                    cpu.hitrate[HALT_OPCODE] += c / 4;
+            } else {
+                c = undefined_opcode_step();
+            }
+        }
+        remaining -= c;
+        if (timer.advance(c))
+            cpu.request_interrupt(TIMER);
+    }
+    cycles_remaining = remaining;
+}
+
+void Motherboard::tickframe() noexcept {
+    // The display state read here holds for the whole frame.
+    if (lcd.LCDC.lcd_enable) {
+        for (int y = 0; y < VISIBLE_LINES; ++y) {
+            update_ly(y);
+            enter_lcd_mode(2);
+            run_cycles(MODE2_CYCLES);
+            enter_lcd_mode(3);
+            run_cycles(MODE3_CYCLES);
+            renderer.scanline(y, lcd);
+            enter_lcd_mode(0);
+            run_cycles(MODE0_CYCLES);
+        }
+        cpu.request_interrupt(VBLANK);
+        if (!disable_renderer)
+            renderer.render_screen(lcd);
+        for (int y = VISIBLE_LINES; y < FRAME_LINES; ++y) {
+            update_ly(y);
+            enter_lcd_mode(1);
+            run_cycles(LINE_CYCLES);
+        }
+    } else {
+        renderer.blank_screen();
+        enter_lcd_mode(0);
+        setitem(LY, 0);
+        for (int i = 0; i < FRAME_LINES; ++i)
+            run_cycles(LINE_CYCLES);
+    }
+}
+
+// ---- lifecycle -------------------------------------------------------------------
+
+void Motherboard::joypad_event(int event) noexcept {
+    if (interaction.key_event(event))
+        cpu.request_interrupt(HIGHTOLOW);
+}
+
+void Motherboard::stop(bool save) noexcept {
+    // Each step in its own guard, so that one failing does not keep the next from running.
+    if (save)
+        ZEMNO_GUARD(CONTEXT_STOP, cartridge->stop());
+}
+
+std::string Motherboard::getserial() {
+    std::string taken;
+    taken.swap(serialbuffer);
+    return taken;
+}
+
+// ---- save state -------------------------------------------------------------------
+
+void Motherboard::write_blocks(utils::IntIOInterface &f, bool &ok) {
+    f.write(utils::STATE_VERSION);
+    f.write(primeva_enabled);
+    ok = cpu.save_state(f) && ok;
+    ok = lcd.save_state(f) && ok;
+    ok = renderer.save_state(f) && ok;
+    ok = ram.save_state(f) && ok;
+    ok = timer.save_state(f) && ok;
+    ok = cartridge->save_state(f) && ok;
+}
+
+bool Motherboard::save_state(utils::IntIOInterface &f) noexcept {
+    try {
+        logger.debug("%s", LOG_SAVING);
+        bool ok = true;
+        write_blocks(f, ok);
+        f.flush();
+        if (!ok || f.failed())
+            raise(ErrorType::OS, std::string(MSG_SAVE_INCOMPLETE));
+        logger.debug("%s", LOG_SAVED);
+        return true;
+    } catch (...) {
+        host::report_current_exception(CONTEXT_SAVE_STATE);
+        return false;
+    }
+}
+
+bool Motherboard::read_blocks(utils::IntIOInterface &f, int v) {
+    bool ok = true;
+    if (v <= 1) {
+        // No version byte in these streams: the first byte was the boot-image flag.
+        logger.debug("%s", LOG_VERSION_0_1);
+        primeva_enabled = static_cast<uint8_t>(v);
+        ok = cpu.load_state(f, v) && ok;
+        ok = lcd.load_state(f, v) && ok;
+        ok = ram.load_state(f, v) && ok;
+        cartridge->load_state(f, v);
+    } else {
+        logger.debug(LOG_VERSION, v);
+        primeva_enabled = f.read();
+        ok = cpu.load_state(f, v) && ok;
+        ok = lcd.load_state(f, v) && ok;
+        // Version 6 adds the sound block, which is empty.
+        ok = renderer.load_state(f, v) && ok;
+        ok = ram.load_state(f, v) && ok;
+        if (v >= 5)
+            ok = timer.load_state(f, v) && ok;
+        cartridge->load_state(f, v);
+    }
+    return ok && !f.failed();
+}
+
+bool Motherboard::load_state(utils::IntIOInterface &f) noexcept {
+    try {
+        logger.debug("%s", LOG_LOADING);
+        const int v = f.read();
+        if (f.failed())
+            raise(ErrorType::Value, std::string(MSG_STATE_EMPTY));
+        if (v > utils::STATE_VERSION) {
+            char message[160];
+            std::snprintf(message, sizeof message, MSG_STATE_TOO_NEW, v, utils::STATE_VERSION);
+            raise(ErrorType::Value, message);
+        }
+        // The stream carries no lengths, so a short or foreign stream shows only
+        // while it is read: keep the current state to put back in that case.
+        utils::MemoryIO backup;
+        bool saved = true;
+        write_blocks(backup, saved);
+        bool loaded = false;
+        TrackedStream tracked(f);
+        try {
+            loaded = read_blocks(tracked, v);
+            tracked.flush();
+            loaded = loaded && !tracked.failed();
+        } catch (...) {
+            host::report_current_exception(CONTEXT_LOAD_STATE);
+            loaded = false;
+        }
+        if (!loaded) {
+            backup.read();
+            read_blocks(backup, utils::STATE_VERSION);
+            refresh_pages();
+            raise(ErrorType::Value, std::string(MSG_STATE_TRUNCATED));
+        }
+        logger.debug("%s", LOG_LOADED);
+        refresh_pages();
+        renderer.clearcache = true;
+        renderer.render_screen(lcd);
+        return true;
+    } catch (...) {
+        host::report_current_exception(CONTEXT_LOAD_STATE);
+        return false;
+    }
+}
+
+} // namespace zemno::core

@@ -1,0 +1,187 @@
+#pragma once
+// The Motherboard: the machine as one object. It owns every device, is the only
+// memory bus, runs whole video frames and writes and reads the whole-machine
+// save-state stream.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/cartridge/stavrin.hpp"
+#include "core/cpu.hpp"
+#include "core/interaction.hpp"
+#include "core/lcd.hpp"
+#include "core/lcd_renderer.hpp"
+#include "core/primeva.hpp"
+#include "core/ram.hpp"
+#include "core/timer.hpp"
+#include "host.hpp"
+#include "utils.hpp"
+
+namespace zemno::core {
+
+namespace vostra {
+
+// The module's published constants: LCD register addresses and the CPU's interrupt bits.
+inline constexpr uint16_t STAT = lcd::STAT;
+inline constexpr uint16_t LY = lcd::LY;
+inline constexpr uint16_t LYC = lcd::LYC;
+inline constexpr int16_t VBLANK = cpu::VBLANK;
+inline constexpr int16_t LCDC = cpu::LCDC;
+inline constexpr int16_t TIMER = cpu::TIMER;
+inline constexpr int16_t SERIAL = cpu::SERIAL;
+inline constexpr int16_t HIGHTOLOW = cpu::HIGHTOLOW;
+
+// Line and frame timing, in clock cycles.
+inline constexpr int MODE2_CYCLES = 80;
+inline constexpr int MODE3_CYCLES = 170;
+inline constexpr int MODE0_CYCLES = 206;
+inline constexpr int LINE_CYCLES = MODE2_CYCLES + MODE3_CYCLES + MODE0_CYCLES;
+inline constexpr int VISIBLE_LINES = 144;
+inline constexpr int FRAME_LINES = 154;
+inline constexpr int FRAME_CYCLES = LINE_CYCLES * FRAME_LINES;
+// What a step on an undefined opcode costs, so that every frame still ends.
+inline constexpr int UNDEFINED_OPCODE_CYCLES = 4;
+inline constexpr uint16_t HALT_OPCODE = 0x76;
+
+inline constexpr Logger logger{"zemno.core.vostra"};
+
+inline constexpr const char *CONTEXT_SETITEM = "zemno.core.vostra.Motherboard.setitem";
+inline constexpr const char *CONTEXT_TICKFRAME = "zemno.core.vostra.Motherboard.tickframe";
+inline constexpr const char *CONTEXT_STOP = "zemno.core.vostra.Motherboard.stop";
+inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.vostra.Motherboard.save_state";
+inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.vostra.Motherboard.load_state";
+
+inline constexpr const char *LOG_PRIMEVA_PROVIDED = "Boot-ROM file provided";
+inline constexpr const char *LOG_PROFILING = "Profiling enabled";
+inline constexpr const char *LOG_NO_SOUND = "Sound is not available in this build; running without sound";
+inline constexpr const char *LOG_UNDEFINED_OPCODE = "CPU locked up on undefined opcode 0x%0.2x at 0x%0.4x";
+inline constexpr const char *LOG_SAVING = "Saving state...";
+inline constexpr const char *LOG_SAVED = "State saved.";
+inline constexpr const char *LOG_LOADING = "Loading state...";
+inline constexpr const char *LOG_VERSION_0_1 = "State version: 0-1";
+inline constexpr const char *LOG_VERSION = "State version: %d";
+inline constexpr const char *LOG_LOADED = "State loaded.";
+
+inline constexpr std::string_view MSG_SAVE_INCOMPLETE = "The state could not be written completely";
+inline constexpr std::string_view MSG_STATE_EMPTY = "The state stream is empty";
+inline constexpr const char *MSG_STATE_TOO_NEW =
+    "State version %d is newer than the supported version %d; the state was not loaded";
+inline constexpr std::string_view MSG_STATE_TRUNCATED =
+    "The state stream ended early or does not fit this cartridge; the machine is unchanged";
+
+} // namespace vostra
+
+class Motherboard {
+  public:
+    // Builds, in this order: timer, joypad, cartridge (load_cartridge, which also
+    // reads the battery file), boot image, RAM, CPU, LCD, renderer. Any failure
+    // is raised as a zemno::Error and no machine is made.
+    Motherboard(const std::string &gamerom_file, const std::optional<std::string> &primeva_file,
+                const std::array<uint32_t, 4> &color_palette, bool disable_renderer, bool sound_enabled,
+                bool profiling = false);
+    Motherboard(const Motherboard &) = delete;
+    Motherboard &operator=(const Motherboard &) = delete;
+
+    // ---- bus ----------------------------------------------------------------
+    // Plain memory through page pointers; everything else out of line.
+    // High RAM, IF and IE come first: the CPU polls IF and IE before every
+    // instruction while interrupts are enabled, and constant addresses fold.
+    uint8_t getitem(uint16_t address) noexcept {
+        if (address >= 0xFF00) [[unlikely]] {
+            if (address >= 0xFF80)
+                return address == 0xFFFF ? ram.interrupt_register[0] : ram.internal_ram1[address - 0xFF80];
+            if (address == cpu::IF_ADDRESS)
+                return ram.io_ports[cpu::IF_ADDRESS - 0xFF00];
+            return getitem_slow(address);
+        }
+        if (const uint8_t *page = read_pages_[address >> 12]) [[likely]]
+            return page[address & 0xFFF];
+        return getitem_slow(address);
+    }
+    void setitem(uint16_t address, uint8_t value) noexcept {
+        if (address >= 0xFF00) [[unlikely]] {
+            if (address >= 0xFF80) {
+                (address == 0xFFFF ? ram.interrupt_register[0] : ram.internal_ram1[address - 0xFF80]) = value;
+                return;
+            }
+            if (address == cpu::IF_ADDRESS) {
+                ram.io_ports[cpu::IF_ADDRESS - 0xFF00] = value;
+                return;
+            }
+            return setitem_slow(address, value);
+        }
+        if (uint8_t *page = write_pages_[address >> 12]) [[likely]] {
+            page[address & 0xFFF] = value;
+            return;
+        }
+        setitem_slow(address, value);
+    }
+    // Copies 160 bytes from page `source` into OAM at once.
+    void oam_dma(uint8_t source) noexcept;
+
+    // ---- timing -------------------------------------------------------------
+    void tickframe() noexcept;
+    void run_cycles(int cycles) noexcept;
+    void enter_lcd_mode(int mode) noexcept;
+    void update_ly(int y) noexcept;
+
+    // ---- lifecycle ----------------------------------------------------------
+    // Hands a window-event code to the joypad; a key going down requests HIGHTOLOW.
+    void joypad_event(int event) noexcept;
+    // Stops the sound unit, then (with `save`) writes the battery and clock files;
+    // each failure is reported and does not keep the other from running.
+    void stop(bool save) noexcept;
+    // The serial output since the last call, one byte per character.
+    std::string getserial();
+
+    // ---- save state ---------------------------------------------------------
+    // False when the stream could not take the whole state (reported).
+    bool save_state(utils::IntIOInterface &f) noexcept;
+    // Reads any older layout; a newer version, a stream that ends early or a
+    // block that does not fit is refused (reported) and changes nothing.
+    bool load_state(utils::IntIOInterface &f) noexcept;
+
+    // Re-reads the cartridge's ROM windows and the boot-image flag into the page
+    // tables; needed only after changing `primeva_enabled` or the cartridge directly.
+    void refresh_pages() noexcept;
+
+    // Declared in construction order.
+    Timer timer;
+    Interaction interaction;
+    std::unique_ptr<cartridge::BaseMBC> cartridge;
+    Primeva primeva;
+    RAM ram;
+    CPU<Motherboard> cpu;
+    LCD lcd;
+    Renderer renderer;
+    bool disable_renderer;
+    // The sound unit joins here; until then the machine always runs without it.
+    bool sound_enabled = false;
+    // The boot image is mapped over 0x0000-0x00FF; a loaded state may store any
+    // non-zero byte here, and the next save writes it back unchanged.
+    uint8_t primeva_enabled = 1;
+    std::string serialbuffer;
+    // The cycle budget carried between run_cycles calls; usually a little below 0.
+    int32_t cycles_remaining = 0;
+
+  private:
+    uint8_t getitem_slow(uint16_t address) noexcept;
+    void setitem_slow(uint16_t address, uint8_t value) noexcept;
+    uint8_t get_io(uint16_t address) noexcept;
+    void set_io(uint16_t address, uint8_t value) noexcept;
+    int undefined_opcode_step() noexcept;
+
+    // Both may throw what the stream throws (a Python stream's error).
+    void write_blocks(utils::IntIOInterface &f, bool &ok);
+    // Reads the blocks that follow the version byte of a version-`v` stream.
+    bool read_blocks(utils::IntIOInterface &f, int v);
+
+    const uint8_t *read_pages_[16]{};
+    uint8_t *write_pages_[16]{};
+    bool lock_reported_ = false;
+};
+
+} // namespace zemno::core

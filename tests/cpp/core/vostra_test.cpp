@@ -1,0 +1,842 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/vostra.hpp"
+#include "host_recorder.hpp"
+#include "romkit.hpp"
+#include "utils.hpp"
+
+using zemno::core::Motherboard;
+using zemno::utils::MemoryIO;
+namespace fs = std::filesystem;
+namespace u = zemno::utils;
+namespace vo = zemno::core::vostra;
+
+namespace {
+
+constexpr std::array<uint32_t, 4> PALETTE{0xFFFFFF, 0x999999, 0x555555, 0x000000};
+
+// A fresh folder per test for ROMs and their side files.
+class Folder {
+  public:
+    Folder() {
+        static int counter = 0;
+        path_ = fs::temp_directory_path() /
+                ("zemno_vostra_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::create_directories(path_);
+    }
+    ~Folder() { fs::remove_all(path_); }
+    fs::path operator/(const std::string &name) const { return path_ / name; }
+
+  private:
+    fs::path path_;
+};
+
+std::unique_ptr<Motherboard> machine(const Folder &dir, const romkit::RomSpec &spec, bool profiling = false,
+                                     const std::string &name = "test.gb") {
+    const std::string path = (dir / name).string();
+    romkit::write_rom(path, spec);
+    return std::make_unique<Motherboard>(path, std::string("zemno_fast"), PALETTE, false, false, profiling);
+}
+
+// Runs the fast boot stub up to the cartridge's entry point.
+void boot(Motherboard &mb) {
+    while (mb.primeva_enabled)
+        mb.run_cycles(4);
+}
+
+std::vector<uint8_t> state_of(Motherboard &mb) {
+    MemoryIO io;
+    EXPECT_TRUE(mb.save_state(io));
+    return io.data();
+}
+
+// Counters in work RAM, one per interrupt source, bumped by its handler.
+constexpr uint16_t COUNTERS = 0xC000;
+enum Counter { VBLANK_COUNT, STAT_COUNT, TIMER_COUNT, SERIAL_COUNT, JOYPAD_COUNT };
+
+// Sets IE, STAT, LYC, TAC and LCDC, enables interrupts, then loops on HALT (or
+// busily on NOP). Each vector jumps to a handler that increments its counter.
+romkit::RomSpec counting_rom(uint8_t ie, uint8_t stat, uint8_t lyc, uint8_t tac, uint8_t lcdc, bool halt) {
+    romkit::RomSpec spec;
+    spec.code = {
+        0x3E,
+        ie,
+        0xE0,
+        0xFF, // LD A,ie; LDH (IE),A
+        0x3E,
+        stat,
+        0xE0,
+        0x41, // STAT
+        0x3E,
+        lyc,
+        0xE0,
+        0x45, // LYC
+        0x3E,
+        tac,
+        0xE0,
+        0x07, // TAC
+        0x3E,
+        lcdc,
+        0xE0,
+        0x40, // LCDC
+        0xAF,
+        0xE0,
+        0x0F, // XOR A; LDH (IF),A
+        0xFB, // EI
+        static_cast<uint8_t>(halt ? 0x76 : 0x00),
+        0x18,
+        0xFD, // loop: HALT or NOP; JR loop
+    };
+    for (int k = 0; k < 5; ++k) {
+        const uint16_t handler = static_cast<uint16_t>(0x200 + 0x10 * k);
+        spec.data[0x40 + 8 * k] = {0xC3, static_cast<uint8_t>(handler & 0xFF),
+                                   static_cast<uint8_t>(handler >> 8)};
+        // PUSH HL; LD HL,counter; INC (HL); POP HL; RETI
+        spec.data[handler] = {0xE5, 0x21, static_cast<uint8_t>(COUNTERS + k), COUNTERS >> 8, 0x34,
+                              0xE1, 0xD9};
+    }
+    return spec;
+}
+
+int counter(const Motherboard &mb, Counter c) {
+    return mb.ram.internal_ram0[c];
+}
+void clear_counters(Motherboard &mb) {
+    for (int k = 0; k < 5; ++k)
+        mb.ram.internal_ram0[k] = 0;
+}
+
+// Cycles the CPU ran in one frame, measured with TIMA at its slowest rate.
+int64_t frame_cycles(Motherboard &mb) {
+    mb.timer.TAC = 0x04;
+    mb.timer.TIMA = 0;
+    mb.timer.TIMA_counter = 0;
+    const int32_t before = mb.cycles_remaining;
+    mb.tickframe();
+    const int64_t measured = int64_t(mb.timer.TIMA) * 1024 + mb.timer.TIMA_counter;
+    EXPECT_EQ(measured, vo::FRAME_CYCLES + before - mb.cycles_remaining);
+    return measured + mb.cycles_remaining - before;
+}
+
+} // namespace
+
+// ---- memory map ------------------------------------------------------------------
+
+struct MapCase {
+    const char *name;
+    uint16_t write_address;
+    uint8_t value;
+    uint16_t read_address;
+    uint8_t expected;
+};
+
+class MemoryMap : public ::testing::TestWithParam<MapCase> {};
+
+TEST_P(MemoryMap, WriteThenRead) {
+    Folder dir;
+    auto mb = machine(dir, {});
+    const MapCase &c = GetParam();
+    mb->setitem(c.write_address, c.value);
+    EXPECT_EQ(mb->getitem(c.read_address), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, MemoryMap,
+    ::testing::Values(
+        MapCase{"WorkRam", 0xC123, 0x5A, 0xC123, 0x5A}, MapCase{"EchoWrite", 0xE123, 0x5A, 0xC123, 0x5A},
+        MapCase{"EchoRead", 0xDDFF, 0x77, 0xFDFF, 0x77}, MapCase{"EchoHighPage", 0xF123, 0x42, 0xD123, 0x42},
+        MapCase{"Vram", 0x9ABC, 0x11, 0x9ABC, 0x11}, MapCase{"Oam", 0xFE9F, 0x22, 0xFE9F, 0x22},
+        MapCase{"Unusable", 0xFEA0, 0x33, 0xFEA0, 0x33}, MapCase{"AfterIo", 0xFF7F, 0x44, 0xFF7F, 0x44},
+        MapCase{"HighRam", 0xFFFE, 0x55, 0xFFFE, 0x55},
+        MapCase{"InterruptEnable", 0xFFFF, 0x1F, 0xFFFF, 0x1F},
+        MapCase{"InterruptFlag", 0xFF0F, 0xFF, 0xFF0F, 0xFF},
+        MapCase{"DivResets", 0xFF04, 0x99, 0xFF04, 0x00}, MapCase{"Tima", 0xFF05, 0x12, 0xFF05, 0x12},
+        MapCase{"Tma", 0xFF06, 0x34, 0xFF06, 0x34}, MapCase{"TacMasked", 0xFF07, 0xFF, 0xFF07, 0x07},
+        MapCase{"SoundOff", 0xFF26, 0x80, 0xFF26, 0x00}, MapCase{"SoundWave", 0xFF30, 0xAB, 0xFF30, 0x00},
+        MapCase{"Lcdc", 0xFF40, 0x91, 0xFF40, 0x91}, MapCase{"StatAllBits", 0xFF41, 0xFF, 0xFF41, 0xFF},
+        MapCase{"Scy", 0xFF42, 0x10, 0xFF42, 0x10}, MapCase{"Scx", 0xFF43, 0x20, 0xFF43, 0x20},
+        MapCase{"LyWritable", 0xFF44, 0x30, 0xFF44, 0x30}, MapCase{"Lyc", 0xFF45, 0x40, 0xFF45, 0x40},
+        MapCase{"DmaNotStored", 0xFF46, 0xC1, 0xFF46, 0x00}, MapCase{"Bgp", 0xFF47, 0xE4, 0xFF47, 0xE4},
+        MapCase{"Obp0", 0xFF48, 0xD2, 0xFF48, 0xD2}, MapCase{"Obp1", 0xFF49, 0x1B, 0xFF49, 0x1B},
+        MapCase{"Wy", 0xFF4A, 0x50, 0xFF4A, 0x50}, MapCase{"Wx", 0xFF4B, 0x60, 0xFF4B, 0x60},
+        MapCase{"SerialControl", 0xFF02, 0x81, 0xFF02, 0x81}, MapCase{"PlainIo", 0xFF03, 0x66, 0xFF03, 0x66},
+        MapCase{"JoypadNoneSelected", 0xFF00, 0x30, 0xFF00, 0xFF},
+        MapCase{"JoypadBothSelected", 0xFF00, 0x00, 0xFF00, 0xCF},
+        MapCase{"JoypadDirections", 0xFF00, 0x20, 0xFF00, 0x0F}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Motherboard, BootImageOverlayAndSwitch) {
+    Folder dir;
+    romkit::RomSpec spec;
+    spec.data[0x0050] = {0xAA};
+    auto mb = machine(dir, spec);
+    EXPECT_EQ(mb->getitem(0x0000), 0x31); // the stub's LD SP
+    EXPECT_EQ(mb->getitem(0x0050), 0x00);
+    EXPECT_EQ(mb->getitem(0x0101), 0xC3); // the cartridge's JP
+    mb->setitem(0xFF50, 2);
+    EXPECT_TRUE(mb->primeva_enabled);
+    EXPECT_EQ(mb->getitem(0xFF50), 2);
+    mb->setitem(0xFF50, 1);
+    EXPECT_FALSE(mb->primeva_enabled);
+    EXPECT_EQ(mb->getitem(0x0050), 0xAA);
+    mb->setitem(0xFF50, 0);
+    EXPECT_FALSE(mb->primeva_enabled);
+    EXPECT_EQ(mb->getitem(0xFF50), 0);
+    EXPECT_EQ(mb->getitem(0x0050), 0xAA);
+}
+
+TEST(Motherboard, FastBootArrivesAtTheCartridge) {
+    Folder dir;
+    auto mb = machine(dir, {});
+    boot(*mb);
+    EXPECT_EQ(mb->cpu.PC, 0x100);
+    EXPECT_EQ(mb->cpu.SP, 0xFFFE);
+    EXPECT_EQ(mb->cpu.A, 1);
+}
+
+TEST(Motherboard, TimerRegistersThroughTheBus) {
+    Folder dir;
+    auto mb = machine(dir, {});
+    mb->timer.DIV = 0x42;
+    mb->timer.DIV_counter = 0x80;
+    mb->setitem(0xFF04, 0x12);
+    EXPECT_EQ(mb->timer.DIV, 0u);
+    EXPECT_EQ(mb->timer.DIV_counter, 0x80u); // the sub-counter keeps running
+}
+
+TEST(Motherboard, VramWritesMarkTiles) {
+    Folder dir;
+    auto mb = machine(dir, {});
+    mb->renderer.tiles_changed.clear();
+    mb->setitem(0x801F, 1);
+    EXPECT_TRUE(mb->renderer.tiles_changed.contains(0x8010));
+    mb->setitem(0x97F0, 1);
+    EXPECT_TRUE(mb->renderer.tiles_changed.contains(0x97F0));
+    EXPECT_EQ(mb->renderer.tiles_changed.size(), 2);
+    mb->setitem(0x9800, 1); // tile maps mark nothing
+    mb->setitem(0x9FFF, 1);
+    EXPECT_EQ(mb->renderer.tiles_changed.size(), 2);
+}
+
+TEST(Motherboard, PaletteWriteClearsCacheOnlyOnChange) {
+    Folder dir;
+    auto mb = machine(dir, {});
+    for (uint16_t a : {uint16_t(0xFF47), uint16_t(0xFF48), uint16_t(0xFF49)}) {
+        mb->renderer.clearcache = false;
+        mb->setitem(a, mb->getitem(a));
+        EXPECT_FALSE(mb->renderer.clearcache) << a;
+        mb->setitem(a, static_cast<uint8_t>(mb->getitem(a) ^ 0x55));
+        EXPECT_TRUE(mb->renderer.clearcache) << a;
+    }
+}
+
+TEST(Motherboard, OamDmaCopiesAPageAtOnce) {
+    Folder dir;
+    auto mb = machine(dir, {});
+    for (int k = 0; k < 160; ++k)
+        mb->setitem(static_cast<uint16_t>(0xC100 + k), static_cast<uint8_t>(k + 1));
+    mb->setitem(0xC1A0, 0xEE); // just past the page's 160 bytes
+    mb->setitem(0xFF46, 0xC1);
+    for (int k = 0; k < 160; ++k)
+        ASSERT_EQ(mb->lcd.OAM[k], k + 1);
+    EXPECT_EQ(mb->getitem(0xFF46), 0x00);
+    // From ROM too, through the cartridge.
+    mb->setitem(0xFF46, 0x01);
+    EXPECT_EQ(mb->lcd.OAM[0], 0x00); // 0x0100: NOP
+    EXPECT_EQ(mb->lcd.OAM[1], 0xC3);
+}
+
+TEST(Motherboard, SerialOutputIsCollectedOnce) {
+    Folder dir;
+    romkit::RomSpec spec;
+    spec.code = {0x3E, 0x48, 0xE0, 0x01, 0x3E, 0x69, 0xE0, 0x01, 0x18, 0xFE}; // "Hi" to 0xFF01, then loop
+    auto mb = machine(dir, spec);
+    EXPECT_EQ(mb->getserial(), "");
+    mb->tickframe();
+    EXPECT_EQ(mb->getserial(), "Hi");
+    EXPECT_EQ(mb->getserial(), "");
+    EXPECT_EQ(mb->getitem(0xFF01), 0x69);
+}
+
+// ---- joypad ----------------------------------------------------------------------
+
+TEST(Motherboard, JoypadSeenAtTheNextSelectWrite) {
+    Folder dir;
+    auto mb = machine(dir, {});
+    EXPECT_EQ(mb->getitem(0xFF00), 0x00); // nothing written yet
+    mb->setitem(0xFF00, 0x20);
+    EXPECT_EQ(mb->getitem(0xFF00), 0x0F);
+    mb->joypad_event(u::PRESS_ARROW_UP);
+    EXPECT_EQ(mb->getitem(0xFF0F) & 0x10, 0x10);
+    EXPECT_EQ(mb->getitem(0xFF00), 0x0F); // invisible until the next write
+    mb->setitem(0xFF00, 0x20);
+    EXPECT_EQ(mb->getitem(0xFF00), 0x0B);
+    mb->setitem(0xFF00, 0x10);
+    EXPECT_EQ(mb->getitem(0xFF00), 0x0F); // buttons: none held
+
+    mb->setitem(0xFF0F, 0x00);
+    mb->joypad_event(u::PRESS_ARROW_UP);   // already down
+    mb->joypad_event(u::RELEASE_ARROW_UP); // a release
+    mb->joypad_event(u::PRESS_SPEED_UP);   // no joypad key
+    mb->joypad_event(u::_INTERNAL_MOUSE);
+    EXPECT_EQ(mb->getitem(0xFF0F), 0x00);
+    mb->joypad_event(u::PRESS_BUTTON_START);
+    EXPECT_EQ(mb->getitem(0xFF0F), 0x10);
+}
+
+TEST(Motherboard, JoypadInterruptReachesTheProgram) {
+    Folder dir;
+    auto mb = machine(dir, counting_rom(0x10, 0x00, 0xFF, 0x00, 0x00, true));
+    mb->tickframe();
+    mb->tickframe();
+    clear_counters(*mb);
+    mb->joypad_event(u::PRESS_BUTTON_A);
+    mb->tickframe();
+    EXPECT_EQ(counter(*mb, JOYPAD_COUNT), 1);
+    mb->joypad_event(u::RELEASE_BUTTON_A);
+    mb->tickframe();
+    EXPECT_EQ(counter(*mb, JOYPAD_COUNT), 1);
+}
+
+// ---- timing ----------------------------------------------------------------------
+
+TEST(Timing, DisplayOnFrameIs70224CyclesWithOneVblank) {
+    Folder dir;
+    auto mb = machine(dir, counting_rom(0x01, 0x00, 0xFF, 0x04, 0x91, false));
+    mb->tickframe(); // boots and switches the display on
+    for (int f = 0; f < 3; ++f) {
+        clear_counters(*mb);
+        EXPECT_EQ(frame_cycles(*mb), vo::FRAME_CYCLES);
+        EXPECT_EQ(counter(*mb, VBLANK_COUNT), 1);
+        EXPECT_EQ(counter(*mb, STAT_COUNT), 0);
+        EXPECT_GE(mb->cycles_remaining, -24);
+        EXPECT_LE(mb->cycles_remaining, 0);
+    }
+}
+
+TEST(Timing, DisplayOffFrame) {
+    Folder dir;
+    auto mb = machine(dir, counting_rom(0x03, 0x08, 0xFF, 0x04, 0x00, false));
+    mb->tickframe();
+    for (int f = 0; f < 2; ++f) {
+        clear_counters(*mb);
+        mb->setitem(0xFF44, 0x55);
+        EXPECT_EQ(frame_cycles(*mb), vo::FRAME_CYCLES);
+        EXPECT_EQ(counter(*mb, VBLANK_COUNT), 0);
+        EXPECT_EQ(counter(*mb, STAT_COUNT), 1); // mode 0 entered once per display-off frame
+        EXPECT_EQ(mb->getitem(0xFF44), 0);
+        EXPECT_EQ(mb->getitem(0xFF41) & 0x03, 0);
+    }
+}
+
+struct StatCase {
+    const char *name;
+    uint8_t stat, lyc;
+    int expected;
+};
+
+class StatInterrupts : public ::testing::TestWithParam<StatCase> {};
+
+TEST_P(StatInterrupts, PerFrame) {
+    Folder dir;
+    const StatCase &c = GetParam();
+    auto mb = machine(dir, counting_rom(0x02, c.stat, c.lyc, 0x00, 0x91, true));
+    mb->tickframe();
+    mb->tickframe();
+    for (int f = 0; f < 3; ++f) {
+        clear_counters(*mb);
+        mb->tickframe();
+        EXPECT_EQ(counter(*mb, STAT_COUNT), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EnableBits, StatInterrupts,
+    ::testing::Values(StatCase{"Mode0", 0x08, 0xFF, 144}, StatCase{"Mode1", 0x10, 0xFF, 10},
+                      StatCase{"Mode2", 0x20, 0xFF, 144}, StatCase{"LycVisible", 0x40, 0x10, 1},
+                      StatCase{"LycVblank", 0x40, 0x90, 1}, StatCase{"LycNever", 0x40, 0xFF, 0},
+                      StatCase{"Mode1AndLyc", 0x50, 0x10, 11}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Timing, LycMatchAfterVblankOnLine144) {
+    Folder dir;
+    auto mb = machine(dir, counting_rom(0x00, 0x40, 0x90, 0x00, 0x91, false));
+    mb->tickframe();
+    mb->tickframe();
+    // Interrupts disabled in IE: watch IF right after the VBLANK request of line 144.
+    mb->setitem(0xFF0F, 0);
+    for (int y = 0; y < 144; ++y)
+        mb->update_ly(y);
+    EXPECT_EQ(mb->getitem(0xFF0F) & 0x02, 0);
+    mb->cpu.request_interrupt(vo::VBLANK);
+    mb->update_ly(144);
+    EXPECT_EQ(mb->getitem(0xFF0F) & 0x03, 0x03);
+    EXPECT_EQ(mb->getitem(0xFF41) & 0x04, 0x04);
+    mb->update_ly(145);
+    EXPECT_EQ(mb->getitem(0xFF41) & 0x04, 0x00);
+}
+
+TEST(Timing, StatLowBitsRewrittenByTheTimingCode) {
+    Folder dir;
+    auto mb = machine(dir, {});
+    mb->setitem(0xFF45, 7);
+    mb->setitem(0xFF41, 0xFF);
+    EXPECT_EQ(mb->getitem(0xFF41), 0xFF);
+    mb->enter_lcd_mode(2);
+    EXPECT_EQ(mb->getitem(0xFF41), 0xFE);
+    mb->update_ly(3);
+    EXPECT_EQ(mb->getitem(0xFF41), 0xFA);
+}
+
+class HaltTimer : public ::testing::TestWithParam<int> {};
+
+TEST_P(HaltTimer, WokenOncePerOverflow) {
+    Folder dir;
+    const int rate = GetParam();
+    auto mb = machine(dir, counting_rom(0x04, 0x00, 0xFF, static_cast<uint8_t>(0x04 | rate), 0x91, true));
+    mb->tickframe();
+    clear_counters(*mb);
+    const int frames = 8; // the 8-bit counter stays below 256 at the fastest rate
+    for (int f = 0; f < frames; ++f)
+        mb->tickframe();
+    const double period = 256.0 * zemno::core::Timer::DIVIDERS[rate];
+    const double expected = frames * double(vo::FRAME_CYCLES) / period;
+    EXPECT_NEAR(counter(*mb, TIMER_COUNT), expected, 1.0) << "rate " << rate;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllRates, HaltTimer, ::testing::Values(0, 1, 2, 3));
+
+TEST(Timing, HaltedWithNothingToWakeItSkipsTheWholeBudget) {
+    Folder dir;
+    auto mb = machine(dir, {}, true);
+    mb->cpu.halted = true;
+    mb->cpu.interrupt_master_enable = true;
+    mb->run_cycles(456);
+    EXPECT_EQ(mb->cycles_remaining, 0);
+    EXPECT_EQ(mb->cpu.hitrate[0x76], 114);
+    EXPECT_TRUE(mb->cpu.halted);
+}
+
+TEST(Timing, OvershootCarriesIntoTheNextCall) {
+    Folder dir;
+    romkit::RomSpec spec;
+    spec.code = {0x18, 0xFE}; // JR -2: 12 cycles each
+    auto mb = machine(dir, spec, true);
+    mb->setitem(0xFF50, 1);
+    mb->cpu.PC = 0x150;
+    mb->run_cycles(80);
+    EXPECT_EQ(mb->cpu.hitrate[0x18], 7);
+    EXPECT_EQ(mb->cycles_remaining, -4);
+    mb->run_cycles(170); // from 166: 14 more
+    EXPECT_EQ(mb->cpu.hitrate[0x18], 21);
+    EXPECT_EQ(mb->cycles_remaining, -2);
+}
+
+TEST(Timing, UndefinedOpcodeLocksTheCpuButFramesEnd) {
+    HostRecorder host;
+    Folder dir;
+    romkit::RomSpec spec;
+    spec.code = {0xD3};
+    auto mb = machine(dir, spec);
+    mb->tickframe();
+    mb->tickframe();
+    EXPECT_EQ(mb->cpu.PC, 0x150);
+    int warnings = 0;
+    for (const auto &l : host.logs)
+        if (l.logger == "zemno.core.vostra" && l.level == zemno::host::WARNING)
+            ++warnings;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(host.logged("CPU locked up on undefined opcode 0xd3 at 0x0150"));
+}
+
+TEST(Timing, DisabledRendererStillCapturesLines) {
+    Folder dir;
+    auto mb = machine(dir, counting_rom(0x01, 0x00, 0xFF, 0x00, 0x91, true));
+    mb->tickframe();
+    mb->disable_renderer = true;
+    mb->setitem(0xFF43, 0x21);
+    const uint32_t before = mb->renderer._screenbuffer[0][0];
+    clear_counters(*mb);
+    mb->tickframe();
+    EXPECT_EQ(mb->renderer._scanlineparameters[100][0], 0x21);
+    EXPECT_EQ(counter(*mb, VBLANK_COUNT), 1);
+    EXPECT_EQ(mb->renderer._screenbuffer[0][0], before);
+}
+
+// ---- save states ---------------------------------------------------------------------
+
+namespace {
+
+// Display on, timer and VBLANK/STAT interrupts running, and a main loop that keeps
+// changing video memory and work RAM.
+romkit::RomSpec busy_rom() {
+    auto spec = counting_rom(0x07, 0x20, 0x40, 0x05, 0xF3, false);
+    spec.code.resize(spec.code.size() - 3); // drop the idle loop
+    const std::vector<uint8_t> loop = {
+        0x11, 0x00, 0x80,                   // LD DE,0x8000
+        0x1A, 0x3C, 0x12, 0x13,             // loop: LD A,(DE); INC A; LD (DE),A; INC DE
+        0x7A, 0xE6, 0x1F, 0xF6, 0x80, 0x57, // LD A,D; AND 0x1F; OR 0x80; LD D,A
+        0xFA, 0x00, 0xC0, 0xEA, 0x10, 0xC0, // LD A,(0xC000); LD (0xC010),A
+        0x18, 0xEE,                         // JR loop
+    };
+    spec.code.insert(spec.code.end(), loop.begin(), loop.end());
+    return spec;
+}
+
+struct Blocks {
+    std::vector<uint8_t> cpu, lcd, renderer, ram, timer, cart;
+    uint8_t flag;
+};
+
+// Cuts a current-version stream into its blocks.
+Blocks split(const std::vector<uint8_t> &s) {
+    Blocks b;
+    size_t p = 2;
+    auto take = [&](size_t n) {
+        std::vector<uint8_t> out(s.begin() + p, s.begin() + p + n);
+        p += n;
+        return out;
+    };
+    b.flag = s[1];
+    b.cpu = take(15); // six registers, three 16-bit values, three flags
+    b.lcd = take(zemno::core::lcd::LCD_STATE_BYTES);
+    b.renderer = take(zemno::core::lcd::RENDERER_STATE_BYTES);
+    b.ram = take(zemno::core::RAM::STATE_SIZE);
+    b.timer = take(zemno::core::Timer::STATE_SIZE);
+    b.cart = take(s.size() - p);
+    return b;
+}
+
+std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+bool same_screen(const Motherboard &a, const Motherboard &b) {
+    return std::equal(a.renderer._screenbuffer_raw,
+                      a.renderer._screenbuffer_raw + zemno::core::lcd::SCREENBUFFER_BYTES,
+                      b.renderer._screenbuffer_raw);
+}
+
+} // namespace
+
+TEST(SaveState, LayoutOfAFreshMachine) {
+    Folder dir;
+    auto mb = machine(dir, {});
+    const auto s = state_of(*mb);
+    ASSERT_EQ(s[0], u::STATE_VERSION);
+    EXPECT_EQ(s[1], 1);
+    const Blocks b = split(s);
+    EXPECT_EQ(b.cart.size(), 4u + 8192u); // ROM only: 4 register bytes and one RAM bank
+}
+
+TEST(SaveState, RoundTripIsIdenticalAndContinuesIdentically) {
+    Folder dir;
+    auto a = machine(dir, busy_rom(), false, "a.gb");
+    for (int f = 0; f < 30; ++f)
+        a->tickframe();
+    const auto saved = state_of(*a);
+
+    auto b = machine(dir, busy_rom(), false, "b.gb");
+    MemoryIO in(saved);
+    ASSERT_TRUE(b->load_state(in));
+    EXPECT_EQ(in.position(), saved.size());
+    EXPECT_EQ(state_of(*b), saved);
+    EXPECT_TRUE(same_screen(*a, *b));
+
+    // cycles_remaining is not part of the state; start both from the same budget.
+    b->cycles_remaining = a->cycles_remaining;
+    for (int f = 0; f < 20; ++f) {
+        a->tickframe();
+        b->tickframe();
+        ASSERT_TRUE(same_screen(*a, *b)) << "frame " << f;
+    }
+    EXPECT_EQ(a->ram.internal_ram0, b->ram.internal_ram0);
+    EXPECT_EQ(state_of(*a), state_of(*b));
+    EXPECT_GT(a->ram.internal_ram0[VBLANK_COUNT], 0);
+}
+
+TEST(SaveState, LoadRedrawsEvenWithRendererDisabled) {
+    Folder dir;
+    auto a = machine(dir, busy_rom(), false, "a.gb");
+    for (int f = 0; f < 10; ++f)
+        a->tickframe();
+    const auto saved = state_of(*a);
+    auto b = machine(dir, busy_rom(), false, "b.gb");
+    b->disable_renderer = true;
+    b->renderer.clearcache = false;
+    MemoryIO in(saved);
+    ASSERT_TRUE(b->load_state(in));
+    EXPECT_TRUE(same_screen(*a, *b));
+}
+
+TEST(SaveState, OlderVersionsConsumeExactlyTheirLayout) {
+    Folder dir;
+    auto source = machine(dir, busy_rom(), false, "source.gb");
+    for (int f = 0; f < 5; ++f)
+        source->tickframe();
+    source->setitem(0xFF43, 0x21); // a line parameter only the renderer block carries
+    for (int f = 0; f < 5; ++f)
+        source->tickframe();
+    const Blocks b = split(state_of(*source));
+    std::vector<uint8_t> renderer3; // no tile-data select byte before version 4
+    for (size_t line = 0; line < 144; ++line)
+        renderer3.insert(renderer3.end(), b.renderer.begin() + line * 5, b.renderer.begin() + line * 5 + 4);
+
+    struct Case {
+        int version;
+        std::vector<uint8_t> stream;
+        bool loads_timer, loads_renderer;
+    };
+    const std::vector<Case> cases = {
+        {1, join({{1}, b.cpu, b.lcd, b.ram, b.cart}), false, false},
+        {3, join({{3, 0}, b.cpu, b.lcd, renderer3, b.ram, b.cart}), false, true},
+        {4, join({{4, 0}, b.cpu, b.lcd, b.renderer, b.ram, b.cart}), false, true},
+        {5, join({{5, 0}, b.cpu, b.lcd, b.renderer, b.ram, b.timer, b.cart}), true, true},
+        {6, join({{6, 0}, b.cpu, b.lcd, b.renderer, b.ram, b.timer, b.cart}), true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version));
+        auto mb = machine(dir, busy_rom(), false, "v" + std::to_string(c.version) + ".gb");
+        mb->timer.TMA = 0x99;
+        MemoryIO in(c.stream);
+        ASSERT_TRUE(mb->load_state(in));
+        EXPECT_EQ(in.position(), c.stream.size());
+        EXPECT_FALSE(in.failed());
+        EXPECT_EQ(mb->primeva_enabled, c.version == 1 ? 1 : 0);
+        EXPECT_EQ(mb->cpu.PC, source->cpu.PC);
+        EXPECT_EQ(mb->lcd.VRAM, source->lcd.VRAM);
+        EXPECT_EQ(mb->ram.internal_ram0, source->ram.internal_ram0);
+        EXPECT_EQ(mb->timer.TMA, c.loads_timer ? source->timer.TMA : 0x99u);
+        EXPECT_EQ(mb->renderer._scanlineparameters[50][0],
+                  c.loads_renderer ? source->renderer._scanlineparameters[50][0] : 0);
+    }
+}
+
+TEST(SaveState, BadStreamsLeaveTheMachineUnchanged) {
+    HostRecorder host;
+    Folder dir;
+    auto other = machine(dir, busy_rom(), false, "other.gb");
+    for (int f = 0; f < 12; ++f)
+        other->tickframe();
+    const auto good = state_of(*other);
+
+    auto mb = machine(dir, busy_rom(), false, "mb.gb");
+    for (int f = 0; f < 5; ++f)
+        mb->tickframe();
+    const auto before = state_of(*mb);
+    std::vector<uint8_t> screen(mb->renderer._screenbuffer_raw,
+                                mb->renderer._screenbuffer_raw + zemno::core::lcd::SCREENBUFFER_BYTES);
+
+    std::vector<std::vector<uint8_t>> bad;
+    bad.push_back({}); // empty
+    auto newer = good;
+    newer[0] = u::STATE_VERSION + 1;
+    bad.push_back(newer); // too new
+    for (size_t cut : {size_t(1), size_t(2), size_t(9), size_t(5000), size_t(17000), good.size() - 1})
+        bad.emplace_back(good.begin(), good.begin() + cut); // truncated in every block
+    for (const auto &stream : bad) {
+        SCOPED_TRACE("stream of " + std::to_string(stream.size()) + " bytes");
+        host.reports.clear();
+        MemoryIO in(stream);
+        EXPECT_FALSE(mb->load_state(in));
+        EXPECT_EQ(state_of(*mb), before);
+        EXPECT_TRUE(std::equal(screen.begin(), screen.end(), mb->renderer._screenbuffer_raw));
+        ASSERT_FALSE(host.reports.empty());
+        EXPECT_EQ(host.reports.back().context, vo::CONTEXT_LOAD_STATE);
+    }
+    EXPECT_EQ(host.reports.back().message, vo::MSG_STATE_TRUNCATED);
+    // Still works after all that.
+    MemoryIO in(good);
+    EXPECT_TRUE(mb->load_state(in));
+    EXPECT_EQ(state_of(*mb), good);
+}
+
+namespace {
+// Takes `room` bytes, then every write fails.
+class FullDisk : public u::IntIOInterface {
+  public:
+    explicit FullDisk(size_t room) : room_(room) {}
+    int64_t write(uint8_t) override {
+        if (room_ == 0) {
+            failed_ = true;
+            return 0;
+        }
+        --room_;
+        return 1;
+    }
+    uint8_t read() override { return 0; }
+    bool failed() override { return failed_; }
+
+  private:
+    size_t room_;
+    bool failed_ = false;
+};
+} // namespace
+
+namespace {
+// Raises (as a Python stream does) once `room` bytes went through.
+class Raising : public MemoryIO {
+  public:
+    Raising(std::vector<uint8_t> data, size_t room) : MemoryIO(std::move(data)), room_(room) {}
+    int64_t write(uint8_t b) override {
+        if (room_-- == 0)
+            throw std::runtime_error("stream closed");
+        return MemoryIO::write(b);
+    }
+    uint8_t read() override {
+        if (room_-- == 0)
+            throw std::runtime_error("stream closed");
+        return MemoryIO::read();
+    }
+
+  private:
+    size_t room_;
+};
+} // namespace
+
+TEST(SaveState, StreamErrorsAreReportedAndChangeNothing) {
+    HostRecorder host;
+    Folder dir;
+    auto mb = machine(dir, busy_rom());
+    for (int f = 0; f < 3; ++f)
+        mb->tickframe();
+    const auto before = state_of(*mb);
+    for (size_t room : {size_t(0), size_t(1), size_t(2), size_t(100), size_t(20000)}) {
+        SCOPED_TRACE(room);
+        Raising out({}, room);
+        EXPECT_FALSE(mb->save_state(out));
+        auto other = before;
+        other[5] ^= 0xFF; // a different state, cut short by the error
+        Raising in(other, room);
+        EXPECT_FALSE(mb->load_state(in));
+        EXPECT_EQ(state_of(*mb), before);
+    }
+    EXPECT_FALSE(host.reports.empty());
+}
+
+TEST(SaveState, FlushedOnceAtTheEndOfSaveAndLoad) {
+    struct Counting : MemoryIO {
+        using MemoryIO::MemoryIO;
+        void flush() override { ++flushes; }
+        int flushes = 0;
+    };
+    Folder dir;
+    auto mb = machine(dir, {});
+    Counting out;
+    ASSERT_TRUE(mb->save_state(out));
+    EXPECT_EQ(out.flushes, 1);
+    Counting in(out.data());
+    ASSERT_TRUE(mb->load_state(in));
+    EXPECT_EQ(in.flushes, 1);
+}
+
+TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
+    HostRecorder host;
+    Folder dir;
+    auto mb = machine(dir, {});
+    FullDisk disk(3000);
+    EXPECT_FALSE(mb->save_state(disk));
+    ASSERT_FALSE(host.reports.empty());
+    EXPECT_EQ(host.reports.back().context, vo::CONTEXT_SAVE_STATE);
+    EXPECT_EQ(host.reports.back().message, vo::MSG_SAVE_INCOMPLETE);
+}
+
+// ---- lifecycle ---------------------------------------------------------------------------
+
+TEST(Motherboard, StopWritesSideFilesOnlyWhenSaving) {
+    Folder dir;
+    romkit::RomSpec spec;
+    spec.cart_type = 0x10; // controller with clock, RAM and battery
+    spec.ram_size = 0x02;
+    {
+        auto mb = machine(dir, spec, false, "nosave.gb");
+        mb->stop(false);
+        EXPECT_FALSE(fs::exists(dir / "nosave.gb.ram"));
+        EXPECT_FALSE(fs::exists(dir / "nosave.gb.horolin"));
+    }
+    auto mb = machine(dir, spec, false, "save.gb");
+    mb->setitem(0x0000, 0x0A); // RAM on
+    mb->setitem(0xA000, 0x5C);
+    mb->stop(true);
+    ASSERT_TRUE(fs::exists(dir / "save.gb.ram"));
+    EXPECT_EQ(fs::file_size(dir / "save.gb.ram"), 8192u);
+    EXPECT_TRUE(fs::exists(dir / "save.gb.horolin"));
+    // The battery file comes back with the next machine.
+    auto again = std::make_unique<Motherboard>((dir / "save.gb").string(), std::string("zemno_fast"), PALETTE,
+                                               false, false);
+    again->setitem(0x0000, 0x0A);
+    EXPECT_EQ(again->getitem(0xA000), 0x5C);
+}
+
+TEST(Motherboard, StopReportsACartridgeFailure) {
+    HostRecorder host;
+    Folder dir;
+    auto mb = machine(dir, {}, false, "gone.gb");
+    mb->cartridge->filename = (dir / "no_such_folder" / "gone.gb.ram").string();
+    mb->stop(true);
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0].context, vo::CONTEXT_STOP);
+}
+
+TEST(Motherboard, ConstructionLogsAndErrors) {
+    HostRecorder host;
+    Folder dir;
+    const std::string path = (dir / "rom.gb").string();
+    romkit::write_rom(path, {});
+    Motherboard quiet(path, std::nullopt, PALETTE, false, false);
+    EXPECT_FALSE(host.logged(vo::LOG_PRIMEVA_PROVIDED));
+    EXPECT_FALSE(host.logged(vo::LOG_PROFILING));
+    Motherboard loud(path, std::string("zemno_fast"), PALETTE, false, false, true);
+    EXPECT_TRUE(host.logged(vo::LOG_PRIMEVA_PROVIDED));
+    EXPECT_TRUE(host.logged(vo::LOG_PROFILING));
+    EXPECT_THROW(Motherboard((dir / "missing.gb").string(), std::nullopt, PALETTE, false, false),
+                 zemno::Error);
+    EXPECT_THROW(Motherboard(path, (dir / "missing.bin").string(), PALETTE, false, false), zemno::Error);
+}
+
+TEST(Motherboard, ProjectBootImageHandsOverLikeAConsole) {
+    Folder dir;
+    const std::string path = (dir / "rom.gb").string();
+    romkit::write_rom(path, {});
+    Motherboard mb(path, std::nullopt, PALETTE, false, false);
+    for (int f = 0; f < 10 && mb.primeva_enabled; ++f)
+        mb.tickframe();
+    ASSERT_FALSE(mb.primeva_enabled);
+    EXPECT_EQ(mb.lcd.LCDC.value, 0x91);
+    EXPECT_EQ(mb.lcd.BGP.value, 0xFC);
+    EXPECT_EQ(mb.cpu.SP, 0xFFFE);
+    EXPECT_EQ(mb.cpu.A, 0x01);
+    EXPECT_EQ(mb.cpu.F, 0xB0);
+    EXPECT_EQ(mb.cpu.HL, 0x014D);
+}
+
+TEST(Motherboard, DemoCartridgeFollowsTheJoypad) {
+    // The bundled cartridge sits at the package root, beside core/primeva.bin.
+    const fs::path package = fs::path(zemno::core::Primeva::default_path()).parent_path().parent_path();
+    Motherboard mb((package / "demo.gb").string(), std::nullopt, PALETTE, false, false);
+    for (int f = 0; f < 30; ++f)
+        mb.tickframe();
+    EXPECT_EQ(mb.getserial(), "Zemno demo\n");
+    EXPECT_EQ(mb.lcd.LCDC.value, 0xF3); // background, window and sprites on
+    const int x = mb.lcd.OAM[1], y = mb.lcd.OAM[0];
+    mb.joypad_event(u::PRESS_ARROW_RIGHT);
+    mb.joypad_event(u::PRESS_ARROW_UP);
+    for (int f = 0; f < 20; ++f)
+        mb.tickframe();
+    mb.joypad_event(u::RELEASE_ARROW_RIGHT);
+    mb.joypad_event(u::RELEASE_ARROW_UP);
+    for (int f = 0; f < 5; ++f)
+        mb.tickframe();
+    EXPECT_NEAR(mb.lcd.OAM[1], x + 20, 1);
+    EXPECT_NEAR(mb.lcd.OAM[0], y - 20, 1);
+}

@@ -1,0 +1,33 @@
+import os
+
+import pytest
+
+from zemno.core import primeva
+
+
+@pytest.mark.parametrize("size, error, message", [
+    (256, None, None),
+    (0, IndexError, "not enough values found during array assignment, expected 256, got 0"),
+    (255, IndexError, "not enough values found during array assignment, expected 256, got 255"),
+    (257, IndexError, "too many values found during array assignment, expected 256"),
+])
+def test_primeva_file_sizes(tmp_path, size, error, message):
+    path = tmp_path / "boot.bin"
+    path.write_bytes(bytes(size))
+    if error is None:
+        primeva.Primeva(str(path))
+        primeva.Primeva(primeva_file=path)  # path-like objects open too
+    else:
+        with pytest.raises(error) as info:
+            primeva.Primeva(str(path))
+        assert str(info.value) == message
+
+
+def test_primeva_sources(tmp_path):
+    primeva.Primeva("zemno_fast")
+    primeva.Primeva(None)  # the project's own image beside the module
+    assert os.path.exists(os.path.join(os.path.dirname(os.path.realpath(primeva.__file__)), "primeva.bin"))
+    with pytest.raises(FileNotFoundError):
+        primeva.Primeva(str(tmp_path / "missing.bin"))
+    with pytest.raises(TypeError):
+        primeva.Primeva()

@@ -1,0 +1,60 @@
+import logging
+
+import pytest
+
+from zemno.core import vostra
+
+PALETTE = (0xFFFFFF, 0x999999, 0x555555, 0x000000)
+
+
+def test_constants():
+    assert (vostra.STAT, vostra.LY, vostra.LYC) == (0xFF41, 0xFF44, 0xFF45)
+    assert (vostra.VBLANK, vostra.LCDC, vostra.TIMER, vostra.SERIAL, vostra.HIGHTOLOW) == (0, 1, 2, 3, 4)
+
+
+def test_construction_by_position_and_keyword(make_rom, tmp_path):
+    rom = make_rom()
+    mb = vostra.Motherboard(rom, "zemno_fast", PALETTE, False, False)
+    assert mb.getserial() == ""
+    vostra.Motherboard(gamerom_file=tmp_path / "test.gb", primeva_file=None, color_palette=list(PALETTE),
+                       disable_renderer=True, sound_enabled=False, profiling=True)
+    with pytest.raises(TypeError):
+        vostra.Motherboard(rom, None, PALETTE, False)
+
+
+def test_construction_errors_propagate(make_rom, tmp_path):
+    rom = make_rom()
+    with pytest.raises(FileNotFoundError):
+        vostra.Motherboard(str(tmp_path / "missing.gb"), None, PALETTE, False, False)
+    with pytest.raises(FileNotFoundError):
+        vostra.Motherboard(rom, str(tmp_path / "missing.bin"), PALETTE, False, False)
+    with pytest.raises(IndexError):
+        vostra.Motherboard(rom, None, PALETTE[:3], False, False)
+
+
+@pytest.mark.parametrize("primeva_file, logged", [(None, False), ("zemno_fast", True)])
+def test_boot_image_log_line(make_rom, caplog, primeva_file, logged):
+    with caplog.at_level(logging.INFO, logger="zemno.core.vostra"):
+        vostra.Motherboard(make_rom(), primeva_file, PALETTE, False, False)
+    assert ("Boot-ROM file provided" in caplog.messages) == logged
+
+
+def test_cpu_takes_only_a_motherboard(make_rom):
+    from zemno.core import cpu
+
+    mb = vostra.Motherboard(make_rom(), "zemno_fast", PALETTE, False, False)
+    cpu.CPU(mb)
+    cpu.CPU(vostra=mb, profiling=True)
+    with pytest.raises(TypeError, match="Motherboard"):
+        cpu.CPU(object())
+
+
+def test_bundled_cartridge_and_boot_image_ship_with_the_package():
+    import os
+
+    import zemno
+
+    root = os.path.dirname(os.path.realpath(zemno.__file__))
+    assert os.path.getsize(os.path.join(root, "core", "primeva.bin")) == 256
+    mb = vostra.Motherboard(os.path.join(root, "demo.gb"), None, PALETTE, False, False)
+    assert mb.getserial() == ""

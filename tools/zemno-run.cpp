@@ -1,0 +1,319 @@
+// zemno-run: runs a ROM headless for a number of frames and reports the speed.
+// Also prints the serial output, and can write the final screen (PNG or PPM)
+// and a save state. The benchmark tool and a debugging aid.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/vostra.hpp"
+#include "utils.hpp"
+
+namespace {
+
+using zemno::core::Motherboard;
+
+constexpr const char *USAGE =
+    "usage: zemno-run ROM [options]\n"
+    "  -n, --frames N         frames to run (default 600)\n"
+    "  --boot FILE            boot image file, or zemno_fast (default: the bundled image)\n"
+    "  --no-render            skip drawing the frames (the picture is still drawn for --screen)\n"
+    "  --screen FILE          write the final screen; .ppm is written as PPM, anything else as PNG\n"
+    "  --save-state FILE      write a save state after the run\n"
+    "  --load-state FILE      load a save state before the run\n"
+    "  --press KEY@A[-B]      hold KEY (up down left right a b select start) from frame A to B\n"
+    "  --profile              print the ten most executed opcodes\n"
+    "  -q, --quiet            print only the speed line\n";
+
+struct Press {
+    int press, release, from, to;
+};
+
+bool parse_press(const std::string &arg, Press &out) {
+    static const struct {
+        const char *name;
+        int press, release;
+    } keys[] = {
+        {"up", zemno::utils::PRESS_ARROW_UP, zemno::utils::RELEASE_ARROW_UP},
+        {"down", zemno::utils::PRESS_ARROW_DOWN, zemno::utils::RELEASE_ARROW_DOWN},
+        {"left", zemno::utils::PRESS_ARROW_LEFT, zemno::utils::RELEASE_ARROW_LEFT},
+        {"right", zemno::utils::PRESS_ARROW_RIGHT, zemno::utils::RELEASE_ARROW_RIGHT},
+        {"a", zemno::utils::PRESS_BUTTON_A, zemno::utils::RELEASE_BUTTON_A},
+        {"b", zemno::utils::PRESS_BUTTON_B, zemno::utils::RELEASE_BUTTON_B},
+        {"select", zemno::utils::PRESS_BUTTON_SELECT, zemno::utils::RELEASE_BUTTON_SELECT},
+        {"start", zemno::utils::PRESS_BUTTON_START, zemno::utils::RELEASE_BUTTON_START},
+    };
+    const auto at = arg.find('@');
+    const std::string name = arg.substr(0, at);
+    for (const auto &k : keys) {
+        if (name != k.name)
+            continue;
+        out = {k.press, k.release, 0, -1};
+        if (at == std::string::npos)
+            return true;
+        const char *range = arg.c_str() + at + 1;
+        char *end = nullptr;
+        out.from = static_cast<int>(std::strtol(range, &end, 10));
+        if (end == range)
+            return false;
+        if (*end == '-') {
+            const char *second = end + 1;
+            out.to = static_cast<int>(std::strtol(second, &end, 10));
+            if (end == second)
+                return false;
+        }
+        return *end == '\0';
+    }
+    return false;
+}
+
+// ---- image files ---------------------------------------------------------------
+
+uint32_t crc32(const uint8_t *data, size_t n, uint32_t crc = 0) {
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put32(std::vector<uint8_t> &out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void png_chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &data) {
+    put32(out, static_cast<uint32_t>(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32(out, crc32(out.data() + start, out.size() - start));
+}
+
+// RGB rows of the screen, R G B per pixel.
+std::vector<uint8_t> screen_rgb(const Motherboard &mb) {
+    using namespace zemno::core::lcd;
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(ROWS) * COLS * 3);
+    for (int y = 0; y < ROWS; ++y) {
+        for (int x = 0; x < COLS; ++x) {
+            const uint32_t w = mb.renderer._screenbuffer[y][x]; // 0xRRGGBBAA
+            rgb.push_back(static_cast<uint8_t>(w >> 24));
+            rgb.push_back(static_cast<uint8_t>(w >> 16));
+            rgb.push_back(static_cast<uint8_t>(w >> 8));
+        }
+    }
+    return rgb;
+}
+
+// An uncompressed PNG (zlib stored blocks): no library needed, any viewer opens it.
+std::vector<uint8_t> encode_png(const std::vector<uint8_t> &rgb, int width, int height) {
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0); // filter: none
+        raw.insert(raw.end(), rgb.begin() + size_t(y) * width * 3, rgb.begin() + size_t(y + 1) * width * 3);
+    }
+    std::vector<uint8_t> z{0x78, 0x01};
+    for (size_t pos = 0; pos < raw.size() || pos == 0;) {
+        const size_t n = std::min<size_t>(65535, raw.size() - pos);
+        z.push_back(pos + n == raw.size() ? 1 : 0);
+        z.push_back(static_cast<uint8_t>(n));
+        z.push_back(static_cast<uint8_t>(n >> 8));
+        z.push_back(static_cast<uint8_t>(~n));
+        z.push_back(static_cast<uint8_t>(~n >> 8));
+        z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
+        pos += n;
+        if (raw.empty())
+            break;
+    }
+    uint32_t a = 1, b = 0;
+    for (uint8_t c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32(z, (b << 16) | a);
+
+    std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    put32(ihdr, static_cast<uint32_t>(width));
+    put32(ihdr, static_cast<uint32_t>(height));
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
+    png_chunk(out, "IHDR", ihdr);
+    png_chunk(out, "IDAT", z);
+    png_chunk(out, "IEND", {});
+    return out;
+}
+
+bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool write_screen(const Motherboard &mb, const std::string &path) {
+    using namespace zemno::core::lcd;
+    const std::vector<uint8_t> rgb = screen_rgb(mb);
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".ppm") == 0) {
+        const std::string header = "P6\n" + std::to_string(COLS) + " " + std::to_string(ROWS) + "\n255\n";
+        std::vector<uint8_t> bytes(header.begin(), header.end());
+        bytes.insert(bytes.end(), rgb.begin(), rgb.end());
+        return write_file(path, bytes);
+    }
+    return write_file(path, encode_png(rgb, COLS, ROWS));
+}
+
+bool state_file(Motherboard &mb, const std::string &path, bool save) {
+    std::FILE *f = std::fopen(path.c_str(), save ? "wb" : "rb");
+    if (!f)
+        return false;
+    zemno::utils::FileIO io(f);
+    const bool ok = save ? mb.save_state(io) : mb.load_state(io);
+    return std::fclose(f) == 0 && ok;
+}
+
+void print_profile(const Motherboard &mb) {
+    std::vector<int> codes(512);
+    for (int i = 0; i < 512; ++i)
+        codes[i] = i;
+    std::sort(codes.begin(), codes.end(),
+              [&](int a, int b) { return mb.cpu.hitrate[a] > mb.cpu.hitrate[b]; });
+    std::printf("most executed opcodes:\n");
+    for (int i = 0; i < 10 && mb.cpu.hitrate[codes[i]] > 0; ++i)
+        std::printf("  %03x  %d\n", codes[i], mb.cpu.hitrate[codes[i]]);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::string rom, screen, save_path, load_path;
+    std::optional<std::string> boot;
+    long frames = 600;
+    bool render = true, profile = false, quiet = false;
+    std::vector<Press> presses;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "zemno-run: %s needs a value\n%s", arg.c_str(), USAGE);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "-n" || arg == "--frames") {
+            const std::string v = value();
+            char *end = nullptr;
+            frames = std::strtol(v.c_str(), &end, 10);
+            if (*end || frames < 0) {
+                std::fprintf(stderr, "zemno-run: bad frame count '%s'\n", v.c_str());
+                return 2;
+            }
+        } else if (arg == "--boot") {
+            boot = value();
+        } else if (arg == "--no-render") {
+            render = false;
+        } else if (arg == "--screen") {
+            screen = value();
+        } else if (arg == "--save-state") {
+            save_path = value();
+        } else if (arg == "--load-state") {
+            load_path = value();
+        } else if (arg == "--press") {
+            Press p{};
+            const std::string v = value();
+            if (!parse_press(v, p)) {
+                std::fprintf(stderr, "zemno-run: bad key press '%s'\n%s", v.c_str(), USAGE);
+                return 2;
+            }
+            presses.push_back(p);
+        } else if (arg == "--profile") {
+            profile = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            quiet = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "zemno-run: unknown option %s\n%s", arg.c_str(), USAGE);
+            return 2;
+        } else if (rom.empty()) {
+            rom = arg;
+        } else {
+            std::fprintf(stderr, "zemno-run: one ROM only\n%s", USAGE);
+            return 2;
+        }
+    }
+    if (rom.empty()) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+
+    std::unique_ptr<Motherboard> mb;
+    try {
+        mb = std::make_unique<Motherboard>(rom, boot,
+                                           std::array<uint32_t, 4>{0xFFFFFF, 0x999999, 0x555555, 0x000000},
+                                           !render, false, profile);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "zemno-run: %s\n", e.what());
+        return 1;
+    }
+    if (!load_path.empty() && !state_file(*mb, load_path, false)) {
+        std::fprintf(stderr, "zemno-run: could not load the state from %s\n", load_path.c_str());
+        return 1;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    for (long frame = 0; frame < frames; ++frame) {
+        for (const Press &p : presses) {
+            if (frame == p.from)
+                mb->joypad_event(p.press);
+            if (frame == p.to)
+                mb->joypad_event(p.release);
+        }
+        mb->tickframe();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::printf("%ld frames in %.3f s: %.0f frames per second (%.1fx real time)\n", frames, seconds,
+                seconds > 0 ? frames / seconds : 0.0, seconds > 0 ? frames / seconds / 60.0 : 0.0);
+    const std::string serial = mb->getserial();
+    if (!quiet && !serial.empty())
+        std::printf("serial output:\n%s%s", serial.c_str(), serial.back() == '\n' ? "" : "\n");
+    if (profile)
+        print_profile(*mb);
+
+    int status = 0;
+    if (!screen.empty()) {
+        // With --no-render the last frame was not drawn; a display that is off is blank already.
+        if (!render && mb->lcd.LCDC.lcd_enable)
+            mb->renderer.render_screen(mb->lcd);
+        if (write_screen(*mb, screen)) {
+            if (!quiet)
+                std::printf("screen written to %s\n", screen.c_str());
+        } else {
+            std::fprintf(stderr, "zemno-run: could not write %s\n", screen.c_str());
+            status = 1;
+        }
+    }
+    if (!save_path.empty()) {
+        if (state_file(*mb, save_path, true)) {
+            if (!quiet)
+                std::printf("state written to %s\n", save_path.c_str());
+        } else {
+            std::fprintf(stderr, "zemno-run: could not write the state to %s\n", save_path.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
