@@ -115,15 +115,42 @@ void Sound::set(uint8_t index, uint8_t value) noexcept {
 
 void Sound::sync() noexcept {
     const int64_t count = std::min<int64_t>(clock / sampleclocks, SOUND_BUFFER_FRAMES);
+    // A channel that cannot sound during this batch is advanced in one run
+    // after it: its period and frame-sequencer timers add up the same, and
+    // its sample is 0 throughout. Only the first channel's sweep feeds back
+    // into its period, so that one is run per sample while its sweep is live.
+    const bool sweep_live = sweepchannel.enable || (sweepchannel.sweepenable && sweepchannel.swpper);
+    const bool tone_live = tonechannel.enable;
+    const bool wave_live = wavechannel.enable && wavechannel.dacpow;
+    const bool noise_live = noisechannel.enable;
     for (int64_t i = 0; i < count; ++i) {
-        sweepchannel.run(sampleclocks);
-        tonechannel.run(sampleclocks);
-        wavechannel.run(sampleclocks);
-        noisechannel.run(sampleclocks);
-        int mix = sweepchannel.sample() + tonechannel.sample() + wavechannel.sample() + noisechannel.sample();
+        int mix = 0;
+        if (sweep_live) {
+            sweepchannel.run(sampleclocks);
+            mix += sweepchannel.sample();
+        }
+        if (tone_live) {
+            tonechannel.run(sampleclocks);
+            mix += tonechannel.sample();
+        }
+        if (wave_live) {
+            wavechannel.run(sampleclocks);
+            mix += wavechannel.sample();
+        }
+        if (noise_live) {
+            noisechannel.run(sampleclocks);
+            mix += noisechannel.sample();
+        }
         auto value = static_cast<int8_t>(std::min(mix, 64));
         audiobuffer[2 * i] = value;
         audiobuffer[2 * i + 1] = value;
+    }
+    if (count > 0) {
+        const auto batch = static_cast<int>(count * sampleclocks);
+        if (!sweep_live) sweepchannel.run(batch);
+        if (!tone_live) tonechannel.run(batch);
+        if (!wave_live) wavechannel.run(batch);
+        if (!noise_live) noisechannel.run(batch);
     }
     if (!stopped_) {
         if (sink_->queued_bytes() > desync_threshold_bytes()) sink_->clear_queue();
