@@ -25,6 +25,7 @@ constexpr const char *USAGE =
     "  -n, --frames N         frames to run (default 600)\n"
     "  --boot FILE            boot image file, or zemno_fast (default: the bundled image)\n"
     "  --no-render            skip drawing the frames (the picture is still drawn for --screen)\n"
+    "  --sound                play sound through SDL2 (SDL_AUDIODRIVER picks the driver)\n"
     "  --screen FILE          write the final screen; .ppm is written as PPM, anything else as PNG\n"
     "  --save-state FILE      write a save state after the run\n"
     "  --load-state FILE      load a save state before the run\n"
@@ -199,7 +200,7 @@ int main(int argc, char **argv) {
     std::string rom, screen, save_path, load_path;
     std::optional<std::string> boot;
     long frames = 600;
-    bool render = true, profile = false, quiet = false;
+    bool render = true, sound = false, profile = false, quiet = false;
     std::vector<Press> presses;
 
     for (int i = 1; i < argc; ++i) {
@@ -226,6 +227,8 @@ int main(int argc, char **argv) {
             boot = value();
         } else if (arg == "--no-render") {
             render = false;
+        } else if (arg == "--sound") {
+            sound = true;
         } else if (arg == "--screen") {
             screen = value();
         } else if (arg == "--save-state") {
@@ -263,7 +266,7 @@ int main(int argc, char **argv) {
     try {
         mb = std::make_unique<Motherboard>(rom, boot,
                                            std::array<uint32_t, 4>{0xFFFFFF, 0x999999, 0x555555, 0x000000},
-                                           !render, false, profile);
+                                           !render, sound, profile);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "zemno-run: %s\n", e.what());
         return 1;
@@ -315,5 +318,6 @@ int main(int argc, char **argv) {
             status = 1;
         }
     }
+    mb->stop(false);
     return status;
 }

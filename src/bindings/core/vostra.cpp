@@ -26,7 +26,7 @@ NB_MODULE(vostra, m) {
     zb::init_module(m);
     nb::module_::import_("zemno.utils");
     for (const char *sibling : {"zemno.core.lcd", "zemno.core.timer", "zemno.core.ram", "zemno.core.primeva",
-                                "zemno.core.interaction", "zemno.core.cartridge"})
+                                "zemno.core.interaction", "zemno.core.sound", "zemno.core.cartridge"})
         nb::module_::import_(sibling);
 
     m.attr("STAT") = vo::STAT;

@@ -62,9 +62,8 @@ Motherboard::Motherboard(const std::string &gamerom_file, const std::optional<st
                          bool sound_enabled, bool profiling)
     : timer(announce(primeva_file, profiling)), interaction(),
       cartridge(cartridge::load_cartridge(gamerom_file)), primeva(primeva_file), ram(false),
-      cpu(*this, profiling), lcd(), renderer(color_palette), disable_renderer(disable_renderer) {
-    if (sound_enabled)
-        logger.warning("%s", LOG_NO_SOUND);
+      cpu(*this, profiling), lcd(), renderer(color_palette), disable_renderer(disable_renderer),
+      sound_enabled(sound_enabled), sound(sound_enabled ? std::make_unique<Sound>() : nullptr) {
     refresh_pages();
 }
 
@@ -140,8 +139,8 @@ uint8_t Motherboard::get_io(uint16_t a) noexcept {
         return lcd.WX;
     default:
         // Sound registers read 0 while there is no sound unit.
-        if (a >= 0xFF10 && a < 0xFF40)
-            return 0;
+        if (a >= SOUND_FIRST_REGISTER && a <= SOUND_LAST_REGISTER)
+            return sound_enabled ? sound->getitem(a) : 0;
         return ram.io_ports[a - 0xFF00];
     }
 }
@@ -234,8 +233,11 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
     default:
         // Sound registers are dropped while there is no sound unit. STAT and LY
         // take all 8 bits; the timing code rewrites their low bits.
-        if (a >= 0xFF10 && a < 0xFF40)
+        if (a >= SOUND_FIRST_REGISTER && a <= SOUND_LAST_REGISTER) {
+            if (sound_enabled)
+                sound->setitem(a, v);
             break;
+        }
         ram.io_ports[a - 0xFF00] = v;
         break;
     }
@@ -297,6 +299,8 @@ void Motherboard::run_cycles(int cycles) noexcept {
                 c = undefined_opcode_step();
             }
         }
+        if (sound_enabled)
+            sound->clock += c;
         remaining -= c;
         if (timer.advance(c))
             cpu.request_interrupt(TIMER);
@@ -332,6 +336,8 @@ void Motherboard::tickframe() noexcept {
         for (int i = 0; i < FRAME_LINES; ++i)
             run_cycles(LINE_CYCLES);
     }
+    if (sound_enabled)
+        sound->sync();
 }
 
 // ---- lifecycle -------------------------------------------------------------------
@@ -343,6 +349,8 @@ void Motherboard::joypad_event(int event) noexcept {
 
 void Motherboard::stop(bool save) noexcept {
     // Each step in its own guard, so that one failing does not keep the next from running.
+    if (sound_enabled)
+        ZEMNO_GUARD(CONTEXT_STOP, sound->stop());
     if (save)
         ZEMNO_GUARD(CONTEXT_STOP, cartridge->stop());
 }
@@ -360,6 +368,8 @@ void Motherboard::write_blocks(utils::IntIOInterface &f, bool &ok) {
     f.write(primeva_enabled);
     ok = cpu.save_state(f) && ok;
     ok = lcd.save_state(f) && ok;
+    if (sound_enabled)
+        ok = sound->save_state(f) && ok;
     ok = renderer.save_state(f) && ok;
     ok = ram.save_state(f) && ok;
     ok = timer.save_state(f) && ok;
@@ -398,6 +408,8 @@ bool Motherboard::read_blocks(utils::IntIOInterface &f, int v) {
         ok = cpu.load_state(f, v) && ok;
         ok = lcd.load_state(f, v) && ok;
         // Version 6 adds the sound block, which is empty.
+        if (v >= 6 && sound_enabled)
+            ok = sound->load_state(f, v) && ok;
         ok = renderer.load_state(f, v) && ok;
         ok = ram.load_state(f, v) && ok;
         if (v >= 5)

@@ -16,6 +16,7 @@
 #include "core/lcd_renderer.hpp"
 #include "core/primeva.hpp"
 #include "core/ram.hpp"
+#include "core/sound.hpp"
 #include "core/timer.hpp"
 #include "host.hpp"
 #include "utils.hpp"
@@ -56,7 +57,6 @@ inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.vostra.Motherboard
 
 inline constexpr const char *LOG_PRIMEVA_PROVIDED = "Boot-ROM file provided";
 inline constexpr const char *LOG_PROFILING = "Profiling enabled";
-inline constexpr const char *LOG_NO_SOUND = "Sound is not available in this build; running without sound";
 inline constexpr const char *LOG_UNDEFINED_OPCODE = "CPU locked up on undefined opcode 0x%0.2x at 0x%0.4x";
 inline constexpr const char *LOG_SAVING = "Saving state...";
 inline constexpr const char *LOG_SAVED = "State saved.";
@@ -158,8 +158,9 @@ class Motherboard {
     LCD lcd;
     Renderer renderer;
     bool disable_renderer;
-    // The sound unit joins here; until then the machine always runs without it.
-    bool sound_enabled = false;
+    bool sound_enabled;
+    // Only with sound enabled; it opens the audio device and is clocked from run_cycles.
+    std::unique_ptr<Sound> sound;
     // The boot image is mapped over 0x0000-0x00FF; a loaded state may store any
     // non-zero byte here, and the next save writes it back unchanged.
     uint8_t primeva_enabled = 1;

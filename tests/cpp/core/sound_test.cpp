@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/sound.hpp"
+#include "core/vostra.hpp"
 #include "errors.hpp"
 #include "host_recorder.hpp"
+#include "romkit.hpp"
+#include "utils.hpp"
 
 using namespace zemno::core;
 
@@ -162,6 +169,62 @@ TEST_F(SoundFixture, FourChannelsAtFullVolumeMixTo60) {
     sound.clock = 128 * 4;
     sound.sync();
     EXPECT_EQ(samples(), (std::vector<int>{60, 60, 60, 60}));
+}
+
+// Silent channels are advanced in one run per sync; they must end exactly where
+// per-sample runs leave them.
+template <class Channel> void expect_same_timers(const Channel &got, const Channel &want, const char *name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(got.periodtimer, want.periodtimer);
+    EXPECT_EQ(got.frametimer, want.frametimer);
+    EXPECT_EQ(got.frame, want.frame);
+    EXPECT_EQ(got.lengthtimer, want.lengthtimer);
+    EXPECT_EQ(got.period, want.period);
+}
+
+TEST_F(SoundFixture, SilentChannelsEndWhereSampleRunsWould) {
+    write(0xFF10, 0x11); // first channel: sweep that overflows at its first step
+    write(0xFF11, 0x3F);
+    write(0xFF12, 0xF1);
+    write(0xFF13, 0x00);
+    write(0xFF14, 0xC5);    // 0x500: sounds until the sweep passes 2047, then silent with a stopped sweep
+    write(0xFF16, 0x3F);    // second channel: never triggered, high pitch
+    write(0xFF18, 0xFE);
+    write(0xFF19, 0x47);
+    write(0xFF1A, 0x00);    // third channel: DAC off, playing
+    write(0xFF1D, 0x12);
+    write(0xFF1E, 0xC3);
+    write(0xFF21, 0xF3);    // fourth channel: short note, fastest clock, 7-bit
+    write(0xFF22, 0x08);
+    write(0xFF23, 0xC0);
+    write(0xFF20, 0x3F);
+
+    SweepChannel sweep = sound.sweepchannel;
+    ToneChannel tone = sound.tonechannel;
+    WaveChannel wave = sound.wavechannel;
+    NoiseChannel noise = sound.noisechannel;
+    for (int batch : {700, 2048, 5, 1500, 900}) {
+        sound.clock = int64_t(batch) * 128 + 3;
+        sound.sync();
+        for (int i = 0; i < batch; ++i) {
+            sweep.run(128);
+            tone.run(128);
+            wave.run(128);
+            noise.run(128);
+        }
+    }
+    expect_same_timers(sound.sweepchannel, sweep, "sweep");
+    EXPECT_EQ(sound.sweepchannel.waveframe, sweep.waveframe);
+    EXPECT_EQ(sound.sweepchannel.sndper, sweep.sndper);
+    EXPECT_EQ(sound.sweepchannel.enable, 0);
+    expect_same_timers(sound.tonechannel, tone, "tone");
+    EXPECT_EQ(sound.tonechannel.waveframe, tone.waveframe);
+    expect_same_timers(sound.wavechannel, wave, "wave");
+    EXPECT_EQ(sound.wavechannel.waveframe, wave.waveframe);
+    expect_same_timers(sound.noisechannel, noise, "noise");
+    EXPECT_EQ(sound.noisechannel.shiftregister, noise.shiftregister);
+    EXPECT_EQ(sound.noisechannel.enable, 0);
+    EXPECT_EQ(sound.noisechannel.volume, noise.volume);
 }
 
 // ---- register routing ------------------------------------------------------
@@ -659,4 +722,125 @@ TEST(SoundDevice, DummyDriverPlaysAndStops) {
     sound.clock += 70224;
     sound.sync();
     sound.stop();
+}
+
+// ---- in the Motherboard ------------------------------------------------------
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<uint32_t, 4> PALETTE{0xFFFFFF, 0x999999, 0x555555, 0x000000};
+
+// Starts a tone on the second channel, then stores the read-backs of 0xFF17,
+// 0xFF26 and 0xFF27 in battery RAM at 0xA000-0xA002 and loops.
+romkit::RomSpec tone_rom() {
+    romkit::RomSpec spec;
+    spec.cart_type = 0x03; // Tessel1 with RAM and battery
+    spec.ram_size = 0x02;
+    spec.code = {
+        0x3E, 0x0A, 0xEA, 0x00, 0x00, // enable cartridge RAM
+        0x3E, 0xF0, 0xE0, 0x17,       // volume 15
+        0x3E, 0x80, 0xE0, 0x16,       // duty 2
+        0x3E, 0xC0, 0xE0, 0x18,       // frequency 0x7C0
+        0x3E, 0x87, 0xE0, 0x19,       // trigger
+        0xF0, 0x17, 0xEA, 0x00, 0xA0, // read-backs into 0xA000..
+        0xF0, 0x26, 0xEA, 0x01, 0xA0,
+        0xF0, 0x27, 0xEA, 0x02, 0xA0,
+        0x18, 0xFE,                   // JR -2
+    };
+    return spec;
+}
+
+class SoundMachine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        dir_ = fs::temp_directory_path() / ("zemno_sound_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        rom_ = (dir_ / "tone.gb").string();
+        romkit::write_rom(rom_, tone_rom());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::unique_ptr<Motherboard> machine(bool sound) {
+        return std::make_unique<Motherboard>(rom_, std::string("zemno_fast"), PALETTE, true, sound);
+    }
+    std::vector<uint8_t> battery_file() const {
+        std::ifstream in(rom_ + ".ram", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path dir_;
+    std::string rom_;
+};
+
+using zemno::core::Motherboard;
+
+} // namespace
+
+TEST_F(SoundMachine, ToneRomPlaysThroughTheDeviceAndStops) {
+    auto mb = machine(true);
+    ASSERT_NE(mb->sound, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        mb->tickframe();
+        EXPECT_LT(mb->sound->clock, mb->sound->sampleclocks); // synced at the end of the frame
+    }
+    EXPECT_EQ(mb->sound->tonechannel.enable, 1);
+    EXPECT_EQ(mb->getitem(0xFF19), 0x00);
+    mb->stop(true);
+    EXPECT_TRUE(mb->sound->stopped());
+    mb->tickframe(); // the machine runs on after stop, without touching the device
+    mb->stop(false);
+    const std::vector<uint8_t> ram = battery_file();
+    ASSERT_EQ(ram.size(), 8192u);
+    EXPECT_EQ(ram[0], 0xF0);
+    EXPECT_EQ(ram[1], 0x00);
+    EXPECT_EQ(ram[2], 0xFF);
+}
+
+TEST_F(SoundMachine, WithoutSoundRegistersReadZero) {
+    auto mb = machine(false);
+    EXPECT_EQ(mb->sound, nullptr);
+    for (int i = 0; i < 3; ++i) mb->tickframe();
+    mb->stop(true);
+    const std::vector<uint8_t> ram = battery_file();
+    ASSERT_EQ(ram.size(), 8192u);
+    EXPECT_EQ(ram[0], 0x00);
+    EXPECT_EQ(ram[1], 0x00);
+    EXPECT_EQ(ram[2], 0x00);
+}
+
+TEST_F(SoundMachine, EveryCycleReachesTheUnitAndEveryFrameEndsWithASync) {
+    auto mb = machine(true);
+    mb->sound->stop();
+    SinkLog log; // watch the unit through a recording sink from the first cycle on
+    mb->sound = std::make_unique<Sound>(std::make_unique<RecordingSink>(log, SOUND_SAMPLE_RATE));
+    const int32_t start_budget = mb->cycles_remaining;
+    constexpr int FRAMES = 5;
+    for (int i = 0; i < FRAMES; ++i) {
+        mb->tickframe();
+        EXPECT_EQ(log.calls.back().rfind("queue ", 0), 0u) << "frame " << i;
+        EXPECT_LT(mb->sound->clock, 128);
+    }
+    const int64_t cycles = int64_t(FRAMES) * 70224 + start_budget - mb->cycles_remaining;
+    EXPECT_EQ(int64_t(log.audio.size() / 2) * 128 + mb->sound->clock, cycles);
+    // The tone the program starts reaches the output.
+    int high = 0;
+    for (int8_t b : log.audio) high += b == 15;
+    EXPECT_GT(high, 0);
+}
+
+TEST_F(SoundMachine, StateIsTheSameWithAndWithoutSound) {
+    auto on = machine(true);
+    auto off = machine(false);
+    zemno::utils::MemoryIO a, b;
+    ASSERT_TRUE(on->save_state(a));
+    ASSERT_TRUE(off->save_state(b));
+    EXPECT_EQ(a.data(), b.data());
+    a.rewind();
+    EXPECT_TRUE(off->load_state(a));
+    b.rewind();
+    EXPECT_TRUE(on->load_state(b));
+    on->stop(false);
 }

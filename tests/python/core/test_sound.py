@@ -39,11 +39,39 @@ def test_sound_plays_through_dummy_driver_and_stops_twice():
     assert not hasattr(unit, "get")
 
 
-def test_device_failure_names_sdl_message():
+PALETTE = (0xFFFFFF, 0x999999, 0x555555, 0x000000)
+
+# Both the unit alone and a machine with sound enabled raise SDL's message and
+# make nothing when the device cannot be opened.
+FAILING_CODE = """
+import sys
+from zemno.core.sound import Sound
+from zemno.core.vostra import Motherboard
+for make in (Sound, lambda: Motherboard(sys.argv[1], "zemno_fast", %r, False, True)):
+    try:
+        make()
+    except RuntimeError as e:
+        print(e)
+    else:
+        print("built")
+""" % (PALETTE,)
+
+
+def test_device_failure_names_sdl_message(make_rom):
+    rom = make_rom()
     env = dict(os.environ, SDL_AUDIODRIVER="no-such-driver")
-    code = "from zemno.core.sound import Sound\ntry:\n    Sound()\nexcept RuntimeError as e:\n    print(e)\n"
-    out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=60)
+    out = subprocess.run([sys.executable, "-c", FAILING_CODE, rom], env=env, capture_output=True, text=True,
+                         timeout=60)
     assert out.returncode == 0, out.stderr
-    message = out.stdout.strip()
-    assert message.startswith("Could not open the audio device: ")
-    assert "no-such-driver" in message
+    lines = out.stdout.splitlines()
+    assert len(lines) == 2
+    for message in lines:
+        assert message.startswith("Could not open the audio device: ")
+        assert "no-such-driver" in message
+
+
+def test_motherboard_with_sound_through_dummy_driver(make_rom):
+    from zemno.core import vostra
+
+    mb = vostra.Motherboard(make_rom(), "zemno_fast", PALETTE, False, True)
+    assert mb.getserial() == ""
