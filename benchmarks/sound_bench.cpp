@@ -1,5 +1,7 @@
 // Cost of the sound unit alone: renders emulated frames with all four
-// channels sounding into a sink that discards the audio.
+// channels sounding into a sink that discards the audio, or (with a second
+// argument, e.g. "sound_bench 20000 idle") with the unit at power-on, as for a
+// program that never touches sound.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

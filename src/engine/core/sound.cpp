@@ -123,34 +123,29 @@ void Sound::sync() noexcept {
     const bool tone_live = tonechannel.enable;
     const bool wave_live = wavechannel.enable && wavechannel.dacpow;
     const bool noise_live = noisechannel.enable;
+    auto render = [this](auto &channel, bool live) -> int {
+        if (!live) return 0;
+        channel.run(sampleclocks);
+        return channel.sample();
+    };
     for (int64_t i = 0; i < count; ++i) {
-        int mix = 0;
-        if (sweep_live) {
-            sweepchannel.run(sampleclocks);
-            mix += sweepchannel.sample();
-        }
-        if (tone_live) {
-            tonechannel.run(sampleclocks);
-            mix += tonechannel.sample();
-        }
-        if (wave_live) {
-            wavechannel.run(sampleclocks);
-            mix += wavechannel.sample();
-        }
-        if (noise_live) {
-            noisechannel.run(sampleclocks);
-            mix += noisechannel.sample();
-        }
+        int mix = render(sweepchannel, sweep_live);
+        mix += render(tonechannel, tone_live);
+        mix += render(wavechannel, wave_live);
+        mix += render(noisechannel, noise_live);
         auto value = static_cast<int8_t>(std::min(mix, 64));
         audiobuffer[2 * i] = value;
         audiobuffer[2 * i + 1] = value;
     }
     if (count > 0) {
         const auto batch = static_cast<int>(count * sampleclocks);
-        if (!sweep_live) sweepchannel.run(batch);
-        if (!tone_live) tonechannel.run(batch);
-        if (!wave_live) wavechannel.run(batch);
-        if (!noise_live) noisechannel.run(batch);
+        auto catch_up = [batch](auto &channel, bool live) {
+            if (!live) channel.run(batch);
+        };
+        catch_up(sweepchannel, sweep_live);
+        catch_up(tonechannel, tone_live);
+        catch_up(wavechannel, wave_live);
+        catch_up(noisechannel, noise_live);
     }
     if (!stopped_) {
         if (sink_->queued_bytes() > desync_threshold_bytes()) sink_->clear_queue();
