@@ -26,11 +26,11 @@ template <class F> void measure(const char *name, F &&body) {
 }
 
 template <class T> std::unique_ptr<BaseMBC> make(uint8_t type, size_t banks) {
-    romkit::RomSpec spec;
-    spec.cart_type = type;
-    spec.rom_banks = banks;
+    romkit::RomLayout layout;
+    layout.cart_type = type;
+    layout.rom_banks = banks;
     // No battery file is read: the path names a folder that does not exist.
-    return std::make_unique<T>("/nonexistent/bench.gb", make_rombanks(romkit::build_rom(spec)), 4, type, true,
+    return std::make_unique<T>("/nonexistent/bench.gb", make_rombanks(romkit::build_rom(layout)), 4, type, true,
                                false, false);
 }
 

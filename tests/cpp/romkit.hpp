@@ -12,7 +12,7 @@ namespace romkit {
 inline constexpr size_t BANK_SIZE = 0x4000;
 inline constexpr size_t CODE_START = 0x150;
 
-struct RomSpec {
+struct RomLayout {
     std::vector<uint8_t> code;                        // placed at 0x150; 0x100 holds NOP; JP 0x150
     std::string title = "TEST";
     uint8_t cart_type = 0x00;
@@ -28,24 +28,24 @@ inline uint8_t header_checksum(const std::vector<uint8_t> &image) {
     return x;
 }
 
-inline std::vector<uint8_t> build_rom(const RomSpec &spec) {
-    std::vector<uint8_t> image(spec.rom_banks * BANK_SIZE, 0);
+inline std::vector<uint8_t> build_rom(const RomLayout &layout) {
+    std::vector<uint8_t> image(layout.rom_banks * BANK_SIZE, 0);
     const uint8_t entry[] = {0x00, 0xC3, CODE_START & 0xFF, CODE_START >> 8};
     std::copy(std::begin(entry), std::end(entry), image.begin() + 0x100);
-    for (size_t i = 0; i < spec.title.size() && i < 16; ++i) image[0x134 + i] = static_cast<uint8_t>(spec.title[i]);
-    image[0x147] = spec.cart_type;
-    size_t half = spec.rom_banks / 2, bits = 0;
+    for (size_t i = 0; i < layout.title.size() && i < 16; ++i) image[0x134 + i] = static_cast<uint8_t>(layout.title[i]);
+    image[0x147] = layout.cart_type;
+    size_t half = layout.rom_banks / 2, bits = 0;
     while (half) { ++bits; half >>= 1; }
     image[0x148] = static_cast<uint8_t>(bits ? bits - 1 : 0);
-    image[0x149] = spec.ram_size;
-    std::copy(spec.code.begin(), spec.code.end(), image.begin() + CODE_START);
-    for (const auto &[addr, bytes] : spec.data) std::copy(bytes.begin(), bytes.end(), image.begin() + addr);
-    image[0x14D] = spec.checksum ? *spec.checksum : header_checksum(image);
+    image[0x149] = layout.ram_size;
+    std::copy(layout.code.begin(), layout.code.end(), image.begin() + CODE_START);
+    for (const auto &[addr, bytes] : layout.data) std::copy(bytes.begin(), bytes.end(), image.begin() + addr);
+    image[0x14D] = layout.checksum ? *layout.checksum : header_checksum(image);
     return image;
 }
 
-inline void write_rom(const std::string &path, const RomSpec &spec) {
-    auto image = build_rom(spec);
+inline void write_rom(const std::string &path, const RomLayout &layout) {
+    auto image = build_rom(layout);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(image.data()),
                                                 static_cast<std::streamsize>(image.size()));
 }

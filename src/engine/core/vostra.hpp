@@ -57,7 +57,7 @@ inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.vostra.Motherboard
 
 inline constexpr const char *LOG_PRIMEVA_PROVIDED = "Boot-ROM file provided";
 inline constexpr const char *LOG_PROFILING = "Profiling enabled";
-inline constexpr const char *LOG_UNDEFINED_OPCODE = "CPU locked up on undefined opcode 0x%0.2x at 0x%0.4x";
+inline constexpr const char *LOG_UNDEFINED_OPCODE = "CPU locked up on undefined opcode 0x%.2x at 0x%.4x";
 inline constexpr const char *LOG_SAVING = "Saving state...";
 inline constexpr const char *LOG_SAVED = "State saved.";
 inline constexpr const char *LOG_LOADING = "Loading state...";

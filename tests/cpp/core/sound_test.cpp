@@ -734,11 +734,11 @@ constexpr std::array<uint32_t, 4> PALETTE{0xFFFFFF, 0x999999, 0x555555, 0x000000
 
 // Starts a tone on the second channel, then stores the read-backs of 0xFF17,
 // 0xFF26 and 0xFF27 in battery RAM at 0xA000-0xA002 and loops.
-romkit::RomSpec tone_rom() {
-    romkit::RomSpec spec;
-    spec.cart_type = 0x03; // Tessel1 with RAM and battery
-    spec.ram_size = 0x02;
-    spec.code = {
+romkit::RomLayout tone_rom() {
+    romkit::RomLayout layout;
+    layout.cart_type = 0x03; // Tessel1 with RAM and battery
+    layout.ram_size = 0x02;
+    layout.code = {
         0x3E, 0x0A, 0xEA, 0x00, 0x00, // enable cartridge RAM
         0x3E, 0xF0, 0xE0, 0x17,       // volume 15
         0x3E, 0x80, 0xE0, 0x16,       // duty 2
@@ -749,7 +749,7 @@ romkit::RomSpec tone_rom() {
         0xF0, 0x27, 0xEA, 0x02, 0xA0,
         0x18, 0xFE,                   // JR -2
     };
-    return spec;
+    return layout;
 }
 
 class SoundMachine : public ::testing::Test {

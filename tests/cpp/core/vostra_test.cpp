@@ -38,10 +38,10 @@ class Folder {
     fs::path path_;
 };
 
-std::unique_ptr<Motherboard> machine(const Folder &dir, const romkit::RomSpec &spec, bool profiling = false,
+std::unique_ptr<Motherboard> machine(const Folder &dir, const romkit::RomLayout &layout, bool profiling = false,
                                      const std::string &name = "test.gb") {
     const std::string path = (dir / name).string();
-    romkit::write_rom(path, spec);
+    romkit::write_rom(path, layout);
     return std::make_unique<Motherboard>(path, std::string("zemno_fast"), PALETTE, false, false, profiling);
 }
 
@@ -63,9 +63,9 @@ enum Counter { VBLANK_COUNT, STAT_COUNT, TIMER_COUNT, SERIAL_COUNT, JOYPAD_COUNT
 
 // Sets IE, STAT, LYC, TAC and LCDC, enables interrupts, then loops on HALT (or
 // busily on NOP). Each vector jumps to a handler that increments its counter.
-romkit::RomSpec counting_rom(uint8_t ie, uint8_t stat, uint8_t lyc, uint8_t tac, uint8_t lcdc, bool halt) {
-    romkit::RomSpec spec;
-    spec.code = {
+romkit::RomLayout counting_rom(uint8_t ie, uint8_t stat, uint8_t lyc, uint8_t tac, uint8_t lcdc, bool halt) {
+    romkit::RomLayout layout;
+    layout.code = {
         0x3E,
         ie,
         0xE0,
@@ -96,13 +96,13 @@ romkit::RomSpec counting_rom(uint8_t ie, uint8_t stat, uint8_t lyc, uint8_t tac,
     };
     for (int k = 0; k < 5; ++k) {
         const uint16_t handler = static_cast<uint16_t>(0x200 + 0x10 * k);
-        spec.data[0x40 + 8 * k] = {0xC3, static_cast<uint8_t>(handler & 0xFF),
+        layout.data[0x40 + 8 * k] = {0xC3, static_cast<uint8_t>(handler & 0xFF),
                                    static_cast<uint8_t>(handler >> 8)};
         // PUSH HL; LD HL,counter; INC (HL); POP HL; RETI
-        spec.data[handler] = {0xE5, 0x21, static_cast<uint8_t>(COUNTERS + k), COUNTERS >> 8, 0x34,
+        layout.data[handler] = {0xE5, 0x21, static_cast<uint8_t>(COUNTERS + k), COUNTERS >> 8, 0x34,
                               0xE1, 0xD9};
     }
-    return spec;
+    return layout;
 }
 
 int counter(const Motherboard &mb, Counter c) {
@@ -174,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Motherboard, BootImageOverlayAndSwitch) {
     Folder dir;
-    romkit::RomSpec spec;
-    spec.data[0x0050] = {0xAA};
-    auto mb = machine(dir, spec);
+    romkit::RomLayout layout;
+    layout.data[0x0050] = {0xAA};
+    auto mb = machine(dir, layout);
     EXPECT_EQ(mb->getitem(0x0000), 0x31); // the stub's LD SP
     EXPECT_EQ(mb->getitem(0x0050), 0x00);
     EXPECT_EQ(mb->getitem(0x0101), 0xC3); // the cartridge's JP
@@ -255,9 +255,9 @@ TEST(Motherboard, OamDmaCopiesAPageAtOnce) {
 
 TEST(Motherboard, SerialOutputIsCollectedOnce) {
     Folder dir;
-    romkit::RomSpec spec;
-    spec.code = {0x3E, 0x48, 0xE0, 0x01, 0x3E, 0x69, 0xE0, 0x01, 0x18, 0xFE}; // "Hi" to 0xFF01, then loop
-    auto mb = machine(dir, spec);
+    romkit::RomLayout layout;
+    layout.code = {0x3E, 0x48, 0xE0, 0x01, 0x3E, 0x69, 0xE0, 0x01, 0x18, 0xFE}; // "Hi" to 0xFF01, then loop
+    auto mb = machine(dir, layout);
     EXPECT_EQ(mb->getserial(), "");
     mb->tickframe();
     EXPECT_EQ(mb->getserial(), "Hi");
@@ -426,9 +426,9 @@ TEST(Timing, HaltedWithNothingToWakeItSkipsTheWholeBudget) {
 
 TEST(Timing, OvershootCarriesIntoTheNextCall) {
     Folder dir;
-    romkit::RomSpec spec;
-    spec.code = {0x18, 0xFE}; // JR -2: 12 cycles each
-    auto mb = machine(dir, spec, true);
+    romkit::RomLayout layout;
+    layout.code = {0x18, 0xFE}; // JR -2: 12 cycles each
+    auto mb = machine(dir, layout, true);
     mb->setitem(0xFF50, 1);
     mb->cpu.PC = 0x150;
     mb->run_cycles(80);
@@ -442,9 +442,9 @@ TEST(Timing, OvershootCarriesIntoTheNextCall) {
 TEST(Timing, UndefinedOpcodeLocksTheCpuButFramesEnd) {
     HostRecorder host;
     Folder dir;
-    romkit::RomSpec spec;
-    spec.code = {0xD3};
-    auto mb = machine(dir, spec);
+    romkit::RomLayout layout;
+    layout.code = {0xD3};
+    auto mb = machine(dir, layout);
     mb->tickframe();
     mb->tickframe();
     EXPECT_EQ(mb->cpu.PC, 0x150);
@@ -476,9 +476,9 @@ namespace {
 
 // Display on, timer and VBLANK/STAT interrupts running, and a main loop that keeps
 // changing video memory and work RAM.
-romkit::RomSpec busy_rom() {
-    auto spec = counting_rom(0x07, 0x20, 0x40, 0x05, 0xF3, false);
-    spec.code.resize(spec.code.size() - 3); // drop the idle loop
+romkit::RomLayout busy_rom() {
+    auto layout = counting_rom(0x07, 0x20, 0x40, 0x05, 0xF3, false);
+    layout.code.resize(layout.code.size() - 3); // drop the idle loop
     const std::vector<uint8_t> loop = {
         0x11, 0x00, 0x80,                   // LD DE,0x8000
         0x1A, 0x3C, 0x12, 0x13,             // loop: LD A,(DE); INC A; LD (DE),A; INC DE
@@ -486,8 +486,8 @@ romkit::RomSpec busy_rom() {
         0xFA, 0x00, 0xC0, 0xEA, 0x10, 0xC0, // LD A,(0xC000); LD (0xC010),A
         0x18, 0xEE,                         // JR loop
     };
-    spec.code.insert(spec.code.end(), loop.begin(), loop.end());
-    return spec;
+    layout.code.insert(layout.code.end(), loop.begin(), loop.end());
+    return layout;
 }
 
 struct Blocks {
@@ -755,16 +755,16 @@ TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
 
 TEST(Motherboard, StopWritesSideFilesOnlyWhenSaving) {
     Folder dir;
-    romkit::RomSpec spec;
-    spec.cart_type = 0x10; // controller with clock, RAM and battery
-    spec.ram_size = 0x02;
+    romkit::RomLayout layout;
+    layout.cart_type = 0x10; // controller with clock, RAM and battery
+    layout.ram_size = 0x02;
     {
-        auto mb = machine(dir, spec, false, "nosave.gb");
+        auto mb = machine(dir, layout, false, "nosave.gb");
         mb->stop(false);
         EXPECT_FALSE(fs::exists(dir / "nosave.gb.ram"));
         EXPECT_FALSE(fs::exists(dir / "nosave.gb.horolin"));
     }
-    auto mb = machine(dir, spec, false, "save.gb");
+    auto mb = machine(dir, layout, false, "save.gb");
     mb->setitem(0x0000, 0x0A); // RAM on
     mb->setitem(0xA000, 0x5C);
     mb->stop(true);

@@ -63,13 +63,13 @@ class FakeClock {
 
 // A ROM of `banks` banks whose bytes 0 and 1 hold the bank number (low, high).
 inline std::vector<uint8_t> banked_rom(size_t banks, uint8_t cart_type = 0x00, uint8_t ram_size = 0x00) {
-    romkit::RomSpec spec;
-    spec.rom_banks = banks;
-    spec.cart_type = cart_type;
-    spec.ram_size = ram_size;
+    romkit::RomLayout layout;
+    layout.rom_banks = banks;
+    layout.cart_type = cart_type;
+    layout.ram_size = ram_size;
     for (size_t b = 1; b < banks; ++b)
-        spec.data[b * romkit::BANK_SIZE] = {static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8)};
-    return romkit::build_rom(spec);
+        layout.data[b * romkit::BANK_SIZE] = {static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8)};
+    return romkit::build_rom(layout);
 }
 
 // The bank a ROM window of `banked_rom` shows, read through getitem at `base`.

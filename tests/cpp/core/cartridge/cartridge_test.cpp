@@ -137,9 +137,9 @@ TEST_F(LoaderTest, FileSizes) {
     EXPECT_EQ(one->external_rom_count, 1);
     EXPECT_EQ(bank_at(*one, 0x4000), 0);
 
-    romkit::RomSpec spec;
-    spec.rom_banks = 8; // header says 128 KiB; the file length wins
-    auto image = romkit::build_rom(spec);
+    romkit::RomLayout layout;
+    layout.rom_banks = 8; // header says 128 KiB; the file length wins
+    auto image = romkit::build_rom(layout);
     image.resize(4 * romkit::BANK_SIZE);
     write(image);
     EXPECT_EQ(load_cartridge(rom)->external_rom_count, 4);

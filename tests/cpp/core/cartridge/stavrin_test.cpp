@@ -281,20 +281,20 @@ TEST_F(StavrinTest, GameName) {
          {Case{{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'}, "ABCDEFGHIJKLMN"},
           Case{{'A', 'B', 0, 'C'}, std::string("AB\0C", 4)}, Case{{'T', 'E', 'T', 'R', 'I', 'S'}, "TETRIS"},
           Case{{'P', 0xE9, ' '}, "P\xC3\xA9 "}}) {
-        romkit::RomSpec spec;
-        spec.title = "";
-        spec.data[0x134] = c.title;
-        spec.data[0x142] = {'X', 0x80}; // outside the title
-        BaseMBC cart(rom, make_rombanks(romkit::build_rom(spec)), 1, 0, false, false, false);
+        romkit::RomLayout layout;
+        layout.title = "";
+        layout.data[0x134] = c.title;
+        layout.data[0x142] = {'X', 0x80}; // outside the title
+        BaseMBC cart(rom, make_rombanks(romkit::build_rom(layout)), 1, 0, false, false, false);
         EXPECT_EQ(cart.gamename, c.name);
     }
 }
 
 TEST_F(StavrinTest, TextForm) {
-    romkit::RomSpec spec;
-    spec.title = "HELLO";
-    spec.data[0x143] = {0x80};
-    BaseMBC cart(rom, make_rombanks(romkit::build_rom(spec)), 4, 0x13, true, true, false);
+    romkit::RomLayout layout;
+    layout.title = "HELLO";
+    layout.data[0x143] = {0x80};
+    BaseMBC cart(rom, make_rombanks(romkit::build_rom(layout)), 4, 0x13, true, true, false);
     EXPECT_EQ(cart.repr(), "Cartridge:\nFilename: " + rom +
                                ".ram\nGame name: HELLO\nGB Color: True\nCartridge type: 0x13\n"
                                "Number of ROM banks: 2\nActive ROM bank: 1\nNumber of RAM banks: 16\n"
