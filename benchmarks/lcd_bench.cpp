@@ -35,7 +35,7 @@ struct Scene {
             lcd.OAM[4 * i] = static_cast<uint8_t>(16 + (i * 29) % 140);
             lcd.OAM[4 * i + 1] = static_cast<uint8_t>(8 + (i * 37) % 156);
             lcd.OAM[4 * i + 2] = next();
-            lcd.OAM[4 * i + 3] = static_cast<uint8_t>((i % 8) << 4); // palettes, flips, some behind
+            lcd.OAM[4 * i + 3] = static_cast<uint8_t>((i % 16) << 4); // palettes, flips, some behind
         }
     }
 

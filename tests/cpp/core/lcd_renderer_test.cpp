@@ -346,6 +346,34 @@ TEST_F(Scene, WindowRowIsLineMinusThatLinesWY) {
     EXPECT_EQ(at(0, 60), W3); // row 20
 }
 
+TEST_F(Scene, WindowXIsTakenFromEachCapturedLine) {
+    solid(1, 3);
+    fill_map(MAP1, 1);
+    lcd.LCDC.set(0xF1);
+    lcd.WX = 7 + 80;
+    capture(0, 60);
+    lcd.WX = 7 + 40;
+    capture(60, 144);
+    lcd.WX = 7; // too late for this frame
+    r.render_screen(lcd);
+    expect_pixels({{79, 59, W0}, {80, 59, W3}, {39, 60, W0}, {40, 60, W3}, {0, 143, W0}});
+}
+
+TEST_F(Scene, MapSelectsAreIndependentForBackgroundAndWindow) {
+    solid(1, 1);
+    solid(2, 2);
+    fill_map(MAP0, 2);
+    fill_map(MAP1, 1);
+    lcd.WX = 7 + 80;
+    lcd.WY = 72;
+    lcd.LCDC.set(0xB9); // background map 0x9C00, window map 0x9800
+    frame();
+    expect_pixels({{0, 0, W1}, {80, 71, W1}, {80, 72, W2}, {79, 143, W1}});
+    lcd.LCDC.set(0xF1); // background map 0x9800, window map 0x9C00
+    r.render_screen(lcd);
+    expect_pixels({{0, 0, W2}, {80, 71, W2}, {80, 72, W1}, {79, 143, W2}});
+}
+
 TEST_F(Scene, WindowWithBackgroundOffFillsTheRestWithFirstColour) {
     solid(0, 2);
     solid(1, 3);
@@ -374,9 +402,23 @@ TEST_F(Scene, SpritePositionAndClipping) {
     sprite(2, 50, 0, 1);   // X 0: hidden
     sprite(3, 100, 4, 1);  // left edge: columns 0..3 only
     sprite(4, 12, 160, 1); // top and right edges: (152..159, 0..3)
+    sprite(5, 159, 50, 1); // bottom edge: line 143 only
+    sprite(6, 160, 50, 1); // Y 160 and X 168: below and right of the screen, no wrap-around
+    sprite(7, 50, 168, 1);
     frame();
-    EXPECT_EQ(count_of(W3), 64 + 32 + 32);
+    EXPECT_EQ(count_of(W3), 64 + 32 + 32 + 8);
     expect_pixels({{0, 0, W3}, {7, 7, W3}, {8, 8, W0}, {3, 84, W3}, {4, 84, W0}, {159, 3, W3}, {159, 4, W0}});
+    expect_pixels({{42, 143, W3}, {49, 143, W3}, {42, 142, W0}});
+}
+
+TEST_F(Scene, AllFortySpritesDrawOnOneLine) {
+    // No per-line limit: 40 sprites side by side, 4 columns apart, cover the whole line.
+    solid(1, 3);
+    lcd.LCDC.set(0x93);
+    for (int i = 0; i < 40; ++i) sprite(i, 16 + 50, 8 + 4 * i, 1);
+    frame();
+    for (int x = 0; x < lcd::COLS; ++x) ASSERT_EQ(at(x, 50), W3) << x;
+    EXPECT_EQ(count_of(W3), 8 * lcd::COLS);
 }
 
 TEST_F(Scene, SpriteColourZeroIsTransparentAndHigherEntryWins) {
@@ -476,6 +518,26 @@ TEST_F(Scene, BehindBackgroundSpriteShowsOnlyOverKeyColour) {
     r.render_sprites(lcd, r._screenbuffer, true);
     EXPECT_EQ(at(80, 0), W3);
     EXPECT_EQ(at(76, 24), W3);
+}
+
+TEST_F(Scene, BehindSpriteTreatsWindowAndDisabledBackgroundByColour) {
+    solid(1, 2);
+    solid(2, 1);
+    map_entry(MAP1, 1, 0, 1); // window: colour 0 on columns 80..87, colour 2 on 88..95
+    lcd.LCDC.set(0xF2);       // background off, window on (map 0x9C00), sprites on
+    lcd.WX = 87;
+    lcd.WY = 0;
+    sprite(0, 16, 8 + 76, 2, 0x80); // over the fill (76..79) and window colour 0 (80..83)
+    sprite(1, 16, 8 + 88, 2, 0x80); // over window colour 2
+    frame();
+    expect_pixels({{76, 0, W1}, {80, 0, W1}, {88, 0, W2}, {95, 7, W2}});
+
+    // BGP maps colour 0 to shade 3: the key is no longer the fill, which now hides the sprite,
+    // while the window's colour 0 pixels still let it through.
+    lcd.BGP.set(0xE7);
+    r.clearcache = true;
+    r.render_screen(lcd);
+    expect_pixels({{76, 0, W0}, {79, 7, W0}, {80, 0, W1}, {83, 7, W1}, {88, 0, W2}});
 }
 
 TEST_F(Scene, SpritesFollowEnableAtComposition) {
