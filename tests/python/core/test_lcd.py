@@ -37,6 +37,8 @@ def test_lcdc_register_flags(value, expected):
 
 def test_lcdc_flag_writes_change_that_flag_alone():
     reg = LCDCRegister(0xFF)
+    # The eight flags are all scripts see: no value, no set.
+    assert sorted(n for n in dir(reg) if not n.startswith("__")) == sorted(FLAGS)
     reg.sprite_enable = False
     assert flags(reg) == [True] * 6 + [False, True]
     reg.lcd_enable = 0
@@ -75,6 +77,7 @@ def test_renderer_starts_with_all_0xff_bytes_and_shows_only_blank_screen():
     raw = r._screenbuffer_raw
     assert raw.shape == (92160,) and raw.dtype == np.uint8
     assert (raw == 0xFF).all()
+    assert raw.tobytes() == b"\xff" * 92160  # bot support copies the screen this way
     assert r._screenbuffer.shape == (144, 160) and r._screenbuffer.dtype == np.uint32
     assert [n for n in dir(r) if not n.startswith("_")] == ["blank_screen"]
     Renderer(color_palette=[1, 2, 3, 4])
