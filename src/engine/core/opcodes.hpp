@@ -594,6 +594,7 @@ template <class Bus> uint8_t PREFIX_CB(CPU<Bus> &) { raise(ErrorType::Generic, M
 
 } // namespace opcodes
 
+// A code past the table has no instruction, so no length (never an out-of-bounds read).
 inline constexpr uint16_t opcode_length(uint16_t code) noexcept {
     return code < 512 ? OPCODE_LENGTHS[code] : 0;
 }

@@ -4,6 +4,7 @@
 
 #include "core/cpu.hpp"
 #include "core/test_bus.hpp"
+#include "errors.hpp"
 #include "host_recorder.hpp"
 #include "utils.hpp"
 
@@ -20,9 +21,11 @@ struct Machine {
 // A stream whose writes stop being stored after `room` bytes.
 class ShortStream : public zemno::utils::IntIOInterface {
   public:
-    explicit ShortStream(size_t room) : room_(room) {}
+    // `throws`: a full stream raises (as a script's file object may) instead of flagging.
+    explicit ShortStream(size_t room, bool throws = false) : room_(room), throws_(throws) {}
     int64_t write(uint8_t byte) override {
         if (bytes.size() >= room_) {
+            if (throws_) zemno::raise(zemno::ErrorType::OS, "disk full");
             failed_ = true;
             return 0;
         }
@@ -35,6 +38,7 @@ class ShortStream : public zemno::utils::IntIOInterface {
 
   private:
     size_t room_;
+    bool throws_;
     bool failed_ = false;
 };
 
@@ -277,14 +281,16 @@ TEST(State, HaltedAndStoppedSurvive) {
 }
 
 TEST(State, IncompleteWriteIsReportedAndReturned) {
-    HostRecorder host;
-    Machine m;
-    ShortStream out(7); // fails inside the first 16-bit value
-    EXPECT_FALSE(m.cpu.save_state(out));
-    EXPECT_EQ(out.bytes.size(), 7u);
-    ASSERT_EQ(host.reports.size(), 1u);
-    EXPECT_EQ(host.reports[0].context, cpu::CONTEXT_SAVE_STATE);
-    EXPECT_EQ(host.reports[0].message, cpu::MSG_STATE_WRITE_FAILED);
+    for (bool throws : {false, true}) {
+        HostRecorder host;
+        Machine m;
+        ShortStream out(7, throws); // fails inside the first 16-bit value; the rest is not written
+        EXPECT_FALSE(m.cpu.save_state(out));
+        EXPECT_EQ(out.bytes.size(), 7u);
+        ASSERT_EQ(host.reports.size(), 1u);
+        EXPECT_EQ(host.reports[0].context, cpu::CONTEXT_SAVE_STATE);
+        EXPECT_EQ(host.reports[0].message, throws ? "disk full" : cpu::MSG_STATE_WRITE_FAILED);
+    }
 }
 
 TEST(State, TruncatedBlockIsNotLoaded) {

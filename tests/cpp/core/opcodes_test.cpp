@@ -699,6 +699,123 @@ TEST(Loads, HighPageAndPairs) {
     EXPECT_EQ(c.F, 0xA0);
 }
 
+namespace {
+// B C D E H L (HL) A, with (HL) at the address HL held before the instruction.
+std::vector<int> operands(const Machine &m, int hl) {
+    const auto &c = m.cpu;
+    return {c.B, c.C, c.D, c.E, c.HL >> 8, c.HL & 0xFF, m.bus.memory[hl], c.A};
+}
+} // namespace
+
+// Every LD r,r' and LD r,d8 moves one value into its own target and nothing else.
+TEST(Loads, EveryRegisterTarget) {
+    constexpr int HL = 0xC1C2;
+    const std::vector<int> start{0x11, 0x22, 0x33, 0x44, 0xC1, 0xC2, 0x66, 0x77};
+    const auto prepare = [&](Machine &m) {
+        auto &c = m.cpu;
+        c.B = 0x11, c.C = 0x22, c.D = 0x33, c.E = 0x44, c.HL = HL, c.A = 0x77, c.F = 0xB0;
+        m.bus.memory[HL] = 0x66, c.PC = 0x0100;
+    };
+    for (int code = 0x40; code < 0x80; ++code) {
+        if (code == 0x76) continue;
+        Machine m;
+        prepare(m);
+        m.run(static_cast<uint16_t>(code));
+        std::vector<int> want = start;
+        want[(code >> 3) & 7] = start[code & 7];
+        EXPECT_EQ(operands(m, HL), want) << CPU_COMMANDS[code];
+        EXPECT_EQ(m.cpu.F, 0xB0);
+        EXPECT_EQ(m.cpu.PC, 0x0101);
+    }
+    for (int d = 0; d < 8; ++d) {
+        Machine m;
+        prepare(m);
+        m.bus.memory[0x0101] = 0x5A;
+        m.run(static_cast<uint16_t>(0x06 + 8 * d));
+        std::vector<int> want = start;
+        want[d] = 0x5A;
+        EXPECT_EQ(operands(m, HL), want) << CPU_COMMANDS[0x06 + 8 * d];
+        EXPECT_EQ(m.cpu.PC, 0x0102);
+    }
+}
+
+// The indirect loads through BC, DE, HL+/-, the 0xFF00 page and an absolute address.
+TEST(Loads, IndirectAddresses) {
+    struct Case {
+        uint16_t code;
+        int operand;
+        Access access;
+        int hl_after;
+    };
+    const auto ops = named_operations();
+    for (const Case &k : {Case{0x02, 0, W(0x1234, 0x5A), 0xFFFF}, Case{0x12, 0, W(0x5678, 0x5A), 0xFFFF},
+                          Case{0x0A, 0, R(0x1234, 0xA5), 0xFFFF}, Case{0x1A, 0, R(0x5678, 0xA5), 0xFFFF},
+                          Case{0x22, 0, W(0xFFFF, 0x5A), 0x0000}, Case{0x2A, 0, R(0xFFFF, 0xA5), 0x0000},
+                          Case{0x32, 0, W(0xFFFF, 0x5A), 0xFFFE}, Case{0x3A, 0, R(0xFFFF, 0xA5), 0xFFFE},
+                          Case{0xE0, 0x80, W(0xFF80, 0x5A), 0xFFFF}, Case{0xF0, 0x81, R(0xFF81, 0xA5), 0xFFFF},
+                          Case{0xE2, 0, W(0xFF34, 0x5A), 0xFFFF}, Case{0xF2, 0, R(0xFF34, 0xA5), 0xFFFF},
+                          Case{0xEA, 0xC123, W(0xC123, 0x5A), 0xFFFF},
+                          Case{0xFA, 0xC124, R(0xC124, 0xA5), 0xFFFF}}) {
+        Machine m;
+        auto &c = m.cpu;
+        c.A = 0x5A, c.B = 0x12, c.C = 0x34, c.D = 0x56, c.E = 0x78, c.HL = 0xFFFF, c.F = 0x50, c.PC = 0x0100;
+        m.bus.memory.fill(0xA5);
+        m.bus.record();
+        const int cycles = ops[k.code](c, k.operand);
+        EXPECT_EQ(m.bus.log, std::vector<Access>{k.access}) << CPU_COMMANDS[k.code];
+        EXPECT_EQ(c.A, k.access.write ? 0x5A : 0xA5) << CPU_COMMANDS[k.code];
+        EXPECT_EQ(c.HL, k.hl_after) << CPU_COMMANDS[k.code];
+        EXPECT_EQ(c.F, 0x50);
+        EXPECT_EQ(c.PC, 0x0100 + OPCODE_LENGTHS[k.code]);
+        EXPECT_EQ(cycles, OPCODE_CYCLES[k.code]);
+    }
+}
+
+// 16-bit INC and DEC of each pair wrap at both ends and leave F alone.
+TEST(Arithmetic, SixteenBitIncDecEveryPair) {
+    const auto pair_of = [](const CPU<TestBus> &c, int p) {
+        return p == 0 ? c.B * 256 + c.C : p == 1 ? c.D * 256 + c.E : p == 2 ? c.HL : c.SP;
+    };
+    for (int p = 0; p < 4; ++p)
+        for (bool dec : {false, true})
+            for (int start : {0x0000, 0x00FF, 0x0100, 0xFFFF}) {
+                Machine m;
+                auto &c = m.cpu;
+                c.B = c.C = c.D = c.E = 0x99, c.HL = c.SP = 0x9999, c.F = 0xF0;
+                const uint16_t code = static_cast<uint16_t>((dec ? 0x0B : 0x03) + 16 * p);
+                if (p == 0) c.set_bc(start);
+                else if (p == 1) c.set_de(start);
+                else if (p == 2) c.HL = start;
+                else c.SP = start;
+                EXPECT_EQ(m.run(code), 8);
+                EXPECT_EQ(pair_of(c, p), (start + (dec ? -1 : 1)) & 0xFFFF) << CPU_COMMANDS[code] << " " << start;
+                for (int other = 0; other < 4; ++other)
+                    if (other != p) EXPECT_EQ(pair_of(c, other), 0x9999);
+                EXPECT_EQ(c.F, 0xF0);
+            }
+}
+
+// Signed offsets from SP: flags from the unsigned byte's low nibble and byte carries.
+TEST(Arithmetic, StackPointerOffsetKnownValues) {
+    struct Case {
+        int sp, v, result, f;
+    };
+    for (const Case &k : {Case{0x00FF, 0x01, 0x0100, 0x30}, Case{0x0000, 0xFF, 0xFFFF, 0x00},
+                          Case{0xFFFF, 0x80, 0xFF7F, 0x10}, Case{0xFFF8, 0x08, 0x0000, 0x30},
+                          Case{0x1000, 0x80, 0x0F80, 0x00}, Case{0x000F, 0xF1, 0x0000, 0x30}}) {
+        Machine m;
+        auto &c = m.cpu;
+        c.SP = k.sp, c.HL = 0x1234, c.F = 0xC0;
+        EXPECT_EQ(opcodes::LD_F8(c, k.v), 12);
+        EXPECT_EQ((AF{c.HL, c.F}), (AF{k.result, k.f})) << "LD HL,SP+" << k.v;
+        EXPECT_EQ(c.SP, k.sp);
+        c.F = 0xC0;
+        EXPECT_EQ(opcodes::ADD_E8(c, k.v), 16);
+        EXPECT_EQ((AF{c.SP, c.F}), (AF{k.result, k.f})) << "ADD SP," << k.v;
+        EXPECT_EQ(c.HL, k.result);
+    }
+}
+
 // ---- control flow -------------------------------------------------------------
 
 TEST(ControlFlow, RelativeJumpsWrap) {
