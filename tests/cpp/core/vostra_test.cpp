@@ -598,7 +598,9 @@ TEST(SaveState, OlderVersionsConsumeExactlyTheirLayout) {
         bool loads_timer, loads_renderer;
     };
     const std::vector<Case> cases = {
+        {0, join({{0}, b.cpu, b.lcd, b.ram, b.cart}), false, false},
         {1, join({{1}, b.cpu, b.lcd, b.ram, b.cart}), false, false},
+        {2, join({{2, 0}, b.cpu, b.lcd, renderer3, b.ram, b.cart}), false, true},
         {3, join({{3, 0}, b.cpu, b.lcd, renderer3, b.ram, b.cart}), false, true},
         {4, join({{4, 0}, b.cpu, b.lcd, b.renderer, b.ram, b.cart}), false, true},
         {5, join({{5, 0}, b.cpu, b.lcd, b.renderer, b.ram, b.timer, b.cart}), true, true},
@@ -608,11 +610,14 @@ TEST(SaveState, OlderVersionsConsumeExactlyTheirLayout) {
         SCOPED_TRACE("version " + std::to_string(c.version));
         auto mb = machine(dir, busy_rom(), false, "v" + std::to_string(c.version) + ".gb");
         mb->timer.TMA = 0x99;
+        if (c.version == 1)
+            mb->setitem(0xFF50, 1); // the state maps the image back
         MemoryIO in(c.stream);
         ASSERT_TRUE(mb->load_state(in));
         EXPECT_EQ(in.position(), c.stream.size());
         EXPECT_FALSE(in.failed());
         EXPECT_EQ(mb->primeva_enabled, c.version == 1 ? 1 : 0);
+        EXPECT_EQ(mb->getitem(0x0000), c.version == 1 ? 0x31 : 0x00); // the stub's LD SP, or the cartridge
         EXPECT_EQ(mb->cpu.PC, source->cpu.PC);
         EXPECT_EQ(mb->lcd.VRAM, source->lcd.VRAM);
         EXPECT_EQ(mb->ram.internal_ram0, source->ram.internal_ram0);
