@@ -47,7 +47,9 @@ NB_MODULE(vostra, m) {
                 const std::string rom = zb::path_arg(gamerom_file);
                 const auto boot = zb::primeva_file_arg(primeva_file);
                 // Converted in construction order: after the cartridge and the boot image.
-                const Motherboard::PaletteSource palette = [color_palette] { return palette_arg(color_palette); };
+                const Motherboard::PaletteSource palette = [color_palette] {
+                    return palette_arg(color_palette);
+                };
                 new (self) Motherboard(rom, boot, palette, zb::to_bool(disable_renderer),
                                        zb::to_bool(sound_enabled), zb::to_bool(profiling));
             },
