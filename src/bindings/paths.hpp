@@ -2,6 +2,8 @@
 // Path arguments shared by the Primeva and Motherboard constructors.
 #include "common.hpp"
 
+#include "core/primeva.hpp"
+
 #include <optional>
 #include <string>
 
@@ -17,11 +19,15 @@ inline std::string path_arg(nb::handle value) {
     return nb::cast<std::string>(path);
 }
 
-// None, or a path as above ("zemno_fast" included).
+// None, or a path as above. Only the str "zemno_fast" selects the built-in stub:
+// a path object or bytes of that name open the file of that name.
 inline std::optional<std::string> primeva_file_arg(nb::handle value) {
     if (value.is_none())
         return std::nullopt;
-    return path_arg(value);
+    std::string path = path_arg(value);
+    if (!nb::isinstance<nb::str>(value) && path == zemno::core::PRIMEVA_FAST)
+        path = "./" + path;
+    return path;
 }
 
 } // namespace zemno::bind

@@ -46,7 +46,10 @@ NB_MODULE(vostra, m) {
                nb::handle disable_renderer, nb::handle sound_enabled, nb::handle profiling) {
                 const std::string rom = zb::path_arg(gamerom_file);
                 const auto boot = zb::primeva_file_arg(primeva_file);
-                const auto palette = palette_arg(color_palette);
+                // Converted in construction order: after the cartridge and the boot image.
+                const Motherboard::PaletteSource palette = [color_palette] {
+                    return palette_arg(color_palette);
+                };
                 new (self) Motherboard(rom, boot, palette, zb::to_bool(disable_renderer),
                                        zb::to_bool(sound_enabled), zb::to_bool(profiling));
             },

@@ -60,9 +60,15 @@ class TrackedStream : public utils::IntIOInterface {
 Motherboard::Motherboard(const std::string &gamerom_file, const std::optional<std::string> &primeva_file,
                          const std::array<uint32_t, 4> &color_palette, bool disable_renderer,
                          bool sound_enabled, bool profiling)
+    : Motherboard(gamerom_file, primeva_file, PaletteSource([&] { return color_palette; }), disable_renderer,
+                  sound_enabled, profiling) {}
+
+Motherboard::Motherboard(const std::string &gamerom_file, const std::optional<std::string> &primeva_file,
+                         const PaletteSource &color_palette, bool disable_renderer, bool sound_enabled,
+                         bool profiling)
     : timer(announce(primeva_file, profiling)), interaction(),
       cartridge(cartridge::load_cartridge(gamerom_file)), primeva(primeva_file), ram(false),
-      cpu(*this, profiling), lcd(), renderer(color_palette), disable_renderer(disable_renderer),
+      cpu(*this, profiling), lcd(), renderer(color_palette()), disable_renderer(disable_renderer),
       sound_enabled(sound_enabled), sound(sound_enabled ? std::make_unique<Sound>() : nullptr) {
     refresh_pages();
 }
@@ -396,14 +402,12 @@ bool Motherboard::read_blocks(utils::IntIOInterface &f, int v) {
     bool ok = true;
     if (v <= 1) {
         // No version byte in these streams: the first byte was the boot-image flag.
-        logger.debug("%s", LOG_VERSION_0_1);
         primeva_enabled = static_cast<uint8_t>(v);
         ok = cpu.load_state(f, v) && ok;
         ok = lcd.load_state(f, v) && ok;
         ok = ram.load_state(f, v) && ok;
         cartridge->load_state(f, v);
     } else {
-        logger.debug(LOG_VERSION, v);
         primeva_enabled = f.read();
         ok = cpu.load_state(f, v) && ok;
         ok = lcd.load_state(f, v) && ok;
@@ -425,6 +429,10 @@ bool Motherboard::load_state(utils::IntIOInterface &f) noexcept {
         const int v = f.read();
         if (f.failed())
             raise(ErrorType::Value, std::string(MSG_STATE_EMPTY));
+        if (v <= 1)
+            logger.debug("%s", LOG_VERSION_0_1);
+        else
+            logger.debug(LOG_VERSION, v);
         if (v > utils::STATE_VERSION) {
             char message[160];
             std::snprintf(message, sizeof message, MSG_STATE_TOO_NEW, v, utils::STATE_VERSION);

@@ -4,6 +4,7 @@
 // save-state stream.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,12 @@ class Motherboard {
     // is raised as a zemno::Error and no machine is made.
     Motherboard(const std::string &gamerom_file, const std::optional<std::string> &primeva_file,
                 const std::array<uint32_t, 4> &color_palette, bool disable_renderer, bool sound_enabled,
+                bool profiling = false);
+    // The same, with the palette taken when the renderer is built, so that a bad
+    // palette fails only after the cartridge and the boot image have loaded.
+    using PaletteSource = std::function<std::array<uint32_t, 4>()>;
+    Motherboard(const std::string &gamerom_file, const std::optional<std::string> &primeva_file,
+                const PaletteSource &color_palette, bool disable_renderer, bool sound_enabled,
                 bool profiling = false);
     Motherboard(const Motherboard &) = delete;
     Motherboard &operator=(const Motherboard &) = delete;

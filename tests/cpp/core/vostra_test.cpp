@@ -598,7 +598,9 @@ TEST(SaveState, OlderVersionsConsumeExactlyTheirLayout) {
         bool loads_timer, loads_renderer;
     };
     const std::vector<Case> cases = {
+        {0, join({{0}, b.cpu, b.lcd, b.ram, b.cart}), false, false},
         {1, join({{1}, b.cpu, b.lcd, b.ram, b.cart}), false, false},
+        {2, join({{2, 0}, b.cpu, b.lcd, renderer3, b.ram, b.cart}), false, true},
         {3, join({{3, 0}, b.cpu, b.lcd, renderer3, b.ram, b.cart}), false, true},
         {4, join({{4, 0}, b.cpu, b.lcd, b.renderer, b.ram, b.cart}), false, true},
         {5, join({{5, 0}, b.cpu, b.lcd, b.renderer, b.ram, b.timer, b.cart}), true, true},
@@ -608,11 +610,14 @@ TEST(SaveState, OlderVersionsConsumeExactlyTheirLayout) {
         SCOPED_TRACE("version " + std::to_string(c.version));
         auto mb = machine(dir, busy_rom(), false, "v" + std::to_string(c.version) + ".gb");
         mb->timer.TMA = 0x99;
+        if (c.version == 1)
+            mb->setitem(0xFF50, 1); // the state maps the image back
         MemoryIO in(c.stream);
         ASSERT_TRUE(mb->load_state(in));
         EXPECT_EQ(in.position(), c.stream.size());
         EXPECT_FALSE(in.failed());
         EXPECT_EQ(mb->primeva_enabled, c.version == 1 ? 1 : 0);
+        EXPECT_EQ(mb->getitem(0x0000), c.version == 1 ? 0x31 : 0x00); // the stub's LD SP, or the cartridge
         EXPECT_EQ(mb->cpu.PC, source->cpu.PC);
         EXPECT_EQ(mb->lcd.VRAM, source->lcd.VRAM);
         EXPECT_EQ(mb->ram.internal_ram0, source->ram.internal_ram0);
@@ -740,6 +745,33 @@ TEST(SaveState, FlushedOnceAtTheEndOfSaveAndLoad) {
     EXPECT_EQ(in.flushes, 1);
 }
 
+TEST(SaveState, DebugLinesOfSaveAndLoad) {
+    HostRecorder host;
+    Folder dir;
+    auto mb = machine(dir, {});
+    auto lines = [&] {
+        std::vector<std::string> out;
+        for (const auto &l : host.logs)
+            if (l.logger == "zemno.core.vostra" && l.level == zemno::host::DEBUG)
+                out.push_back(l.message);
+        host.logs.clear();
+        return out;
+    };
+    const auto saved = state_of(*mb);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Saving state...", "State saved."}));
+    MemoryIO good(saved);
+    ASSERT_TRUE(mb->load_state(good));
+    const std::string version = "State version: " + std::to_string(u::STATE_VERSION);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Loading state...", version, "State loaded."}));
+    // A refused stream is rolled back without logging a second version line.
+    MemoryIO cut(std::vector<uint8_t>(saved.begin(), saved.begin() + 100));
+    EXPECT_FALSE(mb->load_state(cut));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Loading state...", version}));
+    MemoryIO old(std::vector<uint8_t>{1});
+    EXPECT_FALSE(mb->load_state(old));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Loading state...", "State version: 0-1"}));
+}
+
 TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
     HostRecorder host;
     Folder dir;
@@ -749,6 +781,67 @@ TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
     ASSERT_FALSE(host.reports.empty());
     EXPECT_EQ(host.reports.back().context, vo::CONTEXT_SAVE_STATE);
     EXPECT_EQ(host.reports.back().message, vo::MSG_SAVE_INCOMPLETE);
+}
+
+// ---- sound enabled -----------------------------------------------------------------------
+
+namespace {
+std::unique_ptr<Motherboard> machine_with_sound(const Folder &dir, const romkit::RomLayout &layout,
+                                                const std::string &name) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const std::string path = (dir / name).string();
+    romkit::write_rom(path, layout);
+    return std::make_unique<Motherboard>(path, std::string("zemno_fast"), PALETTE, false, true);
+}
+} // namespace
+
+TEST(SoundEnabled, RegistersClockAndStop) {
+    Folder dir;
+    auto mb = machine_with_sound(dir, busy_rom(), "sound.gb");
+    ASSERT_NE(mb->sound, nullptr);
+    mb->setitem(0xFF26, 0x80);
+    mb->setitem(0xFF30, 0xAB);
+    EXPECT_EQ(mb->getitem(0xFF30), mb->sound->getitem(0xFF30));
+    EXPECT_EQ(mb->getitem(0xFF30), 0xAB);
+    // Every executed cycle reaches the sound clock, halted stretches included.
+    mb->sound->clock = 0;
+    mb->run_cycles(456);
+    EXPECT_EQ(mb->sound->clock, 456 - mb->cycles_remaining);
+    mb->cpu.halted = true;
+    mb->cpu.interrupt_master_enable = false;
+    mb->setitem(0xFFFF, 0);
+    const int64_t before = mb->sound->clock;
+    const int32_t budget = mb->cycles_remaining;
+    mb->run_cycles(1000);
+    EXPECT_EQ(mb->sound->clock - before, 1000 + budget - mb->cycles_remaining);
+    mb->stop(false);
+    mb->tickframe(); // a stopped unit still runs its frames
+}
+
+TEST(SoundEnabled, StatesLoadTheSameWithAndWithoutSound) {
+    Folder dir;
+    auto with = machine_with_sound(dir, busy_rom(), "with.gb");
+    auto without = machine(dir, busy_rom(), false, "without.gb");
+    for (int f = 0; f < 8; ++f) {
+        with->tickframe();
+        without->tickframe();
+    }
+    const auto from_with = state_of(*with);
+    const auto from_without = state_of(*without);
+    EXPECT_EQ(from_with.size(), from_without.size()); // the sound block is empty
+
+    auto fresh_without = machine(dir, busy_rom(), false, "fresh_without.gb");
+    MemoryIO a(from_with);
+    ASSERT_TRUE(fresh_without->load_state(a));
+    EXPECT_EQ(a.position(), from_with.size());
+    EXPECT_EQ(state_of(*fresh_without), from_with);
+
+    with->stop(false); // the dummy audio driver opens one device at a time
+    auto fresh_with = machine_with_sound(dir, busy_rom(), "fresh_with.gb");
+    MemoryIO b(from_without);
+    ASSERT_TRUE(fresh_with->load_state(b));
+    EXPECT_EQ(b.position(), from_without.size());
+    EXPECT_EQ(state_of(*fresh_with), from_without);
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------

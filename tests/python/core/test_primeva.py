@@ -1,4 +1,5 @@
 import os
+import pathlib
 
 import pytest
 
@@ -31,3 +32,14 @@ def test_primeva_sources(tmp_path):
         primeva.Primeva(str(tmp_path / "missing.bin"))
     with pytest.raises(TypeError):
         primeva.Primeva()
+
+
+def test_only_the_text_zemno_fast_selects_the_stub(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    primeva.Primeva("zemno_fast")  # no file needed
+    for value in (pathlib.Path("zemno_fast"), b"zemno_fast"):
+        with pytest.raises(FileNotFoundError):
+            primeva.Primeva(value)
+    (tmp_path / "zemno_fast").write_bytes(bytes(255))
+    with pytest.raises(IndexError, match="got 255"):
+        primeva.Primeva(pathlib.Path("zemno_fast"))

@@ -30,6 +30,9 @@ def test_construction_errors_propagate(make_rom, tmp_path):
         vostra.Motherboard(rom, str(tmp_path / "missing.bin"), PALETTE, False, False)
     with pytest.raises(IndexError):
         vostra.Motherboard(rom, None, PALETTE[:3], False, False)
+    # Devices are built in order: the cartridge fails before the palette is looked at.
+    with pytest.raises(FileNotFoundError):
+        vostra.Motherboard(str(tmp_path / "missing.gb"), None, PALETTE[:3], False, False)
 
 
 @pytest.mark.parametrize("primeva_file, logged", [(None, False), ("zemno_fast", True)])
