@@ -16,9 +16,13 @@ namespace zemno::core::cartridge {
 
 // ---- side files -------------------------------------------------------------
 
+FileError::FileError(int err, const std::string &path)
+    : Error(err == ENOENT ? ErrorType::FileNotFound : ErrorType::OS,
+            "[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + path + "'"),
+      err(err), path(path) {}
+
 void raise_os_error(int err, const std::string &path) {
-    raise(err == ENOENT ? ErrorType::FileNotFound : ErrorType::OS,
-          "[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + path + "'");
+    throw FileError(err, path);
 }
 
 bool file_exists(const std::string &path) noexcept {

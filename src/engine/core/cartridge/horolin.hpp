@@ -18,7 +18,16 @@ namespace zemno::core::cartridge {
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
 
-// Raises the host's file error for `err` ("[Errno 2] No such file or directory: 'path'").
+// A failed file operation. The bindings raise it as the host's file error of
+// that errno (FileNotFoundError, PermissionError, ...) with `path` as filename.
+class FileError : public Error {
+  public:
+    FileError(int err, const std::string &path);
+    int err;
+    std::string path;
+};
+
+// Raises FileError for `err` ("[Errno 2] No such file or directory: 'path'").
 [[noreturn]] void raise_os_error(int err, const std::string &path);
 bool file_exists(const std::string &path) noexcept;
 // Opens `path` in binary `mode`, or raises the host's file error.

@@ -83,9 +83,29 @@ def test_none_fails_where_the_file_is_opened():
         load_cartridge(None)
 
 
-def test_missing_file(tmp_path):
-    with pytest.raises(FileNotFoundError):
-        load_cartridge(str(tmp_path / "absent.gb"))
+def test_unknown_ram_code_reaches_the_motherboard_as_the_same_key_error(make_rom):
+    from zemno.core.vostra import Motherboard
+
+    with pytest.raises(KeyError) as info:
+        Motherboard(make_rom(ram_size=0x01), None, (0xFFFFFF, 0x999999, 0x555555, 0x000000), False, False)
+    assert info.value.args == (1,)
+
+
+def test_file_errors_are_those_of_open(tmp_path):
+    absent = str(tmp_path / "absent.gb")
+    with pytest.raises(FileNotFoundError) as info:
+        load_cartridge(absent)
+    assert (info.value.errno, info.value.filename) == (2, absent)
+    assert str(info.value) == "[Errno 2] No such file or directory: '%s'" % absent
+    with pytest.raises(IsADirectoryError):
+        load_cartridge(str(tmp_path))
+
+
+def test_unreadable_battery_file_fails_the_load(make_rom, tmp_path):
+    (tmp_path / "test.gb.ram").mkdir()
+    with pytest.raises(IsADirectoryError) as info:
+        load_cartridge(make_rom(cart_type=0x03))
+    assert info.value.filename == str(tmp_path / "test.gb.ram")
 
 
 def test_battery_file_is_loaded_and_written_back(make_rom, tmp_path):
