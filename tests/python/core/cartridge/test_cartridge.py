@@ -1,5 +1,6 @@
 import logging
 
+import numpy as np
 import pytest
 
 import romkit
@@ -99,6 +100,19 @@ def test_file_errors_are_those_of_open(tmp_path):
     assert str(info.value) == "[Errno 2] No such file or directory: '%s'" % absent
     with pytest.raises(IsADirectoryError):
         load_cartridge(str(tmp_path))
+
+
+def test_path_with_a_nul_names_no_file(make_rom):
+    path = make_rom()
+    image = open(path, "rb").read()
+    with pytest.raises(ValueError, match="embedded null byte"):
+        load_cartridge(path + "\0")
+    # Cut at the NUL, the battery path would name the ROM file itself.
+    rombanks = np.frombuffer(bytearray(image), dtype=np.uint8).reshape(-1, 0x4000)
+    cart = ROMOnly(path + "\0", rombanks, 1, 0, False, False, False)
+    with pytest.raises(ValueError, match="embedded null byte"):
+        cart.stop()
+    assert open(path, "rb").read() == image
 
 
 def test_unreadable_battery_file_fails_the_load(make_rom, tmp_path):
