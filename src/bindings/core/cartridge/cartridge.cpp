@@ -1,6 +1,8 @@
 // zemno.core.cartridge.cartridge: the cartridge loader.
 #include "common.hpp"
 
+#include <exception>
+
 #include <nanobind/stl/unique_ptr.h>
 
 #include "core/cartridge/cartridge.hpp"
@@ -14,6 +16,14 @@ NB_MODULE(cartridge, m) {
     nb::module_::import_("zemno.utils");
     for (const char *sibling : {"stavrin", "horolin", "tessel1", "tessel2", "tessel3", "tessel5"})
         nb::module_::import_((std::string("zemno.core.cartridge.") + sibling).c_str());
+    // Also for the Motherboard's constructor, which calls the loader directly: KeyError(code).
+    nb::register_exception_translator([](const std::exception_ptr &p, void *) {
+        try {
+            std::rethrow_exception(p);
+        } catch (const MissingKeyError &e) {
+            PyErr_SetObject(PyExc_KeyError, nb::int_(e.key).ptr());
+        }
+    });
 
     m.def(
         "load_cartridge",
@@ -26,12 +36,7 @@ NB_MODULE(cartridge, m) {
                 zemno::bind::raise(PyExc_TypeError,
                                    "Argument 'filename' has incorrect type (expected str, got " +
                                        zemno::bind::obj_type_name(filename) + ")");
-            try {
-                return load_cartridge(nb::cast<std::string>(filename));
-            } catch (const MissingKeyError &e) {
-                PyErr_SetObject(PyExc_KeyError, nb::int_(e.key).ptr());
-                throw nb::python_error();
-            }
+            return load_cartridge(nb::cast<std::string>(filename));
         },
         "filename"_a.none(), "Reads a ROM file and returns its bank controller.");
 }

@@ -1,5 +1,6 @@
 // zemno.core.cartridge.stavrin: the bank-controller base BaseMBC and ROMOnly.
 #include "common.hpp"
+#include "controller.hpp"
 
 #include <nanobind/ndarray.h>
 
@@ -59,19 +60,9 @@ NB_MODULE(stavrin, m) {
             "filename"_a.none(), "rombanks"_a.noconvert(), "external_ram_count"_a.none(), "carttype"_a.none(),
             "sram"_a.none(), "battery"_a.none(), "horolin_enabled"_a.none());
 
-    nb::class_<BaseMBC>(m, "BaseMBC",
-                        "The cartridge: ROM and RAM banks, bank registers, battery file and clock.")
-        .def("__init__",
-             [](BaseMBC *self, nb::args args, nb::kwargs kwargs) {
-                 new (self) BaseMBC(
-                     nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
-             })
+    zb::bind_controller<BaseMBC>(m, "BaseMBC",
+                                 "The cartridge: ROM and RAM banks, bank registers, battery file and clock.")
         .def("stop", &BaseMBC::stop, "Writes the battery file and the clock file.")
         .def("__repr__", &BaseMBC::repr);
-
-    nb::class_<ROMOnly, BaseMBC>(m, "ROMOnly", "Cartridge without a bank controller.")
-        .def("__init__", [](ROMOnly *self, nb::args args, nb::kwargs kwargs) {
-            new (self) ROMOnly(
-                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
-        });
+    zb::bind_controller<ROMOnly, BaseMBC>(m, "ROMOnly", "Cartridge without a bank controller.");
 }

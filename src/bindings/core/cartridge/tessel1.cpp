@@ -1,5 +1,6 @@
 // zemno.core.cartridge.tessel1: the Tessel1 bank controller.
 #include "common.hpp"
+#include "controller.hpp"
 
 #include "core/cartridge/tessel1.hpp"
 
@@ -12,9 +13,6 @@ NB_MODULE(tessel1, m) {
     nb::module_::import_("zemno.core.cartridge.stavrin");
     nb::module_::import_("zemno.core.cartridge.horolin");
 
-    nb::class_<Tessel1, BaseMBC>(m, "Tessel1", "Bank controller of cartridge types 0x01-0x03.")
-        .def("__init__", [](Tessel1 *self, nb::args args, nb::kwargs kwargs) {
-            new (self) Tessel1(
-                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
-        });
+    zemno::bind::bind_controller<Tessel1, BaseMBC>(
+        m, "Tessel1", "Bank controller of cartridge types 0x01-0x03.");
 }

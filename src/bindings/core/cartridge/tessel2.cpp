@@ -1,5 +1,6 @@
 // zemno.core.cartridge.tessel2: the Tessel2 bank controller.
 #include "common.hpp"
+#include "controller.hpp"
 
 #include "core/cartridge/tessel2.hpp"
 
@@ -12,9 +13,6 @@ NB_MODULE(tessel2, m) {
     nb::module_::import_("zemno.core.cartridge.stavrin");
     nb::module_::import_("zemno.core.cartridge.horolin");
 
-    nb::class_<Tessel2, BaseMBC>(m, "Tessel2", "Bank controller of cartridge types 0x05 and 0x06.")
-        .def("__init__", [](Tessel2 *self, nb::args args, nb::kwargs kwargs) {
-            new (self) Tessel2(
-                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
-        });
+    zemno::bind::bind_controller<Tessel2, BaseMBC>(
+        m, "Tessel2", "Bank controller of cartridge types 0x05 and 0x06.");
 }

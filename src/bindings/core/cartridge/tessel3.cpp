@@ -1,5 +1,6 @@
 // zemno.core.cartridge.tessel3: the Tessel3 bank controller.
 #include "common.hpp"
+#include "controller.hpp"
 
 #include "core/cartridge/tessel3.hpp"
 
@@ -12,10 +13,6 @@ NB_MODULE(tessel3, m) {
     nb::module_::import_("zemno.core.cartridge.stavrin");
     nb::module_::import_("zemno.core.cartridge.horolin");
 
-    nb::class_<Tessel3, BaseMBC>(
-        m, "Tessel3", "Bank controller of cartridge types 0x0F-0x13, with the clock on 0x0F and 0x10.")
-        .def("__init__", [](Tessel3 *self, nb::args args, nb::kwargs kwargs) {
-            new (self) Tessel3(
-                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
-        });
+    zemno::bind::bind_controller<Tessel3, BaseMBC>(
+        m, "Tessel3", "Bank controller of cartridge types 0x0F-0x13, with the clock on 0x0F and 0x10.");
 }

@@ -1,5 +1,6 @@
 // zemno.core.cartridge.tessel5: the Tessel5 bank controller.
 #include "common.hpp"
+#include "controller.hpp"
 
 #include "core/cartridge/tessel5.hpp"
 
@@ -12,9 +13,6 @@ NB_MODULE(tessel5, m) {
     nb::module_::import_("zemno.core.cartridge.stavrin");
     nb::module_::import_("zemno.core.cartridge.horolin");
 
-    nb::class_<Tessel5, BaseMBC>(m, "Tessel5", "Bank controller of cartridge types 0x19-0x1E.")
-        .def("__init__", [](Tessel5 *self, nb::args args, nb::kwargs kwargs) {
-            new (self) Tessel5(
-                nb::cast<const ControllerArguments &>(nb::type<ControllerArguments>()(*args, **kwargs)));
-        });
+    zemno::bind::bind_controller<Tessel5, BaseMBC>(
+        m, "Tessel5", "Bank controller of cartridge types 0x19-0x1E.");
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/cartridge/horolin.hpp"
 #include "core/cartridge/tessel1.hpp"
 #include "core/cartridge/tessel2.hpp"
@@ -30,9 +32,15 @@ RomBanks load_romfile(const std::string &filename) {
     std::vector<uint8_t> image;
     {
         FilePtr file = open_file(filename, "rb");
+        // One read of the whole file where its size is known; the rest (a pipe) in chunks.
+        struct stat st;
+        if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            image.resize(static_cast<size_t>(st.st_size));
+            image.resize(std::fread(image.data(), 1, image.size(), file.get()));
+        }
         uint8_t chunk[1 << 16];
         size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        while (!std::ferror(file.get()) && (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
             image.insert(image.end(), chunk, chunk + n);
         if (std::ferror(file.get()))
             raise_os_error(errno, filename);

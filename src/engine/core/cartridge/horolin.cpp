@@ -16,17 +16,36 @@ namespace zemno::core::cartridge {
 
 // ---- side files -------------------------------------------------------------
 
+FileError::FileError(int err, const std::string &path)
+    : Error(err == ENOENT ? ErrorType::FileNotFound : ErrorType::OS,
+            "[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + path + "'"),
+      err(err), path(path) {}
+
 void raise_os_error(int err, const std::string &path) {
-    raise(err == ENOENT ? ErrorType::FileNotFound : ErrorType::OS,
-          "[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + path + "'");
+    throw FileError(err, path);
 }
+
+namespace {
+
+// The C library would stop at a NUL and open another file than the one named.
+bool has_nul(const std::string &path) noexcept {
+    return path.find('\0') != std::string::npos;
+}
+
+void check_path(const std::string &path) {
+    if (has_nul(path))
+        raise(ErrorType::Value, MSG_EMBEDDED_NUL);
+}
+
+} // namespace
 
 bool file_exists(const std::string &path) noexcept {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return !has_nul(path) && ::stat(path.c_str(), &st) == 0;
 }
 
 FilePtr open_file(const std::string &path, const char *mode) {
+    check_path(path);
     std::FILE *file = std::fopen(path.c_str(), mode);
     if (!file)
         raise_os_error(errno, path);
@@ -34,6 +53,7 @@ FilePtr open_file(const std::string &path, const char *mode) {
 }
 
 void replace_file(const std::string &path, const std::function<void(utils::IntIOInterface &)> &write) {
+    check_path(path);
     const std::string temp = path + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)

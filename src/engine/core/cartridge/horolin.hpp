@@ -16,12 +16,25 @@ namespace zemno::core::cartridge {
 
 // ---- side files -------------------------------------------------------------
 
+inline constexpr const char *MSG_EMBEDDED_NUL = "embedded null byte";
+
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
 
-// Raises the host's file error for `err` ("[Errno 2] No such file or directory: 'path'").
+// A failed file operation. The bindings raise it as the host's file error of
+// that errno (FileNotFoundError, PermissionError, ...) with `path` as filename.
+class FileError : public Error {
+  public:
+    FileError(int err, const std::string &path);
+    int err;
+    std::string path;
+};
+
+// Raises FileError for `err` ("[Errno 2] No such file or directory: 'path'").
 [[noreturn]] void raise_os_error(int err, const std::string &path);
+// False for a path with a NUL character, which names no file.
 bool file_exists(const std::string &path) noexcept;
-// Opens `path` in binary `mode`, or raises the host's file error.
+// Opens `path` in binary `mode`, or raises the host's file error (ValueError
+// for a path with a NUL character, as the host's open() does).
 FilePtr open_file(const std::string &path, const char *mode);
 // Writes a whole file through `write` into a temporary file beside `path`, then
 // renames it over `path`, so a failure at any point leaves the old file intact.

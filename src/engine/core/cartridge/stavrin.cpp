@@ -203,6 +203,7 @@ void BaseMBC::apply_block(const StateBlock &block, int) noexcept {
     apply_registers(block);
     for (int bank = 0; bank < external_ram_count; ++bank)
         std::memcpy(rambanks[bank].data(), block.ram.data() + bank * RAM_BANK_SIZE, RAM_BANK_SIZE);
+    stavrin_logger.debug("%s", LOG_RAM_LOADED);
     if (horolin_enabled)
         horolin->apply_block(block.clock);
     update_mapping();

@@ -146,6 +146,8 @@ class BaseMBC {
     uint8_t read_ram(uint16_t address) noexcept {
         return rambanks[rambank_selected % external_ram_count][address - 0xA000];
     }
+    // Reduced like the read path, so a write always lands in a bank that reads
+    // and the battery file see (also for a bank number from a loaded state).
     void write_ram(uint16_t address, uint8_t value) noexcept {
         rambanks[rambank_selected % external_ram_count][address - 0xA000] = value;
     }

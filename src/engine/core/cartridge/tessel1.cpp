@@ -38,7 +38,7 @@ uint8_t Tessel1::getitem(uint16_t address) noexcept {
         rambank_selected = ram_bank();
         return read_ram(address);
     }
-    stavrin_logger.error(LOG_READING_INVALID, address);
+    tessel1_logger.error(LOG_READING_INVALID, address);
     return 0;
 }
 

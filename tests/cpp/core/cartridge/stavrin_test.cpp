@@ -198,8 +198,10 @@ TEST_F(StavrinTest, StateBlockRoundTrip) {
     ASSERT_EQ(io.data().size(), 4 + 4 * RAM_BANK_SIZE);
 
     auto other = make_cart<BaseMBC>(dir.file("other.gb"), 4, 4);
+    rec.logs.clear();
     other->load_state(io, zemno::utils::STATE_VERSION);
     EXPECT_TRUE(rec.reports.empty());
+    EXPECT_TRUE(logged_at(rec, DEBUG, LOG_RAM_LOADED));
     EXPECT_EQ(other->rombank_selected, 0x23);
     EXPECT_EQ(other->rambank_selected, 2);
     EXPECT_EQ(other->rambank_enabled, 1);

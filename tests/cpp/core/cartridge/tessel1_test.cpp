@@ -100,12 +100,18 @@ TEST_F(Tessel1Test, RamBanking) {
     EXPECT_EQ(four->getitem(0xA005), 0x66);
 }
 
-TEST_F(Tessel1Test, InvalidAddresses) {
+TEST_F(Tessel1Test, InvalidAddressesLogOnTheModuleLogger) {
     auto cart = make_cart<Tessel1>(rom, 2, 1, 0x01);
+    rec.logs.clear();
     cart->setitem(0x8000, 1);
-    EXPECT_TRUE(logged_at(rec, ERROR, "Invalid writing address: 0x8000"));
     EXPECT_EQ(cart->getitem(0xC000), 0);
-    EXPECT_TRUE(logged_at(rec, ERROR, "Reading address invalid: 49152"));
+    ASSERT_EQ(rec.logs.size(), 2u);
+    for (const auto &l : rec.logs) {
+        EXPECT_EQ(l.logger, "zemno.core.cartridge.tessel1");
+        EXPECT_EQ(l.level, ERROR);
+    }
+    EXPECT_EQ(rec.logs[0].message, "Invalid writing address: 0x8000");
+    EXPECT_EQ(rec.logs[1].message, "Reading address invalid: 49152");
 }
 
 TEST_F(Tessel1Test, StateRoundTripCarriesTheRegisters) {

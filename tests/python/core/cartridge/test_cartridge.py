@@ -1,5 +1,6 @@
 import logging
 
+import numpy as np
 import pytest
 
 import romkit
@@ -83,9 +84,42 @@ def test_none_fails_where_the_file_is_opened():
         load_cartridge(None)
 
 
-def test_missing_file(tmp_path):
-    with pytest.raises(FileNotFoundError):
-        load_cartridge(str(tmp_path / "absent.gb"))
+def test_unknown_ram_code_reaches_the_motherboard_as_the_same_key_error(make_rom):
+    from zemno.core.vostra import Motherboard
+
+    with pytest.raises(KeyError) as info:
+        Motherboard(make_rom(ram_size=0x01), None, (0xFFFFFF, 0x999999, 0x555555, 0x000000), False, False)
+    assert info.value.args == (1,)
+
+
+def test_file_errors_are_those_of_open(tmp_path):
+    absent = str(tmp_path / "absent.gb")
+    with pytest.raises(FileNotFoundError) as info:
+        load_cartridge(absent)
+    assert (info.value.errno, info.value.filename) == (2, absent)
+    assert str(info.value) == "[Errno 2] No such file or directory: '%s'" % absent
+    with pytest.raises(IsADirectoryError):
+        load_cartridge(str(tmp_path))
+
+
+def test_path_with_a_nul_names_no_file(make_rom):
+    path = make_rom()
+    image = open(path, "rb").read()
+    with pytest.raises(ValueError, match="embedded null byte"):
+        load_cartridge(path + "\0")
+    # Cut at the NUL, the battery path would name the ROM file itself.
+    rombanks = np.frombuffer(bytearray(image), dtype=np.uint8).reshape(-1, 0x4000)
+    cart = ROMOnly(path + "\0", rombanks, 1, 0, False, False, False)
+    with pytest.raises(ValueError, match="embedded null byte"):
+        cart.stop()
+    assert open(path, "rb").read() == image
+
+
+def test_unreadable_battery_file_fails_the_load(make_rom, tmp_path):
+    (tmp_path / "test.gb.ram").mkdir()
+    with pytest.raises(IsADirectoryError) as info:
+        load_cartridge(make_rom(cart_type=0x03))
+    assert info.value.filename == str(tmp_path / "test.gb.ram")
 
 
 def test_battery_file_is_loaded_and_written_back(make_rom, tmp_path):

@@ -4,6 +4,7 @@ import pytest
 import romkit
 from zemno.core.cartridge import load_cartridge
 from zemno.core.cartridge.stavrin import BaseMBC, ROMOnly
+from zemno.core.cartridge.tessel1 import Tessel1
 
 
 def banks(image):
@@ -116,3 +117,12 @@ def test_short_battery_file_warns(make_rom, tmp_path, caplog):
 def test_title_characters_map_to_code_points(make_rom):
     cart = load_cartridge(make_rom(title=b"K\xe9Y\x00Z"))
     assert "Game name: K\xe9Y\x00Z\n" in repr(cart)
+
+
+@pytest.mark.parametrize("cls", [BaseMBC, ROMOnly, Tessel1])
+def test_argument_count_names_the_class(rom_path, cls):
+    rombanks = banks(romkit.build_rom())
+    with pytest.raises(TypeError, match=r"^%s\(\) takes exactly 7 arguments \(6 given\)$" % cls.__name__):
+        cls(rom_path, rombanks, 1, 0, False, sram=False)
+    with pytest.raises(TypeError, match=r"\(8 given\)"):
+        cls(rom_path, rombanks, 1, 0, False, False, False, False)

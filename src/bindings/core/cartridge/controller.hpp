@@ -1,0 +1,31 @@
+#pragma once
+// Shared by the controller modules: every controller class is built from the
+// seven BaseMBC arguments, converted once by stavrin's _ControllerArguments.
+#include <string>
+
+#include "common.hpp"
+#include "core/cartridge/stavrin.hpp"
+
+namespace zemno::bind {
+
+inline constexpr size_t CONTROLLER_ARGUMENTS = 7;
+
+// Binds class T with the constructor
+// T(filename, rombanks, external_ram_count, carttype, sram, battery, horolin_enabled).
+template <class T, class... Base>
+nb::class_<T, Base...> bind_controller(nb::module_ &m, const char *name, const char *doc) {
+    using core::cartridge::ControllerArguments;
+    nb::class_<T, Base...> cls(m, name, doc);
+    cls.def("__init__", [name](T *self, nb::args args, nb::kwargs kwargs) {
+        // Counted first, so the message names this class rather than the converter.
+        const size_t given = args.size() + kwargs.size();
+        if (given != CONTROLLER_ARGUMENTS)
+            raise(PyExc_TypeError, std::string(name) + "() takes exactly 7 arguments (" +
+                                       std::to_string(given) + " given)");
+        nb::object converted = nb::type<ControllerArguments>()(*args, **kwargs);
+        new (self) T(nb::cast<const ControllerArguments &>(converted));
+    });
+    return cls;
+}
+
+} // namespace zemno::bind
