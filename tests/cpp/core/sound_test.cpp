@@ -593,17 +593,6 @@ TEST(SweepChannel, PeriodWriteWaitsForTrigger) {
     EXPECT_EQ(ch.sndper, 0x480);
 }
 
-TEST(SweepChannel, ZeroShiftDownwardKeepsItsFrequency) {
-    SweepChannel ch;
-    ch.setreg(0, 0x18); // period 1, down, shift 0
-    ch.setreg(3, 0xFF);
-    ch.setreg(4, 0x87);
-    run_frame_steps(ch, 32);
-    EXPECT_EQ(ch.enable, 1);
-    EXPECT_EQ(ch.sndper, 0x7FF);
-    EXPECT_LT(ch.sweeptimer, 0);
-}
-
 TEST(SweepChannel, ZeroShiftDoublesOnceThenStops) {
     for (uint8_t high : {0x03, 0x04}) { // 0x3FF fits when doubled, 0x400 does not
         SweepChannel ch;
@@ -621,13 +610,20 @@ TEST(SweepChannel, ZeroShiftDoublesOnceThenStops) {
 }
 
 TEST(SweepChannel, DownwardSweepNeverSilences) {
-    SweepChannel ch;
-    ch.setreg(0, 0x19); // period 1, down, shift 1
-    ch.setreg(3, 0xFF);
-    ch.setreg(4, 0x87);
-    run_frame_steps(ch, 64);
-    EXPECT_EQ(ch.enable, 1);
-    EXPECT_LT(ch.sndper, 0x7FF);
+    for (uint8_t nr10 : {0x19, 0x18}) { // period 1, down, shift 1; the same with shift 0
+        SweepChannel ch;
+        ch.setreg(0, nr10);
+        ch.setreg(3, 0xFF);
+        ch.setreg(4, 0x87);
+        run_frame_steps(ch, 64);
+        EXPECT_EQ(ch.enable, 1);
+        if (nr10 & 7) {
+            EXPECT_LT(ch.sndper, 0x7FF);
+        } else {
+            EXPECT_EQ(ch.sndper, 0x7FF); // shift 0 keeps the frequency and stops the sweep
+            EXPECT_LT(ch.sweeptimer, 0);
+        }
+    }
 }
 
 // ---- channels: duty and wave -------------------------------------------------
