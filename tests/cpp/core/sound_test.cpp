@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,21 @@ TEST(Sound, UnusableSampleRateIsRefused) {
             EXPECT_EQ(std::string(e.what()), std::string(MSG_AUDIO_BAD_RATE) + std::to_string(rate));
         }
     }
+}
+
+TEST(Sound, FullBufferAtAVeryLowRateAdvancesSilentChannelsByEveryClock) {
+    SinkLog log;
+    Sound sound(std::make_unique<RecordingSink>(log, 2)); // more clocks per buffer than an int holds
+    const int64_t batch = int64_t(SOUND_BUFFER_FRAMES) * sound.sampleclocks;
+    ASSERT_GT(batch, int64_t(INT32_MAX));
+    sound.setitem(0xFF18, 0xFD); // period 4 * (2048 - 0x7FD) = 12, not triggered
+    sound.setitem(0xFF19, 0x07);
+    sound.clock = batch;
+    sound.sync();
+    const int64_t steps = batch / 12 + 1; // the timer starts at 0
+    EXPECT_EQ(sound.tonechannel.periodtimer, steps * 12 - batch);
+    EXPECT_EQ(sound.tonechannel.waveframe, steps % 8);
+    EXPECT_EQ(sound.tonechannel.frametimer, FRAME_SEQUENCER_PERIOD - batch % FRAME_SEQUENCER_PERIOD);
 }
 
 TEST_F(SoundFixture, FourChannelsAtFullVolumeMixTo60) {
