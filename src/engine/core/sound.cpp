@@ -12,7 +12,8 @@ namespace zemno::core {
 namespace {
 
 // The SDL2 playback device in queue mode. Holds one reference on SDL's audio
-// subsystem while open.
+// subsystem while open. Closed by close() or, failing that, by the destructor,
+// so a unit dropped without stop() does not leave the device open.
 class SDLAudioSink final : public AudioSink {
   public:
     SDLAudioSink() {
@@ -50,6 +51,9 @@ class SDLAudioSink final : public AudioSink {
     SDL_AudioDeviceID device_ = 0;
     int rate_ = 0;
 };
+
+// Largest clock count handed to one channel run() when catching up.
+constexpr int64_t RUN_CHUNK = int64_t{1} << 30;
 
 void report_bad_index(std::string_view verb, uint8_t index, const char *context) noexcept {
     try {
@@ -118,8 +122,10 @@ void Sound::sync() noexcept {
     // A channel that cannot sound during this batch is advanced in one run
     // after it: its period and frame-sequencer timers add up the same, and
     // its sample is 0 throughout. Only the first channel's sweep feeds back
-    // into its period, so that one is run per sample while its sweep is live.
-    const bool sweep_live = sweepchannel.enable || (sweepchannel.sweepenable && sweepchannel.swpper);
+    // into its period, so that one is run per sample while its sweep can still
+    // fire (a timer at or below 0 never counts down to 0 again).
+    const bool sweep_live = sweepchannel.enable ||
+                            (sweepchannel.sweepenable && sweepchannel.swpper && sweepchannel.sweeptimer > 0);
     const bool tone_live = tonechannel.enable;
     const bool wave_live = wavechannel.enable && wavechannel.dacpow;
     const bool noise_live = noisechannel.enable;
@@ -138,9 +144,12 @@ void Sound::sync() noexcept {
         audiobuffer[2 * i + 1] = value;
     }
     if (count > 0) {
-        const auto batch = static_cast<int>(count * sampleclocks);
+        const int64_t batch = count * sampleclocks;
         auto catch_up = [batch](auto &channel, bool live) {
-            if (!live) channel.run(batch);
+            if (live) return;
+            // run() takes an int; only a device rate of a few frames per second could exceed it.
+            for (int64_t left = batch; left > 0; left -= RUN_CHUNK)
+                channel.run(static_cast<int>(std::min<int64_t>(left, RUN_CHUNK)));
         };
         catch_up(sweepchannel, sweep_live);
         catch_up(tonechannel, tone_live);

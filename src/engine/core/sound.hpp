@@ -60,6 +60,7 @@ class Sound {
     Sound();
     // Plays through `sink`; raises ErrorType::Runtime if its sample rate is unusable.
     explicit Sound(std::unique_ptr<AudioSink> sink);
+    // Also closes an audio device that stop() has not closed.
     ~Sound();
     Sound(const Sound &) = delete;
     Sound &operator=(const Sound &) = delete;

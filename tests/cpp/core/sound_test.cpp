@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "core/sound.hpp"
@@ -151,6 +155,21 @@ TEST(Sound, UnusableSampleRateIsRefused) {
     }
 }
 
+TEST(Sound, FullBufferAtAVeryLowRateAdvancesSilentChannelsByEveryClock) {
+    SinkLog log;
+    Sound sound(std::make_unique<RecordingSink>(log, 2)); // more clocks per buffer than an int holds
+    const int64_t batch = int64_t(SOUND_BUFFER_FRAMES) * sound.sampleclocks;
+    ASSERT_GT(batch, int64_t(INT32_MAX));
+    sound.setitem(0xFF18, 0xFD); // period 4 * (2048 - 0x7FD) = 12, not triggered
+    sound.setitem(0xFF19, 0x07);
+    sound.clock = batch;
+    sound.sync();
+    const int64_t steps = batch / 12 + 1; // the timer starts at 0
+    EXPECT_EQ(sound.tonechannel.periodtimer, steps * 12 - batch);
+    EXPECT_EQ(sound.tonechannel.waveframe, steps % 8);
+    EXPECT_EQ(sound.tonechannel.frametimer, FRAME_SEQUENCER_PERIOD - batch % FRAME_SEQUENCER_PERIOD);
+}
+
 TEST_F(SoundFixture, FourChannelsAtFullVolumeMixTo60) {
     sound.sweepchannel.enable = sound.tonechannel.enable = 1;
     sound.sweepchannel.volume = sound.tonechannel.volume = 15;
@@ -182,28 +201,23 @@ template <class Channel> void expect_same_timers(const Channel &got, const Chann
     EXPECT_EQ(got.period, want.period);
 }
 
-TEST_F(SoundFixture, SilentChannelsEndWhereSampleRunsWould) {
-    write(0xFF10, 0x11); // first channel: sweep that overflows at its first step
-    write(0xFF11, 0x3F);
-    write(0xFF12, 0xF1);
-    write(0xFF13, 0x00);
-    write(0xFF14, 0xC5);    // 0x500: sounds until the sweep passes 2047, then silent with a stopped sweep
-    write(0xFF16, 0x3F);    // second channel: never triggered, high pitch
-    write(0xFF18, 0xFE);
-    write(0xFF19, 0x47);
-    write(0xFF1A, 0x00);    // third channel: DAC off, playing
-    write(0xFF1D, 0x12);
-    write(0xFF1E, 0xC3);
-    write(0xFF21, 0xF3);    // fourth channel: short note, fastest clock, 7-bit
-    write(0xFF22, 0x08);
-    write(0xFF23, 0xC0);
-    write(0xFF20, 0x3F);
+struct RegisterProgram {
+    const char *name;
+    std::vector<std::pair<uint16_t, uint8_t>> writes;
+};
+
+class SoundBatches : public ::testing::TestWithParam<RegisterProgram> {};
+
+TEST_P(SoundBatches, SilentChannelsEndWhereSampleRunsWould) {
+    SinkLog log;
+    Sound sound(std::make_unique<RecordingSink>(log, SOUND_SAMPLE_RATE));
+    for (auto [address, value] : GetParam().writes) sound.setitem(address, value);
 
     SweepChannel sweep = sound.sweepchannel;
     ToneChannel tone = sound.tonechannel;
     WaveChannel wave = sound.wavechannel;
     NoiseChannel noise = sound.noisechannel;
-    for (int batch : {700, 2048, 5, 1500, 900}) {
+    for (int batch : {700, 2048, 5, 1500, 900, 2048, 2048}) {
         sound.clock = int64_t(batch) * 128 + 3;
         sound.sync();
         for (int i = 0; i < batch; ++i) {
@@ -216,6 +230,7 @@ TEST_F(SoundFixture, SilentChannelsEndWhereSampleRunsWould) {
     expect_same_timers(sound.sweepchannel, sweep, "sweep");
     EXPECT_EQ(sound.sweepchannel.waveframe, sweep.waveframe);
     EXPECT_EQ(sound.sweepchannel.sndper, sweep.sndper);
+    EXPECT_EQ(sound.sweepchannel.sweeptimer, sweep.sweeptimer);
     EXPECT_EQ(sound.sweepchannel.enable, 0);
     expect_same_timers(sound.tonechannel, tone, "tone");
     EXPECT_EQ(sound.tonechannel.waveframe, tone.waveframe);
@@ -226,6 +241,39 @@ TEST_F(SoundFixture, SilentChannelsEndWhereSampleRunsWould) {
     EXPECT_EQ(sound.noisechannel.enable, 0);
     EXPECT_EQ(sound.noisechannel.volume, noise.volume);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SoundBatches,
+    ::testing::Values(
+        RegisterProgram{"Mixed",
+                        {
+                            {0xFF10, 0x11}, // first channel: sweep that overflows at its first step
+                            {0xFF11, 0x3F},
+                            {0xFF12, 0xF1},
+                            {0xFF13, 0x00},
+                            {0xFF14, 0xC5}, // 0x500: sounds until the sweep passes 2047, then a stopped sweep
+                            {0xFF16, 0x3F}, // second channel: never triggered, high pitch
+                            {0xFF18, 0xFE},
+                            {0xFF19, 0x47},
+                            {0xFF1A, 0x00}, // third channel: DAC off, playing
+                            {0xFF1D, 0x12},
+                            {0xFF1E, 0xC3},
+                            {0xFF21, 0xF3}, // fourth channel: short note, fastest clock, 7-bit
+                            {0xFF22, 0x08},
+                            {0xFF23, 0xC0},
+                            {0xFF20, 0x3F},
+                        }},
+        // The first channel's note ends after 33 length steps, but its downward
+        // sweep goes on moving the period for the rest of the run.
+        RegisterProgram{"SweepOutlivesNote",
+                        {
+                            {0xFF10, 0x1F}, // period 1, down, shift 7
+                            {0xFF11, 0x3F}, // shortest length
+                            {0xFF12, 0xF0},
+                            {0xFF13, 0xFF},
+                            {0xFF14, 0xC7},
+                        }}),
+    [](const ::testing::TestParamInfo<RegisterProgram> &info) { return std::string(info.param.name); });
 
 // ---- register routing ------------------------------------------------------
 
@@ -482,6 +530,23 @@ TEST_P(ChannelEnvelope, MovesOncePerPeriodAndStopsAtTheEnds) {
     EXPECT_EQ(tone.envelopetimer, c.final_timer);
 }
 
+TEST(ChannelEnvelope, MovesOnStepSevenOnly) {
+    ToneChannel tone;
+    NoiseChannel noise;
+    tone.setreg(2, 0x59); // up from 5, period 1
+    tone.setreg(4, 0x80);
+    noise.setreg(2, 0x51); // down from 5, period 1
+    noise.setreg(4, 0x80);
+    run_frame_steps(tone, 6);
+    run_frame_steps(noise, 6);
+    EXPECT_EQ(tone.volume, 5);
+    EXPECT_EQ(noise.volume, 5);
+    run_frame_steps(tone, 1);
+    run_frame_steps(noise, 1);
+    EXPECT_EQ(tone.volume, 6);
+    EXPECT_EQ(noise.volume, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Envelopes, ChannelEnvelope,
     ::testing::Values(EnvelopeCase{0xD9, {14, 15, 15, 15}, 0},     // up from 13, period 1, stops at 15
@@ -526,6 +591,24 @@ TEST(SweepChannel, UpwardSweepStepsUntilOverflow) {
     EXPECT_EQ(ch.enable, 0);
 }
 
+TEST(SweepChannel, PeriodWriteWaitsForTrigger) {
+    SweepChannel ch;
+    ch.setreg(0, 0x21); // period 2, up, shift 1
+    ch.setreg(3, 0x00);
+    ch.setreg(4, 0x82); // 0x200
+    ch.setreg(0, 0x11); // period 1 from now on, but the running count keeps 2
+    EXPECT_EQ(ch.sweeptimer, 2);
+    EXPECT_EQ(ch.shadow, 0x200);
+    EXPECT_EQ(ch.sweepenable, 1);
+    run_frame_steps(ch, 2); // frame 2: 2 -> 1, no sweep yet
+    EXPECT_EQ(ch.sndper, 0x200);
+    run_frame_steps(ch, 4); // frame 6: sweeps, reloads with the new period 1
+    EXPECT_EQ(ch.sndper, 0x300);
+    EXPECT_EQ(ch.sweeptimer, 1);
+    run_frame_steps(ch, 4); // frame 2: 0x300 -> 0x480
+    EXPECT_EQ(ch.sndper, 0x480);
+}
+
 TEST(SweepChannel, ZeroShiftDoublesOnceThenStops) {
     for (uint8_t high : {0x03, 0x04}) { // 0x3FF fits when doubled, 0x400 does not
         SweepChannel ch;
@@ -543,13 +626,20 @@ TEST(SweepChannel, ZeroShiftDoublesOnceThenStops) {
 }
 
 TEST(SweepChannel, DownwardSweepNeverSilences) {
-    SweepChannel ch;
-    ch.setreg(0, 0x19); // period 1, down, shift 1
-    ch.setreg(3, 0xFF);
-    ch.setreg(4, 0x87);
-    run_frame_steps(ch, 64);
-    EXPECT_EQ(ch.enable, 1);
-    EXPECT_LT(ch.sndper, 0x7FF);
+    for (uint8_t nr10 : {0x19, 0x18}) { // period 1, down, shift 1; the same with shift 0
+        SweepChannel ch;
+        ch.setreg(0, nr10);
+        ch.setreg(3, 0xFF);
+        ch.setreg(4, 0x87);
+        run_frame_steps(ch, 64);
+        EXPECT_EQ(ch.enable, 1);
+        if (nr10 & 7) {
+            EXPECT_LT(ch.sndper, 0x7FF);
+        } else {
+            EXPECT_EQ(ch.sndper, 0x7FF); // shift 0 keeps the frequency and stops the sweep
+            EXPECT_LT(ch.sweeptimer, 0);
+        }
+    }
 }
 
 // ---- channels: duty and wave -------------------------------------------------
@@ -722,6 +812,17 @@ TEST(SoundDevice, DummyDriverPlaysAndStops) {
     sound.clock += 70224;
     sound.sync();
     sound.stop();
+}
+
+TEST(SoundDevice, DroppedUnitClosesItsDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const Uint32 before = SDL_WasInit(SDL_INIT_AUDIO);
+    {
+        Sound sound;
+        EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    }
+    // The unit released its hold on the audio subsystem without a stop().
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), before);
 }
 
 // ---- in the Motherboard ------------------------------------------------------
