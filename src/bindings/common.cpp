@@ -36,6 +36,14 @@ void bridge_log(const char *logger, int level, const char *message) {
     }
 }
 
+// An engine error as the current Python error; an empty message raises the bare type.
+void set_engine_error(const Error &e) {
+    if (*e.what() == '\0')
+        PyErr_SetNone(exception_type(e.type()));
+    else
+        PyErr_SetString(exception_type(e.type()), e.what());
+}
+
 // Turns the exception in flight into the current Python error.
 void set_python_error_from_current() {
     try {
@@ -43,7 +51,7 @@ void set_python_error_from_current() {
     } catch (nb::python_error &e) {
         e.restore();
     } catch (const Error &e) {
-        PyErr_SetString(exception_type(e.type()), e.what());
+        set_engine_error(e);
     } catch (const nb::builtin_exception &e) {
         // nanobind's own typed errors: let nanobind set them.
         PyObject *t = PyExc_RuntimeError;
@@ -116,7 +124,7 @@ void init_module(nb::module_ &) {
         try {
             std::rethrow_exception(p);
         } catch (const Error &e) {
-            PyErr_SetString(exception_type(e.type()), e.what());
+            set_engine_error(e);
         }
     });
     // Every level change in Python's logging clears the manager's cache: start a
