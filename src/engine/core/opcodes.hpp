@@ -611,39 +611,40 @@ template <int LENGTH, class Bus> ZEMNO_HOT_INLINE int operand(CPU<Bus> &c) noexc
     }
 }
 
-template <class Bus> using Handler = uint8_t (*)(CPU<Bus> &) noexcept;
-
-// One entry per code: the operand read (high byte first) and the code's named operation.
-template <class Bus> inline constexpr std::array<Handler<Bus>, 512> DISPATCH = [] {
-    std::array<Handler<Bus>, 512> t{};
-    for (auto &entry : t) entry = [](CPU<Bus> &cpu) noexcept { return no_opcode(cpu); };
-#define ZEMNO_ENTRY_NO_OPERAND(NAME, HEX)                                                                    \
-    t[0x##HEX] = [](CPU<Bus> &cpu) noexcept { return NAME##_##HEX(cpu); };
-#define ZEMNO_ENTRY_OPERAND(NAME, HEX)                                                                       \
-    t[0x##HEX] = [](CPU<Bus> &cpu) noexcept {                                                                \
-        return NAME##_##HEX(cpu, operand<OPCODE_LENGTHS[0x##HEX]>(cpu));                                     \
-    };
-    ZEMNO_OPCODES_NO_OPERAND(ZEMNO_ENTRY_NO_OPERAND)
-    ZEMNO_OPCODES_OPERAND(ZEMNO_ENTRY_OPERAND)
-#undef ZEMNO_ENTRY_NO_OPERAND
-#undef ZEMNO_ENTRY_OPERAND
-    t[0xCB] = [](CPU<Bus> &cpu) noexcept -> uint8_t {
-        try {
-            return PREFIX_CB(cpu);
-        } catch (...) {
-            host::report_current_exception(CONTEXT_EXECUTE_OPCODE);
-            return 0;
-        }
-    };
-    return t;
-}();
+// The bare prefix reached through dispatch: reported, nothing changes.
+template <class Bus> [[gnu::cold, gnu::noinline]] uint8_t prefix_cb_entry(CPU<Bus> &cpu) noexcept {
+    try {
+        return PREFIX_CB(cpu);
+    } catch (...) {
+        host::report_current_exception(CONTEXT_EXECUTE_OPCODE);
+        return 0;
+    }
+}
 
 } // namespace opcodes::detail
 
 // Runs one code: 0 for an undefined code (nothing changes) or a code above 0x1FF.
+// A switch rather than a table of pointers: every operation inlines into the
+// caller's loop, so registers and the bus stay in one frame.
 template <class Bus> ZEMNO_HOT_INLINE uint8_t execute_opcode(CPU<Bus> &cpu, uint16_t code) noexcept {
-    if (code > 0x1FF) return 0;
-    return opcodes::detail::DISPATCH<Bus>[code](cpu);
+    using namespace opcodes;
+    using opcodes::detail::operand;
+    switch (code) {
+#define ZEMNO_CASE_NO_OPERAND(NAME, HEX)                                                                     \
+    case 0x##HEX:                                                                                            \
+        return NAME##_##HEX(cpu);
+#define ZEMNO_CASE_OPERAND(NAME, HEX)                                                                        \
+    case 0x##HEX:                                                                                            \
+        return NAME##_##HEX(cpu, operand<OPCODE_LENGTHS[0x##HEX]>(cpu));
+        ZEMNO_OPCODES_NO_OPERAND(ZEMNO_CASE_NO_OPERAND)
+        ZEMNO_OPCODES_OPERAND(ZEMNO_CASE_OPERAND)
+#undef ZEMNO_CASE_NO_OPERAND
+#undef ZEMNO_CASE_OPERAND
+    case 0xCB:
+        return opcodes::detail::prefix_cb_entry(cpu);
+    default:
+        return no_opcode(cpu);
+    }
 }
 
 } // namespace zemno::core
