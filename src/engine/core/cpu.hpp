@@ -104,20 +104,26 @@ template <class Bus> class CPU {
         return false;
     }
 
-    ZEMNO_HOT_INLINE int8_t fetch_execute(int64_t pc) noexcept {
+    ZEMNO_HOT_INLINE int8_t fetch_execute(int64_t pc) noexcept { return fetch_execute_as(pc, profiling); }
+
+    // `count_hits` is `profiling`, passed in so that a loop can test it once.
+    ZEMNO_HOT_INLINE int8_t fetch_execute_as(int64_t pc, bool count_hits) noexcept {
         uint16_t code = vostra.getitem(static_cast<uint16_t>(pc & 0xFFFF));
         if (code == 0xCB) code = 0x100 + vostra.getitem(static_cast<uint16_t>((pc + 1) & 0xFFFF));
-        if (profiling) ++hitrate[code];
+        if (count_hits) ++hitrate[code];
         if (code > 0x1FF) __builtin_unreachable(); // lets dispatch drop its range test
         return static_cast<int8_t>(execute_opcode(*this, code));
     }
 
     // Cycles of the instruction run, -1 while halted, 0 on an undefined code
     // (the cycle loop must count that as a minimum step to make progress).
-    ZEMNO_HOT_INLINE int step() noexcept {
+    ZEMNO_HOT_INLINE int step() noexcept { return step_as(profiling); }
+
+    // step() with `profiling` passed in (see fetch_execute_as).
+    ZEMNO_HOT_INLINE int step_as(bool count_hits) noexcept {
         if ((interrupt_master_enable | halted) && !_interrupts_and_halt()) [[unlikely]]
             return -1;
-        return fetch_execute(PC);
+        return fetch_execute_as(PC, count_hits);
     }
 
     // Polls interrupts and settles HALT; false while the CPU stays halted.

@@ -288,30 +288,39 @@ int Motherboard::undefined_opcode_step() noexcept {
     return UNDEFINED_OPCODE_CYCLES;
 }
 
-void Motherboard::run_cycles(int cycles) noexcept {
-    // A local budget: the compiler keeps it in a register across the CPU's bus calls.
-    int32_t remaining = cycles_remaining + cycles;
+// Neither flag changes inside run_cycles, so each of the four loops tests them once.
+template <bool PROFILING, bool SOUND> int32_t Motherboard::run_cycles_as(int32_t remaining) noexcept {
     while (remaining > 0) {
-        int c = cpu.step();
+        int c = cpu.step_as(PROFILING);
         if (c <= 0) [[unlikely]] {
             if (c < 0) {
                 // Halted: only the timer can wake the CPU inside this call, so jump
                 // to its next overflow or to the end of the budget.
                 c = static_cast<int>(
                     std::min<uint64_t>(timer.cycles_to_interrupt(), static_cast<uint64_t>(remaining)));
-                if (cpu.profiling)
+                if (PROFILING)
                     cpu.hitrate[HALT_OPCODE] += c / 4;
             } else {
                 c = undefined_opcode_step();
             }
         }
-        if (sound_enabled)
+        if (SOUND)
             sound->clock += c;
         remaining -= c;
-        if (timer.advance(c))
+        if (timer.advance(c)) [[unlikely]]
             cpu.request_interrupt(TIMER);
     }
-    cycles_remaining = remaining;
+    return remaining;
+}
+
+void Motherboard::run_cycles(int cycles) noexcept {
+    // A local budget: the compiler keeps it in a register across the CPU's bus calls.
+    const int32_t remaining = cycles_remaining + cycles;
+    if (cpu.profiling)
+        cycles_remaining = sound_enabled ? run_cycles_as<true, true>(remaining) : run_cycles_as<true, false>(remaining);
+    else
+        cycles_remaining =
+            sound_enabled ? run_cycles_as<false, true>(remaining) : run_cycles_as<false, false>(remaining);
 }
 
 void Motherboard::tickframe() noexcept {

@@ -181,6 +181,8 @@ class Motherboard {
     uint8_t get_io(uint16_t address) noexcept;
     void set_io(uint16_t address, uint8_t value) noexcept;
     int undefined_opcode_step() noexcept;
+    // The cycle loop of run_cycles; returns the budget left.
+    template <bool PROFILING, bool SOUND> int32_t run_cycles_as(int32_t remaining) noexcept;
 
     // Both may throw what the stream throws (a Python stream's error).
     void write_blocks(utils::IntIOInterface &f, bool &ok);
