@@ -28,8 +28,11 @@ class Timer {
     bool advance(int64_t cycles) noexcept {
         const auto c = static_cast<uint32_t>(cycles);
         const auto t = static_cast<uint16_t>(DIV_counter + c);
-        DIV = (DIV + (t >> 8)) & 0xFF;
-        DIV_counter = t & 0xFF;
+        DIV_counter = t;
+        if (t > 0xFF) [[unlikely]] { // DIV changes only every 256 cycles
+            DIV = (DIV + (t >> 8)) & 0xFF;
+            DIV_counter = t & 0xFF;
+        }
         if (!(TAC & TAC_ENABLE))
             return false;
         TIMA_counter = static_cast<uint16_t>(TIMA_counter + c);
