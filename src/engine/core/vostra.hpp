@@ -93,23 +93,28 @@ class Motherboard {
     Motherboard &operator=(const Motherboard &) = delete;
 
     // ---- bus ----------------------------------------------------------------
-    // Plain memory through page pointers; everything else out of line.
-    // High RAM, IF and IE come first: the CPU polls IF and IE before every
-    // instruction while interrupts are enabled, and constant addresses fold.
+    // Plain memory through page pointers; everything else out of line. Page 0xF
+    // never has a pointer, so 0xFF00-0xFFFF is tested only after the page lookup
+    // misses, except for constant addresses (the CPU's IF and IE polls), which fold.
     uint8_t getitem(uint16_t address) noexcept {
-        if (address >= 0xFF00) [[unlikely]] {
+        if (!(__builtin_constant_p(address) && address >= 0xFF00))
+            if (const uint8_t *page = read_pages_[address >> 12]) [[likely]]
+                return page[address & 0xFFF];
+        if (address >= 0xFF00) {
             if (address >= 0xFF80)
                 return address == 0xFFFF ? ram.interrupt_register[0] : ram.internal_ram1[address - 0xFF80];
             if (address == cpu::IF_ADDRESS)
                 return ram.io_ports[cpu::IF_ADDRESS - 0xFF00];
-            return getitem_slow(address);
         }
-        if (const uint8_t *page = read_pages_[address >> 12]) [[likely]]
-            return page[address & 0xFFF];
         return getitem_slow(address);
     }
     void setitem(uint16_t address, uint8_t value) noexcept {
-        if (address >= 0xFF00) [[unlikely]] {
+        if (!(__builtin_constant_p(address) && address >= 0xFF00))
+            if (uint8_t *page = write_pages_[address >> 12]) [[likely]] {
+                page[address & 0xFFF] = value;
+                return;
+            }
+        if (address >= 0xFF00) {
             if (address >= 0xFF80) {
                 (address == 0xFFFF ? ram.interrupt_register[0] : ram.internal_ram1[address - 0xFF80]) = value;
                 return;
@@ -118,11 +123,6 @@ class Motherboard {
                 ram.io_ports[cpu::IF_ADDRESS - 0xFF00] = value;
                 return;
             }
-            return setitem_slow(address, value);
-        }
-        if (uint8_t *page = write_pages_[address >> 12]) [[likely]] {
-            page[address & 0xFFF] = value;
-            return;
         }
         setitem_slow(address, value);
     }
