@@ -56,6 +56,8 @@ void log_state_loaded(int A, int F, int B, int C, int D, int E, int HL, int SP, 
 
 template <class Bus> class CPU;
 template <class Bus> inline uint8_t execute_opcode(CPU<Bus> &cpu, uint16_t code) noexcept;
+template <class Bus> inline uint8_t execute_base(CPU<Bus> &cpu, uint8_t code) noexcept;
+template <class Bus> inline uint8_t execute_prefixed(CPU<Bus> &cpu, uint8_t code) noexcept;
 
 template <class Bus> class CPU {
   public:
@@ -108,11 +110,14 @@ template <class Bus> class CPU {
 
     // `count_hits` is `profiling`, passed in so that a loop can test it once.
     ZEMNO_HOT_INLINE int8_t fetch_execute_as(int64_t pc, bool count_hits) noexcept {
-        uint16_t code = vostra.getitem(static_cast<uint16_t>(pc & 0xFFFF));
-        if (code == 0xCB) code = 0x100 + vostra.getitem(static_cast<uint16_t>((pc + 1) & 0xFFFF));
-        if (count_hits) ++hitrate[code];
-        if (code > 0x1FF) __builtin_unreachable(); // lets dispatch drop its range test
-        return static_cast<int8_t>(execute_opcode(*this, code));
+        const uint8_t code = vostra.getitem(static_cast<uint16_t>(pc & 0xFFFF));
+        if (code != 0xCB) [[likely]] {
+            if (count_hits) ++hitrate[code];
+            return static_cast<int8_t>(execute_base(*this, code));
+        }
+        const uint8_t suffix = vostra.getitem(static_cast<uint16_t>((pc + 1) & 0xFFFF));
+        if (count_hits) ++hitrate[0x100 + suffix];
+        return static_cast<int8_t>(execute_prefixed(*this, suffix));
     }
 
     // Cycles of the instruction run, -1 while halted, 0 on an undefined code

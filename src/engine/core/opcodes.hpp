@@ -163,7 +163,7 @@ inline constexpr std::array<std::string_view, 512> CPU_COMMANDS = [] {
 // Every defined code as X(first word of its mnemonic, code in upper-case hex);
 // the name of its operation is the two joined by an underscore.
 // Codes without an operand (PREFIX_CB, which only raises, is listed apart):
-#define ZEMNO_OPCODES_NO_OPERAND(X)                                                                          \
+#define ZEMNO_OPCODES_BASE_NO_OPERAND(X)                                                                          \
     X(NOP, 00) X(LD, 02) X(INC, 03) X(INC, 04) X(DEC, 05) X(RLCA, 07) X(ADD, 09) X(LD, 0A) \
     X(DEC, 0B) X(INC, 0C) X(DEC, 0D) X(RRCA, 0F) X(LD, 12) X(INC, 13) X(INC, 14) X(DEC, 15) \
     X(RLA, 17) X(ADD, 19) X(LD, 1A) X(DEC, 1B) X(INC, 1C) X(DEC, 1D) X(RRA, 1F) X(LD, 22) \
@@ -189,7 +189,10 @@ inline constexpr std::array<std::string_view, 512> CPU_COMMANDS = [] {
     X(RST, C7) X(RET, C8) X(RET, C9) X(RST, CF) X(RET, D0) X(POP, D1) X(PUSH, D5) X(RST, D7) \
     X(RET, D8) X(RETI, D9) X(RST, DF) X(POP, E1) X(LD, E2) X(PUSH, E5) X(RST, E7) X(JP, E9) \
     X(RST, EF) X(POP, F1) X(LD, F2) X(DI, F3) X(PUSH, F5) X(RST, F7) X(LD, F9) X(EI, FB) \
-    X(RST, FF) X(RLC, 100) X(RLC, 101) X(RLC, 102) X(RLC, 103) X(RLC, 104) X(RLC, 105) X(RLC, 106) \
+    X(RST, FF)
+// The CB page, all of it defined:
+#define ZEMNO_OPCODES_PREFIXED(X)                                                                            \
+    X(RLC, 100) X(RLC, 101) X(RLC, 102) X(RLC, 103) X(RLC, 104) X(RLC, 105) X(RLC, 106) \
     X(RLC, 107) X(RRC, 108) X(RRC, 109) X(RRC, 10A) X(RRC, 10B) X(RRC, 10C) X(RRC, 10D) X(RRC, 10E) \
     X(RRC, 10F) X(RL, 110) X(RL, 111) X(RL, 112) X(RL, 113) X(RL, 114) X(RL, 115) X(RL, 116) \
     X(RL, 117) X(RR, 118) X(RR, 119) X(RR, 11A) X(RR, 11B) X(RR, 11C) X(RR, 11D) X(RR, 11E) \
@@ -222,6 +225,7 @@ inline constexpr std::array<std::string_view, 512> CPU_COMMANDS = [] {
     X(SET, 1EF) X(SET, 1F0) X(SET, 1F1) X(SET, 1F2) X(SET, 1F3) X(SET, 1F4) X(SET, 1F5) X(SET, 1F6) \
     X(SET, 1F7) X(SET, 1F8) X(SET, 1F9) X(SET, 1FA) X(SET, 1FB) X(SET, 1FC) X(SET, 1FD) X(SET, 1FE) \
     X(SET, 1FF)
+#define ZEMNO_OPCODES_NO_OPERAND(X) ZEMNO_OPCODES_BASE_NO_OPERAND(X) ZEMNO_OPCODES_PREFIXED(X)
 // Codes of length 2 and 3, whose operation takes the operand:
 #define ZEMNO_OPCODES_OPERAND(X)                                                                             \
     X(LD, 01) X(LD, 06) X(LD, 08) X(LD, 0E) X(STOP, 10) X(LD, 11) X(LD, 16) X(JR, 18) \
@@ -623,28 +627,65 @@ template <class Bus> [[gnu::cold, gnu::noinline]] uint8_t prefix_cb_entry(CPU<Bu
 
 } // namespace opcodes::detail
 
-// Runs one code: 0 for an undefined code (nothing changes) or a code above 0x1FF.
-// A switch rather than a table of pointers: every operation inlines into the
-// caller's loop, so registers and the bus stay in one frame.
-template <class Bus> ZEMNO_HOT_INLINE uint8_t execute_opcode(CPU<Bus> &cpu, uint16_t code) noexcept {
-    using namespace opcodes;
-    using opcodes::detail::operand;
-    switch (code) {
+// The codes without an operation (the bare prefix aside).
+#define ZEMNO_OPCODES_UNDEFINED(X) X(D3) X(DB) X(DD) X(E3) X(E4) X(EB) X(EC) X(ED) X(F4) X(FC) X(FD)
+
+// Switches rather than a table of pointers: every operation inlines into the
+// caller's loop; with a case for each of the 256 values they need no range test.
 #define ZEMNO_CASE_NO_OPERAND(NAME, HEX)                                                                     \
-    case 0x##HEX:                                                                                            \
+    case 0x##HEX & 0xFF:                                                                                     \
         return NAME##_##HEX(cpu);
 #define ZEMNO_CASE_OPERAND(NAME, HEX)                                                                        \
     case 0x##HEX:                                                                                            \
-        return NAME##_##HEX(cpu, operand<OPCODE_LENGTHS[0x##HEX]>(cpu));
-        ZEMNO_OPCODES_NO_OPERAND(ZEMNO_CASE_NO_OPERAND)
+        return NAME##_##HEX(cpu, detail::operand<OPCODE_LENGTHS[0x##HEX]>(cpu));
+#define ZEMNO_CASE_UNDEFINED(HEX) case 0x##HEX:
+
+// Runs a code of the first page: 0 for an undefined one (nothing changes).
+template <class Bus> ZEMNO_HOT_INLINE uint8_t execute_base(CPU<Bus> &cpu, uint8_t code) noexcept {
+    using namespace opcodes;
+    switch (code) {
+        ZEMNO_OPCODES_BASE_NO_OPERAND(ZEMNO_CASE_NO_OPERAND)
         ZEMNO_OPCODES_OPERAND(ZEMNO_CASE_OPERAND)
+    case 0xCB:
+        return detail::prefix_cb_entry(cpu);
+        ZEMNO_OPCODES_UNDEFINED(ZEMNO_CASE_UNDEFINED)
+        break;
+    }
+    return no_opcode(cpu);
+}
+
+// Runs code 0x100 + `code` (the byte after the prefix).
+template <class Bus> ZEMNO_HOT_INLINE uint8_t execute_prefixed(CPU<Bus> &cpu, uint8_t code) noexcept {
+    using namespace opcodes;
+    switch (code) { ZEMNO_OPCODES_PREFIXED(ZEMNO_CASE_NO_OPERAND) }
+    __builtin_unreachable();
+}
+
 #undef ZEMNO_CASE_NO_OPERAND
 #undef ZEMNO_CASE_OPERAND
-    case 0xCB:
-        return opcodes::detail::prefix_cb_entry(cpu);
-    default:
-        return no_opcode(cpu);
-    }
+#undef ZEMNO_CASE_UNDEFINED
+
+// Runs one code: 0 for an undefined code (nothing changes) or a code above 0x1FF.
+template <class Bus> ZEMNO_HOT_INLINE uint8_t execute_opcode(CPU<Bus> &cpu, uint16_t code) noexcept {
+    if (code > 0x1FF) return 0;
+    return code < 0x100 ? execute_base(cpu, static_cast<uint8_t>(code))
+                        : execute_prefixed(cpu, static_cast<uint8_t>(code));
 }
+
+// Every code from 0 to 0x1FF has exactly one case in the two switches.
+static_assert([] {
+    int cases[512]{};
+#define ZEMNO_COUNT_CASE(NAME, HEX) ++cases[0x##HEX];
+#define ZEMNO_COUNT_UNDEFINED(HEX) ++cases[0x##HEX];
+    ZEMNO_OPCODES_NO_OPERAND(ZEMNO_COUNT_CASE)
+    ZEMNO_OPCODES_OPERAND(ZEMNO_COUNT_CASE)
+    ZEMNO_OPCODES_UNDEFINED(ZEMNO_COUNT_UNDEFINED)
+#undef ZEMNO_COUNT_CASE
+#undef ZEMNO_COUNT_UNDEFINED
+    ++cases[0xCB];
+    for (int n : cases)
+        if (n != 1) return false;
+    return true;
+}());
 
 } // namespace zemno::core
