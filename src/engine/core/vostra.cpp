@@ -291,6 +291,8 @@ int Motherboard::undefined_opcode_step() noexcept {
 // Neither flag changes inside run_cycles, so each of the four loops tests them once.
 template <bool PROFILING, bool SOUND> int32_t Motherboard::run_cycles_as(int32_t remaining) noexcept {
     while (remaining > 0) {
+        // The CPU's bus is this board: lets the compiler drop the reload of its reference.
+        if (&cpu.vostra != this) __builtin_unreachable();
         int c = cpu.step_as(PROFILING);
         if (c <= 0) [[unlikely]] {
             if (c < 0) {
