@@ -2,6 +2,7 @@
 // loads, ALU, 16-bit, stack, CB and branch instructions.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/cpu.hpp"
 #include "core/test_bus.hpp"
@@ -10,7 +11,8 @@ using zemno::core::CPU;
 
 namespace {
 
-constexpr long INSTRUCTIONS = 200'000'000;
+// Instructions per run; the first argument overrides it (a small count suits callgrind).
+long instructions = 200'000'000;
 
 void load_program(FlatBus &bus) {
     // clang-format off
@@ -59,18 +61,19 @@ void load_program(FlatBus &bus) {
 
     long cycles = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (long i = 0; i < INSTRUCTIONS; ++i) cycles += cpu.step();
+    for (long i = 0; i < instructions; ++i) cycles += cpu.step();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::printf("cpu (IME %s): %ld instructions, %ld cycles in %.3f s: %.1f M instr/s (%.1f emulated MHz)\n",
-                ime ? "on" : "off", INSTRUCTIONS, cycles, seconds, INSTRUCTIONS / seconds / 1e6,
+                ime ? "on" : "off", instructions, cycles, seconds, instructions / seconds / 1e6,
                 cycles / seconds / 1e6);
     return cpu.A;
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    if (argc > 1) instructions = std::atol(argv[1]);
     const int a = run(false) + run(true);
     return a == 0x1234; // keep the results observable
 }
