@@ -86,7 +86,8 @@ void Motherboard::refresh_pages() noexcept {
     for (int i = 0; i < 2; ++i) {
         read_pages_[0xC + i] = write_pages_[0xC + i] = ram.internal_ram0.data() + 0x1000 * i;
     }
-    // 0xE000-0xEFFF echoes 0xC000-0xCFFF; the rest of the echo shares page 0xF with I/O.
+    // 0xE000-0xEFFF echoes 0xC000-0xCFFF; the rest of the echo shares page 0xF with
+    // I/O, which must never get a pointer: getitem/setitem test the page first.
     read_pages_[0xE] = write_pages_[0xE] = ram.internal_ram0.data();
 }
 
