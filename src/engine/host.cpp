@@ -47,6 +47,13 @@ void reset() noexcept {
 unsigned generation() noexcept { return current_generation; }
 void new_generation() noexcept { ++current_generation; }
 const Bridge &bridge() noexcept { return current; }
+
+namespace {
+// Without a host, references count nothing.
+ObjectHooks current_hooks{[](void *) {}, [](void *) {}};
+} // namespace
+void install_object_hooks(const ObjectHooks &hooks) noexcept { current_hooks = hooks; }
+const ObjectHooks &object_hooks() noexcept { return current_hooks; }
 bool installed() noexcept { return current.log != STDERR_BRIDGE.log; }
 
 bool enabled(const char *logger, int level) noexcept { return current.enabled(logger, level); }

@@ -3,6 +3,7 @@
 // cannot reach a caller. The bindings install a bridge to Python; without
 // one, warnings and errors go to stderr.
 #include <cstdarg>
+#include <utility>
 
 namespace zemno::host {
 
@@ -33,6 +34,45 @@ void vlogf(const char *logger, int level, const char *fmt, va_list args) noexcep
 
 // Report the exception being handled; call only inside a catch block.
 void report_current_exception(const char *context) noexcept;
+
+// How the host counts references to its objects; the bindings install Python's.
+struct ObjectHooks {
+    void (*retain)(void *object);
+    void (*release)(void *object);
+};
+void install_object_hooks(const ObjectHooks &hooks) noexcept;
+const ObjectHooks &object_hooks() noexcept;
+
+// A counted reference to a host object (a Python object) that the engine keeps
+// for the host but never looks into: a plug-in's front and options, say.
+class Ref {
+  public:
+    Ref() noexcept = default;
+    // Takes a new reference to `object` (may be null).
+    explicit Ref(void *object) noexcept : object_(object) {
+        if (object_) object_hooks().retain(object_);
+    }
+    Ref(const Ref &other) noexcept : Ref(other.object_) {}
+    Ref(Ref &&other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+    Ref &operator=(Ref other) noexcept {
+        std::swap(object_, other.object_);
+        return *this;
+    }
+    ~Ref() { reset(); }
+
+    void *get() const noexcept { return object_; }
+    explicit operator bool() const noexcept { return object_ != nullptr; }
+    // Drops the reference; the object is released after the field is cleared,
+    // so a finaliser that looks at this field again sees it empty.
+    void reset() noexcept {
+        void *old = object_;
+        object_ = nullptr;
+        if (old) object_hooks().release(old);
+    }
+
+  private:
+    void *object_ = nullptr;
+};
 
 } // namespace zemno::host
 

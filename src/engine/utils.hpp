@@ -143,4 +143,35 @@ enum WindowEventCode : int {
     WINDOW_EVENT_COUNT
 };
 
+// One input or command event. Mouse events (`WindowEventMouse` for scripts,
+// code _INTERNAL_MOUSE) also carry the window and the pointer; the others keep -1.
+struct WindowEvent {
+    int32_t event = PASS;
+    bool mouse = false;
+    int32_t window_id = -1;
+    int32_t mouse_x = -1;
+    int32_t mouse_y = -1;
+    int32_t mouse_button = -1;
+
+    constexpr WindowEvent() = default;
+    constexpr WindowEvent(int32_t code) : event(code) {}
+    static constexpr WindowEvent mouse_event(int32_t code, int32_t window_id, int32_t x, int32_t y,
+                                             int32_t button) {
+        WindowEvent e(code);
+        e.mouse = true;
+        e.window_id = window_id;
+        e.mouse_x = x;
+        e.mouse_y = y;
+        e.mouse_button = button;
+        return e;
+    }
+    // An event and a bare code compare equal when the codes do.
+    constexpr bool operator==(int32_t code) const { return event == code; }
+    constexpr bool operator==(const WindowEvent &other) const { return event == other.event; }
+};
+
+// The events of one frame, as the plug-ins and the front pass them on. Lists
+// are reused from frame to frame, so handling events allocates nothing.
+using EventList = std::vector<WindowEvent>;
+
 } // namespace zemno::utils

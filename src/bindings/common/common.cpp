@@ -120,6 +120,8 @@ std::string obj_type_name(nb::handle obj) { return Py_TYPE(obj.ptr())->tp_name; 
 void init_module(nb::module_ &) {
     if (host::installed()) return;
     host::install(PYTHON_BRIDGE);
+    host::install_object_hooks({[](void *o) { Py_INCREF(static_cast<PyObject *>(o)); },
+                                [](void *o) { Py_DECREF(static_cast<PyObject *>(o)); }});
     nb::register_exception_translator([](const std::exception_ptr &p, void *) {
         try {
             std::rethrow_exception(p);

@@ -30,6 +30,16 @@ PyObject *exception_type(ErrorType type) noexcept;
 // Qualified type name of an object, as the messages show it.
 std::string obj_type_name(nb::handle obj);
 
+// ---- host references ---------------------------------------------------------
+
+// The Python object behind an engine reference (None for an empty one).
+inline nb::handle py(const host::Ref &ref) noexcept {
+    return ref ? nb::handle(static_cast<PyObject *>(ref.get())) : nb::none();
+}
+inline nb::object py_object(const host::Ref &ref) { return nb::borrow(py(ref)); }
+// A new engine reference to `obj`; None is kept as None, not as empty.
+inline host::Ref ref(nb::handle obj) noexcept { return host::Ref(obj.ptr()); }
+
 // ---- converters -----------------------------------------------------------
 
 inline constexpr const char *MSG_INTEGER_REQUIRED = "an integer is required";
