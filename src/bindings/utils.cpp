@@ -1,135 +1,17 @@
 // zemno.utils: window events, the save-state byte stream, STATE_VERSION, color_code.
 #include "common.hpp"
-
-#include <nanobind/trampoline.h>
-
-#include <vector>
+#include "events.hpp"
+#include "streams.hpp"
 
 #include "utils.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
+using zemno::bind::IntIOWrapper;
+using zemno::bind::PyIntIOInterface;
+using zemno::bind::WindowEventMouse;
 using zemno::utils::IntIOInterface;
-
-namespace {
-
-struct WindowEvent {
-    int event;
-};
-
-struct WindowEventMouse : WindowEvent {
-    int window_id, mouse_x, mouse_y, mouse_button;
-};
-
-int event_code_of(nb::handle other, bool &ok) {
-    ok = true;
-    if (nb::isinstance<WindowEvent>(other)) return nb::cast<WindowEvent &>(other).event;
-    if (PyLong_Check(other.ptr())) {
-        int overflow = 0;
-        long long v = PyLong_AsLongLongAndOverflow(other.ptr(), &overflow);
-        if (!overflow && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
-    }
-    ok = false;
-    return 0;
-}
-
-class PyIntIOInterface : public IntIOInterface {
-  public:
-    NB_TRAMPOLINE(IntIOInterface, 5);
-    int64_t write(uint8_t byte) override { NB_OVERRIDE_PURE(write, byte); }
-    uint8_t read() override { NB_OVERRIDE_PURE(read); }
-    bool failed() override { NB_OVERRIDE(failed); }
-    void flush() override { NB_OVERRIDE(flush); }
-    uint16_t read_16bit() override { NB_OVERRIDE(read_16bit); }
-};
-
-// A buffered stream over a Python file-like object: bytes move to and from
-// the object in blocks, so a whole machine state costs a few Python calls.
-class IntIOWrapper : public IntIOInterface {
-  public:
-    static constexpr size_t BLOCK = 1 << 16;
-
-    explicit IntIOWrapper(nb::object file) : file_(std::move(file)) {}
-    ~IntIOWrapper() override {
-        if (out_.empty() || !Py_IsInitialized()) return;
-        try {
-            flush_writes();
-        } catch (nb::python_error &e) {
-            e.discard_as_unraisable("zemno.utils.IntIOWrapper.__del__");
-        } catch (...) {
-        }
-    }
-
-    int64_t write(uint8_t byte) override {
-        if (in_pos_ < in_.size()) give_back_reads();
-        out_.push_back(byte);
-        if (out_.size() >= BLOCK) flush_writes();
-        return 1;
-    }
-
-    uint8_t read() override {
-        if (in_pos_ >= in_.size() && !refill()) {
-            failed_ = true;
-            return 0;
-        }
-        return in_[in_pos_++];
-    }
-
-    bool failed() override { return failed_; }
-
-    void flush() override {
-        flush_writes();
-        give_back_reads();
-        nb::object fl = nb::getattr(file_, "flush", nb::none());
-        if (!fl.is_none()) fl();
-    }
-
-    nb::object file() const { return file_; }
-
-  private:
-    void flush_writes() {
-        if (out_.empty()) return;
-        nb::bytes chunk(out_.data(), out_.size());
-        out_.clear();
-        try {
-            file_.attr("write")(chunk);
-        } catch (...) {
-            failed_ = true;
-            throw;
-        }
-    }
-
-    bool refill() {
-        flush_writes();
-        nb::object data = file_.attr("read")(BLOCK);
-        Py_buffer view;
-        if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_SIMPLE) != 0) throw nb::python_error();
-        const auto *p = static_cast<const uint8_t *>(view.buf);
-        in_.assign(p, p + view.len);
-        PyBuffer_Release(&view);
-        in_pos_ = 0;
-        return !in_.empty();
-    }
-
-    // Leaves the file positioned after the last byte actually consumed.
-    void give_back_reads() {
-        size_t unread = in_.size() - in_pos_;
-        in_.clear();
-        in_pos_ = 0;
-        if (unread == 0) return;
-        nb::object seekable = nb::getattr(file_, "seekable", nb::none());
-        if (!seekable.is_none() && zemno::bind::to_bool(seekable()))
-            file_.attr("seek")(-static_cast<long long>(unread), 1);
-    }
-
-    nb::object file_;
-    std::vector<uint8_t> out_;
-    std::vector<uint8_t> in_;
-    size_t in_pos_ = 0;
-    bool failed_ = false;
-};
-
-} // namespace
+using zemno::utils::WindowEvent;
 
 NB_MODULE(utils, m) {
     zemno::bind::init_module(m);
@@ -137,20 +19,18 @@ NB_MODULE(utils, m) {
 
     auto window_event = nb::class_<WindowEvent>(m, "WindowEvent", "An input or command event with one code.");
     window_event
-        .def("__init__", [](WindowEvent *self, nb::handle code) { new (self) WindowEvent{zb::to_int<int32_t>(code)}; },
+        .def("__init__", [](WindowEvent *self, nb::handle code) { new (self) WindowEvent(zb::to_int<int32_t>(code)); },
              "event"_a)
         .def("__eq__",
              [](const WindowEvent &self, nb::handle other) -> nb::object {
-                 bool ok;
-                 int code = event_code_of(other, ok);
-                 if (!ok) return nb::borrow(Py_NotImplemented);
+                 int32_t code;
+                 if (!zb::event_code(other, code)) return nb::borrow(Py_NotImplemented);
                  return nb::bool_(code == self.event);
              })
         .def("__ne__",
              [](const WindowEvent &self, nb::handle other) -> nb::object {
-                 bool ok;
-                 int code = event_code_of(other, ok);
-                 if (!ok) return nb::borrow(Py_NotImplemented);
+                 int32_t code;
+                 if (!zb::event_code(other, code)) return nb::borrow(Py_NotImplemented);
                  return nb::bool_(code != self.event);
              })
         .def("__hash__", [](const WindowEvent &self) { return nb::hash(nb::int_(self.event)); })
@@ -179,11 +59,9 @@ NB_MODULE(utils, m) {
         "__init__",
         [](WindowEventMouse *self, nb::handle code, nb::handle window_id, nb::handle mouse_x, nb::handle mouse_y,
            nb::handle mouse_button) {
-            new (self) WindowEventMouse{{zb::to_int<int32_t>(code)},
-                                        zb::to_int<int32_t>(window_id),
-                                        zb::to_int<int32_t>(mouse_x),
-                                        zb::to_int<int32_t>(mouse_y),
-                                        zb::to_int<int32_t>(mouse_button)};
+            new (self) WindowEventMouse(WindowEvent::mouse_event(
+                zb::to_int<int32_t>(code), zb::to_int<int32_t>(window_id), zb::to_int<int32_t>(mouse_x),
+                zb::to_int<int32_t>(mouse_y), zb::to_int<int32_t>(mouse_button)));
         },
         "event"_a, "window_id"_a = -1, "mouse_x"_a = -1, "mouse_y"_a = -1, "mouse_button"_a = -1);
     zb::def_uint_member(mouse, "window_id", &WindowEventMouse::window_id);

@@ -1,0 +1,65 @@
+#pragma once
+// The save-state stream for scripts: a trampoline so that Python classes can be
+// streams, and IntIOWrapper, which adapts a Python file-like object.
+#include "common.hpp"
+
+#include <nanobind/trampoline.h>
+
+#include <vector>
+
+#include "utils.hpp"
+
+namespace zemno::bind {
+
+class PyIntIOInterface : public utils::IntIOInterface {
+  public:
+    NB_TRAMPOLINE(utils::IntIOInterface);
+    int64_t write(uint8_t byte) override { NB_OVERRIDE_PURE(write, byte); }
+    uint8_t read() override { NB_OVERRIDE_PURE(read); }
+    bool failed() override { NB_OVERRIDE(failed); }
+    void flush() override { NB_OVERRIDE(flush); }
+    uint16_t read_16bit() override { NB_OVERRIDE(read_16bit); }
+};
+
+// A buffered stream over a Python file-like object: bytes move to and from
+// the object in blocks, so a whole machine state costs a few Python calls.
+// Reads that went ahead of the consumer are given back (by seeking) before a
+// write and on flush, so the object's position is where the stream stopped.
+class IntIOWrapper : public utils::IntIOInterface {
+  public:
+    static constexpr size_t BLOCK = 1 << 16;
+
+    explicit IntIOWrapper(nb::object file) : file_(std::move(file)) {}
+    ~IntIOWrapper() override;
+
+    int64_t write(uint8_t byte) override {
+        if (in_pos_ < in_.size()) give_back_reads();
+        out_.push_back(byte);
+        if (out_.size() >= BLOCK) flush_writes();
+        return 1;
+    }
+    uint8_t read() override {
+        if (in_pos_ >= in_.size() && !refill()) {
+            failed_ = true;
+            return 0;
+        }
+        return in_[in_pos_++];
+    }
+    bool failed() override { return failed_; }
+    void flush() override;
+
+    nb::object file() const { return file_; }
+
+  private:
+    void flush_writes();
+    bool refill();
+    void give_back_reads();
+
+    nb::object file_;
+    std::vector<uint8_t> out_;
+    std::vector<uint8_t> in_;
+    size_t in_pos_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace zemno::bind
