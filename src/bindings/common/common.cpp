@@ -117,6 +117,8 @@ void raise(PyObject *type, const std::string &message) {
 
 std::string obj_type_name(nb::handle obj) { return Py_TYPE(obj.ptr())->tp_name; }
 
+void set_error_from_current() noexcept { set_python_error_from_current(); }
+
 void init_module(nb::module_ &) {
     if (host::installed()) return;
     host::install(PYTHON_BRIDGE);

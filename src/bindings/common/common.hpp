@@ -27,6 +27,10 @@ PyObject *exception_type(ErrorType type) noexcept;
 // Raise a Python exception of `type` with `message` (as a C++ exception nanobind passes on).
 [[noreturn]] void raise(PyObject *type, const std::string &message);
 
+// Turns the C++ exception in flight into the current Python error; call only in
+// a catch block (for C slots such as tp_new, which return NULL on error).
+void set_error_from_current() noexcept;
+
 // Qualified type name of an object, as the messages show it.
 std::string obj_type_name(nb::handle obj);
 

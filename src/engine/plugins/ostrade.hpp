@@ -35,8 +35,9 @@ class ZemnoPlugin {
     virtual ~ZemnoPlugin() = default;
 
     // The contract, in the order of the table.
-    // Edits the frame's events in place: what is left is what the next plug-in sees.
-    virtual void handle_events(utils::EventList &events) { (void)events; }
+    // Returns the list the next plug-in receives: `events` itself (changed in
+    // place or not) or a list the plug-in owns, which leaves `events` as it was.
+    virtual utils::EventList &handle_events(utils::EventList &events) { return events; }
     virtual void post_tick() {}
     virtual std::string window_title() { return {}; }
     virtual void stop() {}
@@ -48,6 +49,20 @@ class ZemnoPlugin {
     host::Ref zemno_argv;
     // The machine behind `vostra_object`, or null when none was given.
     core::Motherboard *vostra = nullptr;
+
+    // The host references this plug-in holds, for the host's cycle collector:
+    // calls `visit` on each until one returns non-zero, and returns that.
+    using RefVisitor = int (*)(host::Ref &ref, void *context);
+    virtual int visit_refs(RefVisitor visit, void *context) {
+        for (host::Ref *r : {&zemno, &vostra_object, &zemno_argv})
+            if (int rc = visit(*r, context)) return rc;
+        return 0;
+    }
+    // Drops every host reference (the collector breaks a cycle through here).
+    virtual void clear_refs() noexcept {
+        visit_refs([](host::Ref &r, void *) { return r.reset(), 0; }, nullptr);
+        vostra = nullptr;
+    }
 };
 
 class ZemnoWindowPlugin : public ZemnoPlugin {
@@ -68,6 +83,15 @@ class ZemnoWindowPlugin : public ZemnoPlugin {
     bool enable_title = false;
     // The Motherboard's renderer, taken when the plug-in is created.
     core::Renderer *renderer = nullptr;
+
+    int visit_refs(RefVisitor visit, void *context) override {
+        if (int rc = visit(_scaledresolution, context)) return rc;
+        return ZemnoPlugin::visit_refs(visit, context);
+    }
+    void clear_refs() noexcept override {
+        ZemnoPlugin::clear_refs();
+        renderer = nullptr;
+    }
 };
 
 class ZemnoGameWrapper : public ZemnoPlugin {

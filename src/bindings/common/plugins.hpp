@@ -1,0 +1,193 @@
+#pragma once
+// What every plug-in module binds with: the trampolines through which Python
+// plug-ins override the contract, the creation stage that stores the front,
+// the Motherboard and the options before any __init__ runs, the enabled
+// dispatch that honours a script's override, and the window base's __init__.
+#include "common.hpp"
+#include "events.hpp"
+
+#include <nanobind/trampoline.h>
+
+#include <string>
+#include <type_traits>
+
+#include "core/vostra.hpp"
+#include "plugins/ostrade.hpp"
+
+namespace zemno::bind {
+
+using plugins::ZemnoGameWrapper;
+using plugins::ZemnoPlugin;
+using plugins::ZemnoWindowPlugin;
+
+// "<module>.<qualified name>" of an object's class, the prefix of its error contexts.
+std::string class_path(nb::handle obj);
+// Reports the exception in flight under "<class path>.<operation>"; call in a catch block.
+void report_plugin_error(nb::handle self, const char *operation) noexcept;
+
+// The object's answer to `enabled`, as the manager and the window base ask it:
+// a script's override is called (its errors reported under
+// CONTEXT_ENABLED, counting as false), else the C++ class answers.
+bool dispatch_enabled(nb::handle self);
+
+// The engine plug-in behind a script object.
+inline ZemnoPlugin &plugin_of(nb::handle self) { return *nb::inst_ptr<ZemnoPlugin>(self); }
+
+// ---- trampolines --------------------------------------------------------------
+
+// The body of a Python override of handle_events: the list it returns is
+// written back into `events` when it is the list it was given, else into `own`.
+utils::EventList &call_handle_events(nb::handle method, utils::EventList &events, utils::EventList &own);
+// A Python override of an operation without an error result: errors are reported.
+void call_reported(nb::handle self, nb::handle method, const char *operation) noexcept;
+std::string call_window_title(nb::handle method);
+bool call_frame_limiter(nb::handle self, nb::handle method, int32_t speed) noexcept;
+void call_set_title(nb::handle self, nb::handle method, const std::string &title) noexcept;
+
+#define ZEMNO_OVERRIDE_TICKET(name)                                                                          \
+    nanobind::detail::ticket nb_ticket(nb_trampoline, name, nanobind::detail::str_hash(name), false)
+#define ZEMNO_OVERRIDE_METHOD() nb_trampoline.base().attr(nb_ticket.key)
+
+template <class Base> class PyPlugin : public Base {
+  public:
+    NB_TRAMPOLINE(Base);
+
+    utils::EventList &handle_events(utils::EventList &events) override {
+        ZEMNO_OVERRIDE_TICKET("handle_events");
+        if (!nb_ticket.key.is_valid()) return Base::handle_events(events);
+        return call_handle_events(ZEMNO_OVERRIDE_METHOD(), events, returned_);
+    }
+    void post_tick() override {
+        ZEMNO_OVERRIDE_TICKET("post_tick");
+        if (!nb_ticket.key.is_valid()) return Base::post_tick();
+        call_reported(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), "post_tick");
+    }
+    std::string window_title() override {
+        ZEMNO_OVERRIDE_TICKET("window_title");
+        if (!nb_ticket.key.is_valid()) return Base::window_title();
+        return call_window_title(ZEMNO_OVERRIDE_METHOD());
+    }
+    void stop() override {
+        ZEMNO_OVERRIDE_TICKET("stop");
+        if (!nb_ticket.key.is_valid()) return Base::stop();
+        call_reported(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), "stop");
+    }
+
+  private:
+    utils::EventList returned_;
+};
+
+template <class Base> class PyWindowPlugin : public PyPlugin<Base> {
+  public:
+    using PyPlugin<Base>::PyPlugin;
+    using PyPlugin<Base>::nb_trampoline;
+
+    bool frame_limiter(int32_t speed) override {
+        ZEMNO_OVERRIDE_TICKET("frame_limiter");
+        if (!nb_ticket.key.is_valid()) return Base::frame_limiter(speed);
+        return call_frame_limiter(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), speed);
+    }
+    void set_title(const std::string &title) override {
+        ZEMNO_OVERRIDE_TICKET("set_title");
+        if (!nb_ticket.key.is_valid()) return Base::set_title(title);
+        call_set_title(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), title);
+    }
+};
+
+// ---- creation stage -------------------------------------------------------------
+
+// Checks and stores the three fields (and a window's renderer); throws TypeError.
+void store_plugin_fields(ZemnoPlugin &plugin, PyTypeObject *type, bool window, PyObject *args, PyObject *kwargs);
+int plugin_traverse(PyObject *self, visitproc visit, void *arg);
+int plugin_clear(PyObject *self);
+
+// tp_new of a plug-in class: builds T (Alias for a script's subclass, so that
+// its overrides are seen) and runs the creation stage.
+template <class T, class Alias> PyObject *plugin_new(PyTypeObject *type, PyObject *args, PyObject *kwargs) {
+    try {
+        nb::object self = nb::inst_alloc(nb::handle(reinterpret_cast<PyObject *>(type)));
+        void *storage = nb::inst_ptr<void>(self);
+        if (nb::type<T>().ptr() == reinterpret_cast<PyObject *>(type))
+            new (storage) T();
+        else
+            new (storage) Alias();
+        nb::inst_mark_ready(self);
+        store_plugin_fields(*nb::inst_ptr<T>(self), type, std::is_base_of_v<ZemnoWindowPlugin, T>, args, kwargs);
+        return self.release().ptr();
+    } catch (...) {
+        set_error_from_current();
+        return nullptr;
+    }
+}
+
+template <class T, class Alias> PyType_Slot *plugin_slots() {
+    static PyType_Slot slots[] = {{Py_tp_new, reinterpret_cast<void *>(&plugin_new<T, Alias>)},
+                                  {Py_tp_traverse, reinterpret_cast<void *>(&plugin_traverse)},
+                                  {Py_tp_clear, reinterpret_cast<void *>(&plugin_clear)},
+                                  {0, nullptr}};
+    return slots;
+}
+
+// The trampoline among nb::class_'s extra types (a class derived from T), or T.
+template <class T, class... Ts> struct alias_of {
+    using type = T;
+};
+template <class T, class A, class... Ts> struct alias_of<T, A, Ts...> {
+    using type = std::conditional_t<std::is_base_of_v<T, A> && !std::is_same_v<T, A>, A,
+                                    typename alias_of<T, Ts...>::type>;
+};
+
+// Binds plug-in class T (Ts: its bound base and/or its trampoline, as for
+// nb::class_) with its creation stage and its script-visible `enabled`, which
+// answers T's own test.
+template <class T, class... Ts>
+nb::class_<T, Ts...> bind_plugin(nb::handle scope, const char *name, const char *doc) {
+    using Alias = typename alias_of<T, Ts...>::type;
+    nb::class_<T, Ts...> cls(scope, name, doc, nb::type_slots(plugin_slots<T, Alias>()));
+    cls.def("enabled", [](T &self) { return self.T::enabled(); });
+    // Inherit the base's __init__ until the class defines its own (nanobind
+    // gives every bound class an __init__ slot of its own).
+    PyObject *base = reinterpret_cast<PyObject *>(reinterpret_cast<PyTypeObject *>(cls.ptr())->tp_base);
+    if (nb::type_check(base)) cls.attr("__init__") = nb::handle(base).attr("__init__");
+    return cls;
+}
+
+// ---- the bases' __init__ -----------------------------------------------------------
+
+// ZemnoPlugin.__init__ as a script calls it: exactly the three arguments.
+nb::object plugin_init_function();
+// ZemnoWindowPlugin.__init__: the base's, then (when enabled) scale, the
+// scaled resolution, the two log lines and the title flag.
+void window_init(nb::handle self, nb::args args, nb::kwargs kwargs);
+
+// A window's set_title that logs the title's UTF-8 bytes on `module`'s logger
+// (looked up at each call); errors are reported under `context`.
+void log_title_bytes(nb::handle module, const std::string &title, const char *context) noexcept;
+
+// Binds a plug-in class that is not built yet: its place, its base and its
+// flags exist, and it is never enabled.
+template <class T, class Base>
+void bind_unbuilt(nb::module_ &m, const char *name, const char *flag = nullptr, const char *help = nullptr);
+
+// One argv declaration: (flag, {"action": "store_true", "help": help}).
+nb::tuple store_true_flag(const char *flag, const char *help);
+
+// The options value under `key` (dict.get: none when missing); raises for a
+// plug-in without options, as the lookup would.
+nb::object option(const ZemnoPlugin &plugin, const char *key);
+// enabled() of a plug-in that compares one option with one text; errors are
+// reported under `context` and answer false.
+bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value, const char *context) noexcept;
+
+template <class T, class Base>
+void bind_unbuilt(nb::module_ &m, const char *name, const char *flag, const char *help) {
+    nb::module_::import_("zemno.plugins.ostrade");
+    auto cls = bind_plugin<T, Base>(m, name, "Not built yet: never enabled.");
+    if (flag) {
+        nb::list argv;
+        argv.append(store_true_flag(flag, help));
+        cls.attr("argv") = argv;
+    }
+}
+
+} // namespace zemno::bind

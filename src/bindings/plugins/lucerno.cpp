@@ -1,0 +1,15 @@
+// zemno.plugins.lucerno: WindowOpenGL holds its place among the plug-ins until it is built.
+#include "common.hpp"
+#include "plugins.hpp"
+
+namespace zemno::plugins {
+class WindowOpenGL : public ZemnoWindowPlugin {
+  public:
+    bool enabled() override { return false; }
+};
+} // namespace zemno::plugins
+
+NB_MODULE(lucerno, m) {
+    zemno::bind::init_module(m);
+    zemno::bind::bind_unbuilt<zemno::plugins::WindowOpenGL, zemno::plugins::ZemnoWindowPlugin>(m, "WindowOpenGL");
+}

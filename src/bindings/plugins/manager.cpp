@@ -1,0 +1,131 @@
+// zemno.plugins.manager: PluginManager, which builds the fourteen plug-ins of
+// a front in their fixed order and calls them, and parser_arguments() for the launcher.
+#include "common.hpp"
+#include "plugins.hpp"
+
+#include "plugins/manager.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+namespace zb = zemno::bind;
+using zemno::plugins::PluginManager;
+
+namespace {
+
+// The module and class of each place, in the fixed order.
+struct PlaceClass {
+    const char *module;
+    const char *name;
+};
+constexpr PlaceClass PLACE_CLASSES[PluginManager::SLOTS] = {
+    {"zemno.plugins.vindara", "WindowSDL2"},
+    {"zemno.plugins.lucerno", "WindowOpenGL"},
+    {"zemno.plugins.quietta", "WindowHeadless"},
+    {"zemno.plugins.nullora", "WindowDummy"},
+    {"zemno.plugins.debug", "Debug"},
+    {"zemno.plugins.stolido", "DisableInput"},
+    {"zemno.plugins.lullen", "AutoPause"},
+    {"zemno.plugins.echoval", "RecordReplay"},
+    {"zemno.plugins.rewind", "Rewind"},
+    {"zemno.plugins.cinevel", "ScreenRecorder"},
+    {"zemno.plugins.stillar", "ScreenshotRecorder"},
+    {"zemno.plugins.corvane", "GameWrapperSuperMarioLand"},
+    {"zemno.plugins.brisola", "GameWrapperTetris"},
+    {"zemno.plugins.pufferne", "GameWrapperKirbyDreamLand"},
+};
+
+// The classes, taken when the module loads; they live as long as the process.
+nb::handle place_class[PluginManager::SLOTS];
+
+// The front's `window_title` read anew for each window: a str or None.
+bool front_title(PluginManager &manager, std::string &title) {
+    nb::object value = zb::py(manager.zemno).attr("window_title");
+    return zb::to_str_or_none(value, title);
+}
+
+void set_place(PluginManager &manager, int slot, nb::handle value) {
+    if (!value.is_none() && !nb::isinstance(value, place_class[slot]))
+        zb::raise(PyExc_TypeError, "Cannot convert " + zb::obj_type_name(value) + " to " +
+                                       PLACE_CLASSES[slot].module + "." + PLACE_CLASSES[slot].name);
+    manager.place(slot, value.is_none() ? nullptr : &zb::plugin_of(value), zb::ref(value));
+}
+
+int manager_traverse(PyObject *self, visitproc visit, void *arg) {
+    Py_VISIT(Py_TYPE(self));
+    if (!nb::inst_ready(self)) return 0;
+    struct Ctx {
+        visitproc visit;
+        void *arg;
+    } ctx{visit, arg};
+    return nb::inst_ptr<PluginManager>(self)->visit_refs(
+        [](zemno::host::Ref &r, void *c) -> int {
+            auto *x = static_cast<Ctx *>(c);
+            return r ? x->visit(static_cast<PyObject *>(r.get()), x->arg) : 0;
+        },
+        &ctx);
+}
+
+int manager_clear(PyObject *self) {
+    if (nb::inst_ready(self)) nb::inst_ptr<PluginManager>(self)->clear_refs();
+    return 0;
+}
+
+PyType_Slot MANAGER_SLOTS[] = {{Py_tp_traverse, reinterpret_cast<void *>(&manager_traverse)},
+                               {Py_tp_clear, reinterpret_cast<void *>(&manager_clear)},
+                               {0, nullptr}};
+
+} // namespace
+
+NB_MODULE(manager, m) {
+    zb::init_module(m);
+    nb::module_::import_("zemno.plugins.ostrade");
+    nb::module_::import_("zemno.core.vostra");
+    for (int s = 0; s < PluginManager::SLOTS; ++s)
+        place_class[s] = nb::object(nb::module_::import_(PLACE_CLASSES[s].module).attr(PLACE_CLASSES[s].name)).release();
+
+    auto cls = nb::class_<PluginManager>(m, "PluginManager", "Builds the plug-ins of one front and calls them.",
+                                         nb::type_slots(MANAGER_SLOTS));
+    cls.def(
+        "__init__",
+        [](PluginManager *self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
+            new (self) PluginManager();
+            self->zemno = zb::ref(zemno);
+            self->title_source = &front_title;
+            try {
+                for (int s = 0; s < PluginManager::SLOTS; ++s) {
+                    nb::object plugin = nb::borrow(place_class[s])(zemno, vostra, zemno_argv);
+                    set_place(*self, s, plugin);
+                    self->set_enabled(s, zb::dispatch_enabled(plugin));
+                }
+            } catch (...) {
+                self->~PluginManager(); // the failed object is never finished, so nothing else drops its references
+                throw;
+            }
+        },
+        "zemno"_a.none(), "vostra"_a.none(), "zemno_argv"_a.none());
+    for (int s = 0; s < PluginManager::SLOTS; ++s) {
+        nb::object fget = nb::cpp_function(
+            [s](PluginManager &self) { return zb::py_object(self.object(s)); }, nb::is_method());
+        nb::object fset = nb::cpp_function(
+            [s](PluginManager &self, nb::handle value) { set_place(self, s, value); }, nb::is_method(),
+            "value"_a.none());
+        nb::object fdel = nb::cpp_function([s](PluginManager &self) { set_place(self, s, nb::none()); },
+                                           nb::is_method());
+        cls.attr(PluginManager::NAMES[s]) =
+            nb::module_::import_("builtins").attr("property")(fget, fset, fdel);
+    }
+    cls.def("gamewrapper", [](PluginManager &self) -> nb::object {
+        int s = self.gamewrapper();
+        return s < 0 ? nb::none() : zb::py_object(self.object(s));
+    });
+    cls.def("_set_title", [](PluginManager &self) { self._set_title(); });
+
+    // Each call makes a new generator over the fourteen classes; each class's
+    // argv is read when the generator reaches it.
+    nb::list classes;
+    for (nb::handle c : place_class) classes.append(c);
+    nb::object generator = nb::module_::import_("builtins").attr("eval")("lambda classes: (c.argv for c in classes)");
+    m.def(
+        "parser_arguments", [generator, classes]() { return generator(classes); },
+        "The command-line flag declarations of the plug-ins, class by class, in the manager's order.");
+}

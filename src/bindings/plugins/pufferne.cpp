@@ -1,0 +1,15 @@
+// zemno.plugins.pufferne: GameWrapperKirbyDreamLand holds its place among the plug-ins until it is built.
+#include "common.hpp"
+#include "plugins.hpp"
+
+namespace zemno::plugins {
+class GameWrapperKirbyDreamLand : public ZemnoGameWrapper {
+  public:
+    bool enabled() override { return false; }
+};
+} // namespace zemno::plugins
+
+NB_MODULE(pufferne, m) {
+    zemno::bind::init_module(m);
+    zemno::bind::bind_unbuilt<zemno::plugins::GameWrapperKirbyDreamLand, zemno::plugins::ZemnoGameWrapper>(m, "GameWrapperKirbyDreamLand");
+}

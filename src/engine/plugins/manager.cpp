@@ -1,0 +1,79 @@
+#include "plugins/manager.hpp"
+
+namespace zemno::plugins {
+
+utils::EventList &PluginManager::handle_events(utils::EventList &events) {
+    utils::EventList *current = &events;
+    for (int s = 0; s < SLOTS; ++s)
+        if (ZemnoPlugin *p = live(s)) current = &p->handle_events(*current);
+    return *current;
+}
+
+void PluginManager::post_tick() noexcept {
+    for (int s : {STOLIDO, LULLEN, ECHOVAL, REWIND, CINEVEL})
+        if (ZemnoPlugin *p = live(s)) p->post_tick();
+    for (int s : {CORVANE, BRISOLA, PUFFERNE})
+        if (ZemnoPlugin *p = live(s)) static_cast<ZemnoGameWrapper *>(p)->wrapper_post_tick();
+    try {
+        _post_tick_windows();
+        _set_title();
+    } catch (...) {
+        host::report_current_exception(manager::CONTEXT_POST_TICK);
+    }
+}
+
+void PluginManager::_post_tick_windows() {
+    for (int s = VINDARA; s <= DEBUG; ++s)
+        if (ZemnoPlugin *p = live(s)) p->post_tick();
+}
+
+void PluginManager::frame_limiter(int32_t speed) {
+    if (speed < 1) return;
+    for (int s = VINDARA; s <= NULLORA; ++s)
+        if (ZemnoWindowPlugin *w = window(s))
+            if (w->frame_limiter(speed)) return;
+    if (ZemnoWindowPlugin *w = window(DEBUG)) w->frame_limiter(speed);
+}
+
+std::string PluginManager::window_title() {
+    std::string title;
+    for (int s = 0; s < SLOTS; ++s)
+        if (s != STILLAR)
+            if (ZemnoPlugin *p = live(s)) title += p->window_title();
+    return title;
+}
+
+void PluginManager::stop() {
+    for (int s = 0; s < SLOTS; ++s)
+        if (ZemnoPlugin *p = live(s)) p->stop();
+}
+
+void PluginManager::_set_title() {
+    std::string title;
+    for (int s = VINDARA; s <= DEBUG; ++s)
+        if (ZemnoWindowPlugin *w = window(s)) {
+            title.clear();
+            if (title_source) title_source(*this, title);
+            w->set_title(title);
+        }
+}
+
+int PluginManager::gamewrapper() const noexcept {
+    for (int s : {CORVANE, BRISOLA, PUFFERNE})
+        if (live(s)) return s;
+    return -1;
+}
+
+int PluginManager::visit_refs(ZemnoPlugin::RefVisitor visit, void *context) {
+    if (int rc = visit(zemno, context)) return rc;
+    for (auto &o : objects_)
+        if (int rc = visit(o, context)) return rc;
+    return 0;
+}
+
+void PluginManager::clear_refs() noexcept {
+    zemno.reset();
+    for (int s = 0; s < SLOTS; ++s) place(s, nullptr, host::Ref());
+}
+
+} // namespace zemno::plugins

@@ -1,0 +1,1 @@
+"""The plug-ins: windows, tools and game wrappers."""
