@@ -34,6 +34,22 @@ void set_error_from_current() noexcept;
 // Qualified type name of an object, as the messages show it.
 std::string obj_type_name(nb::handle obj);
 
+// ---- instances made before __init__ ---------------------------------------------
+
+// tp_new body for classes whose object exists before any __init__ runs: the
+// object of `type` holds a default-built T, or Alias (T's trampoline) for a
+// script's subclass, so that its overrides are seen.
+template <class T, class Alias> nb::object new_instance(PyTypeObject *type) {
+    nb::object self = nb::inst_alloc(nb::handle(reinterpret_cast<PyObject *>(type)));
+    void *storage = nb::inst_ptr<void>(self);
+    if (nb::type<T>().ptr() == reinterpret_cast<PyObject *>(type))
+        new (storage) T();
+    else
+        new (storage) Alias();
+    nb::inst_mark_ready(self);
+    return self;
+}
+
 // ---- host references ---------------------------------------------------------
 
 // The Python object behind an engine reference (None for an empty one).

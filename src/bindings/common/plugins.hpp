@@ -105,13 +105,7 @@ int plugin_clear(PyObject *self);
 // its overrides are seen) and runs the creation stage.
 template <class T, class Alias> PyObject *plugin_new(PyTypeObject *type, PyObject *args, PyObject *kwargs) {
     try {
-        nb::object self = nb::inst_alloc(nb::handle(reinterpret_cast<PyObject *>(type)));
-        void *storage = nb::inst_ptr<void>(self);
-        if (nb::type<T>().ptr() == reinterpret_cast<PyObject *>(type))
-            new (storage) T();
-        else
-            new (storage) Alias();
-        nb::inst_mark_ready(self);
+        nb::object self = new_instance<T, Alias>(type);
         store_plugin_fields(*nb::inst_ptr<T>(self), type, std::is_base_of_v<ZemnoWindowPlugin, T>, args, kwargs);
         return self.release().ptr();
     } catch (...) {

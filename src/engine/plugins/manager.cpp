@@ -16,7 +16,9 @@ void PluginManager::post_tick() noexcept {
         if (ZemnoPlugin *p = live(s)) static_cast<ZemnoGameWrapper *>(p)->wrapper_post_tick();
     try {
         _post_tick_windows();
-        _set_title();
+        title_buffer_.clear();
+        const bool has_title = title_source && title_source(*this, title_buffer_);
+        if (has_title != !handed_none_ || title_buffer_ != handed_title_) _set_title();
     } catch (...) {
         host::report_current_exception(manager::CONTEXT_POST_TICK);
     }
@@ -49,12 +51,11 @@ void PluginManager::stop() {
 }
 
 void PluginManager::_set_title() {
-    std::string title;
     for (int s = VINDARA; s <= DEBUG; ++s)
         if (ZemnoWindowPlugin *w = window(s)) {
-            title.clear();
-            if (title_source) title_source(*this, title);
-            w->set_title(title);
+            handed_title_.clear();
+            handed_none_ = !(title_source && title_source(*this, handed_title_));
+            w->set_title(handed_title_);
         }
 }
 

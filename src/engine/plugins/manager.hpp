@@ -65,12 +65,14 @@ class PluginManager {
 
     // The event chain over the enabled plug-ins; may throw what a plug-in throws.
     utils::EventList &handle_events(utils::EventList &events);
-    // Tools, game wrappers, windows, then the title; never throws.
+    // Tools, game wrappers, windows, then the title when it changed since it
+    // was last handed over (the front hands it over itself every 60th frame); never throws.
     void post_tick() noexcept;
     void _post_tick_windows();
     void frame_limiter(int32_t speed);
     std::string window_title();
     void stop();
+    // Hands the front's title to the enabled windows.
     void _set_title();
     // The place of the active game wrapper, or -1.
     int gamewrapper() const noexcept;
@@ -89,6 +91,10 @@ class PluginManager {
     std::array<ZemnoPlugin *, SLOTS> plugins_{};
     std::array<host::Ref, SLOTS> objects_;
     std::array<bool, SLOTS> flags_{};
+    // What the windows were last handed: the frame's hand-over skips an unchanged title.
+    std::string handed_title_;
+    bool handed_none_ = true;
+    std::string title_buffer_;
 };
 
 } // namespace zemno::plugins

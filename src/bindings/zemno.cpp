@@ -1,0 +1,389 @@
+// zemno.zemno: Zemno, the emulator front that scripts create, tick and stop.
+#include "common.hpp"
+#include "events.hpp"
+#include "streams.hpp"
+
+#include <nanobind/trampoline.h>
+
+#include "core/vostra.hpp"
+#include "plugins/manager.hpp"
+#include "zemno.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+namespace zb = zemno::bind;
+namespace ze = zemno::zemno;
+using zemno::Zemno;
+using zemno::core::Motherboard;
+using zemno::plugins::PluginManager;
+using zemno::utils::EventList;
+
+namespace {
+
+inline constexpr const char *MSG_STRING_NOT_ALLOWED =
+    "String not allowed. Did you specify a filepath instead of a file-like object?";
+inline constexpr const char *MSG_MISSING_GYM = "zemno.zemno: Missing dependency \"gym\". ";
+inline constexpr const char *CONTEXT_DEL = "zemno.zemno.Zemno.__del__";
+
+nb::handle module;
+
+#define ZEMNO_FRONT_TICKET(name)                                                                             \
+    nanobind::detail::ticket nb_ticket(nb_trampoline, name, nanobind::detail::str_hash(name), false)
+
+// A script's subclass: its versions of the table and of the tick's steps run.
+class PyZemno : public Zemno {
+  public:
+    NB_TRAMPOLINE(Zemno);
+
+    bool tick() noexcept override {
+        try {
+            ZEMNO_FRONT_TICKET("tick");
+            if (!nb_ticket.key.is_valid()) return Zemno::tick();
+            return zb::to_bool(nb_trampoline.base().attr(nb_ticket.key)());
+        } catch (...) {
+            zemno::host::report_current_exception(ze::CONTEXT_TICK);
+            return false;
+        }
+    }
+    void stop(bool save) noexcept override {
+        try {
+            ZEMNO_FRONT_TICKET("stop");
+            if (!nb_ticket.key.is_valid()) return Zemno::stop(save);
+            nb_trampoline.base().attr(nb_ticket.key)(save);
+        } catch (...) {
+            zemno::host::report_current_exception(ze::CONTEXT_STOP);
+        }
+    }
+    void _handle_events(EventList &queue) override {
+        ZEMNO_FRONT_TICKET("_handle_events");
+        if (!nb_ticket.key.is_valid()) return Zemno::_handle_events(queue);
+        nb_trampoline.base().attr(nb_ticket.key)(zb::events_to_list(queue));
+    }
+    void _post_tick() override {
+        ZEMNO_FRONT_TICKET("_post_tick");
+        if (!nb_ticket.key.is_valid()) return Zemno::_post_tick();
+        nb_trampoline.base().attr(nb_ticket.key)();
+    }
+    void _update_window_title() override {
+        ZEMNO_FRONT_TICKET("_update_window_title");
+        if (!nb_ticket.key.is_valid()) return Zemno::_update_window_title();
+        nb_trampoline.base().attr(nb_ticket.key)();
+    }
+    void _pause() override {
+        ZEMNO_FRONT_TICKET("_pause");
+        if (!nb_ticket.key.is_valid()) return Zemno::_pause();
+        nb_trampoline.base().attr(nb_ticket.key)();
+    }
+    void _unpause() override {
+        ZEMNO_FRONT_TICKET("_unpause");
+        if (!nb_ticket.key.is_valid()) return Zemno::_unpause();
+        nb_trampoline.base().attr(nb_ticket.key)();
+    }
+    void set_emulation_speed(int32_t target_speed) override {
+        ZEMNO_FRONT_TICKET("set_emulation_speed");
+        if (!nb_ticket.key.is_valid()) return Zemno::set_emulation_speed(target_speed);
+        nb_trampoline.base().attr(nb_ticket.key)(target_speed);
+    }
+};
+
+Zemno &front(nb::handle self) { return *nb::inst_ptr<Zemno>(self); }
+
+Motherboard &machine(Zemno &z) {
+    if (!z.vostra) zb::raise(PyExc_TypeError, "The front has no Motherboard");
+    return *z.vostra;
+}
+
+PyObject *front_new(PyTypeObject *type, PyObject *, PyObject *) {
+    try {
+        return zb::new_instance<Zemno, PyZemno>(type).release().ptr();
+    } catch (...) {
+        zb::set_error_from_current();
+        return nullptr;
+    }
+}
+
+int front_traverse(PyObject *self, visitproc visit, void *arg) {
+    Py_VISIT(Py_TYPE(self));
+    if (!nb::inst_ready(self)) return 0;
+    Zemno &z = front(self);
+    for (auto *r : {&z.vostra_object, &z.plugin_manager_object})
+        if (*r) Py_VISIT(static_cast<PyObject *>(r->get()));
+    return 0;
+}
+
+int front_clear(PyObject *self) {
+    if (!nb::inst_ready(self)) return 0;
+    Zemno &z = front(self);
+    z.plugin_manager = nullptr;
+    z.vostra = nullptr;
+    z.plugin_manager_object.reset();
+    z.vostra_object.reset();
+    return 0;
+}
+
+PyType_Slot FRONT_SLOTS[] = {{Py_tp_new, reinterpret_cast<void *>(&front_new)},
+                             {Py_tp_traverse, reinterpret_cast<void *>(&front_traverse)},
+                             {Py_tp_clear, reinterpret_cast<void *>(&front_clear)},
+                             {0, nullptr}};
+
+void set_plugin_manager(Zemno &z, nb::handle value) {
+    PluginManager *manager = zb::to_instance_or_none<PluginManager>(value);
+    z.plugin_manager_object = zb::ref(value);
+    z.plugin_manager = manager;
+}
+
+// The title that the windows get each frame, read in C++ for a front of this class.
+bool own_title(PluginManager &manager, std::string &title) {
+    const Zemno &z = front(zb::py(manager.zemno));
+    if (!z.window_title) return false;
+    title = *z.window_title;
+    return true;
+}
+
+nb::object take(nb::kwargs &kwargs, const char *key, nb::handle fallback) {
+    if (!kwargs.contains(key)) return nb::borrow(fallback);
+    nb::object value = kwargs[key];
+    nb::del(kwargs[key]);
+    return value;
+}
+
+void front_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
+    Zemno &z = front(self);
+    if (args.size() > 1)
+        zb::raise(PyExc_TypeError,
+                  "Zemno() takes exactly 1 positional argument (" + std::to_string(args.size()) + " given)");
+    if (args.size() == 1 && kwargs.contains("gamerom_file"))
+        zb::raise(PyExc_TypeError, "Zemno() got multiple values for argument 'gamerom_file'");
+    if (args.size() == 0 && !kwargs.contains("gamerom_file"))
+        zb::raise(PyExc_TypeError, "Zemno() missing required argument 'gamerom_file' (pos 1)");
+    nb::object gamerom_file = args.size() == 1 ? nb::borrow(args[0]) : take(kwargs, "gamerom_file", nb::none());
+    nb::object primeva_file = take(kwargs, "primeva_file", nb::none());
+    nb::object profiling = take(kwargs, "profiling", nb::bool_(false));
+    nb::object disable_renderer = take(kwargs, "disable_renderer", nb::bool_(false));
+    nb::object sound = take(kwargs, "sound", nb::bool_(false));
+
+    nb::dict options;
+    for (auto [key, value] : kwargs) options[key] = value;
+    nb::dict defaults = nb::borrow<nb::dict>(module.attr("defaults"));
+    for (auto [key, value] : defaults)
+        if (!options.contains(key)) options[key] = value;
+
+    if (!zb::to_bool(module.attr("os").attr("path").attr("isfile")(gamerom_file)))
+        zb::raise(PyExc_FileNotFoundError,
+                  "ROM file " + nb::cast<std::string>(nb::str(gamerom_file)) + " was not found!");
+    std::string rom;
+    if (!nb::isinstance<nb::str>(gamerom_file))
+        zb::raise(PyExc_TypeError, "Expected str, got " + zb::obj_type_name(gamerom_file));
+    zb::to_str_or_none(gamerom_file, rom);
+    z.gamerom_file = rom;
+
+    nb::object vostra = module.attr("Motherboard")(gamerom_file, primeva_file, options["color_palette"],
+                                                   disable_renderer, sound, "profiling"_a = profiling);
+    z.vostra_object = zb::ref(vostra);
+    z.vostra = nb::inst_ptr<Motherboard>(vostra);
+    z.avg_pre = z.avg_tick = z.avg_post = 0.0;
+    z.frame_count = 0;
+    self.attr("set_emulation_speed")(1);
+    z.paused = false;
+    z.events.clear();
+    z.old_events.clear();
+    z.done = false;
+    z.window_title = ze::TITLE;
+
+    nb::object manager = module.attr("PluginManager")(self, vostra, options);
+    set_plugin_manager(z, manager);
+    if (!nb::inst_python_derived(self) && z.plugin_manager) z.plugin_manager->title_source = &own_title;
+}
+
+// The ignore list of get_input, built once; it lives as long as the process.
+nb::handle default_ignore;
+
+} // namespace
+
+NB_MODULE(zemno, m) {
+    zb::init_module(m);
+    module = m;
+    nb::module_ utils = nb::module_::import_("zemno.utils");
+    nb::module_ vostra = nb::module_::import_("zemno.core.vostra");
+    nb::module_ manager = nb::module_::import_("zemno.plugins.manager");
+    nb::module_ palestro = nb::module_::import_("zemno.palestro");
+
+    for (const char *name : {"logging", "os", "time"}) m.attr(name) = nb::module_::import_(name);
+    m.attr("ZemnoGymEnv") = palestro.attr("ZemnoGymEnv");
+    m.attr("gym_enabled") = palestro.attr("enabled");
+    m.attr("PluginManager") = manager.attr("PluginManager");
+    m.attr("IntIOWrapper") = utils.attr("IntIOWrapper");
+    m.attr("WindowEvent") = utils.attr("WindowEvent");
+    m.attr("botsupport") = nb::module_::import_("zemno.botsupport");
+    m.attr("Motherboard") = vostra.attr("Motherboard");
+    m.attr("logger") = m.attr("logging").attr("getLogger")("zemno.zemno");
+    m.attr("SPF") = static_cast<double>(ze::SPF);
+    nb::dict defaults;
+    defaults["color_palette"] = nb::make_tuple(0xFFFFFF, 0x999999, 0x555555, 0x000000);
+    defaults["scale"] = 3;
+    defaults["window_type"] = "SDL2";
+    m.attr("defaults") = defaults;
+
+    nb::object event = utils.attr("WindowEvent");
+    default_ignore = nb::make_tuple(event.attr("PASS"), event.attr("_INTERNAL_TOGGLE_DEBUG"),
+                                    event.attr("_INTERNAL_RENDERER_FLUSH"), event.attr("_INTERNAL_MOUSE"),
+                                    event.attr("_INTERNAL_MARK_TILE"))
+                         .release();
+
+    auto cls = nb::class_<Zemno, PyZemno>(m, "Zemno", "The emulator: built from a ROM path, one frame per tick().",
+                                          nb::type_slots(FRONT_SLOTS));
+    cls.def("__init__", &front_init);
+
+    // ---- the table and the tick's steps (each runs this class's own body) -------
+    cls.def("tick", [](Zemno &z) { return z.Zemno::tick(); });
+    cls.def(
+        "stop",
+        [](Zemno &z, nb::handle save) {
+            bool value;
+            try {
+                value = zb::to_bool(save);
+            } catch (...) {
+                // The banner and the plug-ins' stop run even so; the machine is not stopped.
+                zemno::host::report_current_exception(ze::CONTEXT_STOP);
+                return;
+            }
+            z.Zemno::stop(value);
+        },
+        "save"_a.none() = true);
+    cls.def("__del__", [](Zemno &z) { z.stop(false); });
+    cls.def("_handle_events", [](Zemno &z, nb::handle events) {
+        EventList list;
+        if (!events.is_none()) zb::events_from_list(events, list);
+        z.Zemno::_handle_events(list);
+    }, "events"_a.none());
+    cls.def("_post_tick", [](Zemno &z) { z.Zemno::_post_tick(); });
+    cls.def("_update_window_title", [](Zemno &z) { z.Zemno::_update_window_title(); });
+    cls.def("_pause", [](Zemno &z) { z.Zemno::_pause(); });
+    cls.def("_unpause", [](Zemno &z) { z.Zemno::_unpause(); });
+    cls.def(
+        "set_emulation_speed",
+        [](Zemno &z, nb::handle target_speed) {
+            nb::object above = nb::steal(PyObject_RichCompare(target_speed.ptr(), nb::int_(5).ptr(), Py_GT));
+            if (!above) throw nb::python_error();
+            if (zb::to_bool(above)) ze::logger.warning("%s", ze::LOG_SPEED_WARNING);
+            z.target_emulationspeed = zb::to_int<int32_t>(target_speed);
+        },
+        "target_speed"_a.none());
+
+    // ---- memory -----------------------------------------------------------------
+    cls.def("get_memory_value", [](Zemno &z, nb::handle addr) { return machine(z).getitem(zb::to_u16(addr)); });
+    cls.def(
+        "set_memory_value",
+        [](Zemno &z, nb::handle addr, nb::handle value) {
+            uint16_t a = zb::to_u16(addr);
+            uint8_t v = zb::to_u8(value);
+            machine(z).setitem(a, v);
+        },
+        "addr"_a.none(), "value"_a.none());
+    cls.def(
+        "override_memory_value",
+        [](Zemno &z, nb::handle rom_bank, nb::handle addr, nb::handle value) {
+            int32_t bank = zb::to_int<int32_t>(rom_bank);
+            uint16_t a = zb::to_u16(addr);
+            uint8_t v = zb::to_u8(value);
+            machine(z).cartridge->overrideitem(bank, a, v);
+        },
+        "rom_bank"_a.none(), "addr"_a.none(), "value"_a.none());
+
+    // ---- state streams --------------------------------------------------------------
+    cls.def(
+        "save_state",
+        [](Zemno &z, nb::handle file_like_object) {
+            if (PyUnicode_Check(file_like_object.ptr())) zb::raise(PyExc_Exception, MSG_STRING_NOT_ALLOWED);
+            zb::IntIOWrapper stream(nb::borrow(file_like_object));
+            machine(z).save_state(stream);
+        });
+    cls.def(
+        "load_state",
+        [](Zemno &z, nb::handle file_like_object) {
+            if (PyUnicode_Check(file_like_object.ptr())) zb::raise(PyExc_Exception, MSG_STRING_NOT_ALLOWED);
+            zb::IntIOWrapper stream(nb::borrow(file_like_object));
+            machine(z).load_state(stream);
+        });
+
+    // ---- input ------------------------------------------------------------------------
+    cls.def(
+        "send_input",
+        [](Zemno &z, nb::handle event) { z.events.push_back(zemno::utils::WindowEvent(zb::to_int<int32_t>(event))); });
+    cls.def(
+        "get_input",
+        [](Zemno &z, nb::handle ignore) {
+            nb::list out;
+            for (const auto &e : z.old_events) {
+                nb::object obj = zb::event_object(e);
+                int contained = PySequence_Contains(ignore.ptr(), obj.ptr());
+                if (contained < 0) throw nb::python_error();
+                if (!contained) out.append(obj);
+            }
+            return out;
+        },
+        "ignore"_a.none() = nb::borrow(default_ignore));
+
+    // ---- doors ------------------------------------------------------------------------
+    cls.def("cartridge_title", [](Zemno &z) { return machine(z).cartridge->gamename; });
+    cls.def("botsupport_manager", [](nb::handle self) {
+        return module.attr("botsupport").attr("BotSupportManager")(self, zb::py(front(self).vostra_object));
+    });
+    cls.def("game_wrapper", [](Zemno &z) -> nb::object {
+        if (!z.plugin_manager) return nb::none();
+        int s = z.plugin_manager->gamewrapper();
+        return s < 0 ? nb::none() : zb::py_object(z.plugin_manager->object(s));
+    });
+    cls.def(
+        "palestro",
+        [](nb::handle self, nb::handle observation_type, nb::handle action_type, nb::handle simultaneous_actions,
+           nb::kwargs kwargs) -> nb::object {
+            if (zb::to_bool(module.attr("gym_enabled")))
+                return module.attr("ZemnoGymEnv")(self, observation_type, action_type, simultaneous_actions,
+                                                  **kwargs);
+            module.attr("logger").attr("error")(MSG_MISSING_GYM);
+            return nb::none();
+        },
+        "observation_type"_a.none() = "tiles", "action_type"_a.none() = "press",
+        "simultaneous_actions"_a.none() = false, "kwargs"_a);
+    cls.def("_serial", [](nb::handle self) { return zb::py(front(self).vostra_object).attr("getserial")(); });
+    cls.def("_cpu_hitrate", [](Zemno &z) {
+        nb::list out;
+        for (int32_t count : machine(z).cpu.hitrate) out.append(count);
+        return out;
+    });
+    cls.def(
+        "_rendering", [](Zemno &z, nb::handle value) { machine(z).disable_renderer = !zb::to_bool(value); });
+
+    // ---- properties -------------------------------------------------------------------
+    nb::object property = nb::module_::import_("builtins").attr("property");
+    cls.attr("plugin_manager") = property(
+        nb::cpp_function([](Zemno &z) { return zb::py_object(z.plugin_manager_object); }, nb::is_method()),
+        nb::cpp_function([](Zemno &z, nb::handle v) { set_plugin_manager(z, v); }, nb::is_method(), "value"_a.none()),
+        nb::cpp_function([](Zemno &z) { set_plugin_manager(z, nb::none()); }, nb::is_method()));
+    zb::def_uint_member(cls, "frame_count", &Zemno::frame_count);
+    for (auto field : {&Zemno::gamerom_file, &Zemno::window_title}) {
+        const char *name = field == &Zemno::gamerom_file ? "gamerom_file" : "window_title";
+        cls.attr(name) = property(
+            nb::cpp_function(
+                [field](Zemno &z) -> nb::object {
+                    const auto &v = z.*field;
+                    return v ? nb::object(nb::str(v->data(), v->size())) : nb::none();
+                },
+                nb::is_method()),
+            nb::cpp_function(
+                [field](Zemno &z, nb::handle v) {
+                    std::string s;
+                    if (zb::to_str_or_none(v, s))
+                        z.*field = std::move(s);
+                    else
+                        z.*field = std::nullopt;
+                },
+                nb::is_method(), "value"_a.none()),
+            nb::cpp_function([field](Zemno &z) { z.*field = std::nullopt; }, nb::is_method()));
+    }
+    cls.def_prop_ro("paused", [](Zemno &z) { return z.paused; });
+
+    // Only a script's subclass is finalised: a Zemno itself ends without a stop.
+    reinterpret_cast<PyTypeObject *>(cls.ptr())->tp_finalize = nullptr;
+}
