@@ -122,22 +122,18 @@ template <class T, class Alias> PyType_Slot *plugin_slots() {
     return slots;
 }
 
-// The trampoline among nb::class_'s extra types (a class derived from T), or T.
-template <class T, class... Ts> struct alias_of {
-    using type = T;
-};
-template <class T, class A, class... Ts> struct alias_of<T, A, Ts...> {
-    using type = std::conditional_t<std::is_base_of_v<T, A> && !std::is_same_v<T, A>, A,
-                                    typename alias_of<T, Ts...>::type>;
-};
+// The trampoline of plug-in class T: its script subclasses override the
+// contract (the window operations too for a window).
+template <class T>
+using trampoline_of = std::conditional_t<std::is_base_of_v<ZemnoWindowPlugin, T>, PyWindowPlugin<T>, PyPlugin<T>>;
 
-// Binds plug-in class T (Ts: its bound base and/or its trampoline, as for
-// nb::class_) with its creation stage and its script-visible `enabled`, which
+// Binds plug-in class T on its bound base class Base (none for the root) with
+// its trampoline, its creation stage and its script-visible `enabled`, which
 // answers T's own test.
-template <class T, class... Ts>
-nb::class_<T, Ts...> bind_plugin(nb::handle scope, const char *name, const char *doc) {
-    using Alias = typename alias_of<T, Ts...>::type;
-    nb::class_<T, Ts...> cls(scope, name, doc, nb::type_slots(plugin_slots<T, Alias>()));
+template <class T, class... Base>
+nb::class_<T, Base..., trampoline_of<T>> bind_plugin(nb::handle scope, const char *name, const char *doc) {
+    using Alias = trampoline_of<T>;
+    nb::class_<T, Base..., Alias> cls(scope, name, doc, nb::type_slots(plugin_slots<T, Alias>()));
     cls.def("enabled", [](T &self) { return self.T::enabled(); });
     // Inherit the base's __init__ until the class defines its own (nanobind
     // gives every bound class an __init__ slot of its own).

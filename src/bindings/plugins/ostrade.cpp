@@ -6,8 +6,6 @@
 namespace nb = nanobind;
 using namespace nb::literals;
 namespace zb = zemno::bind;
-using zemno::bind::PyPlugin;
-using zemno::bind::PyWindowPlugin;
 using zemno::plugins::ZemnoGameWrapper;
 using zemno::plugins::ZemnoPlugin;
 using zemno::plugins::ZemnoWindowPlugin;
@@ -17,18 +15,22 @@ NB_MODULE(ostrade, m) {
     nb::module_::import_("zemno.utils");
     nb::module_::import_("zemno.core.vostra");
 
-    auto plugin = zb::bind_plugin<ZemnoPlugin, PyPlugin<ZemnoPlugin>>(
+    auto plugin = zb::bind_plugin<ZemnoPlugin>(
         m, "ZemnoPlugin", "Base class of every plug-in: built from the front, the Motherboard and the options.");
     plugin.def(
         "__init__", [](nb::handle, nb::handle, nb::handle, nb::handle) {}, "zemno"_a.none(), "vostra"_a.none(),
         "zemno_argv"_a.none());
     plugin.attr("argv") = nb::list();
+    // What a plug-in was built with, for plug-ins written in Python.
+    plugin.def_prop_ro("zemno", [](ZemnoPlugin &p) { return zb::py_object(p.zemno); });
+    plugin.def_prop_ro("vostra", [](ZemnoPlugin &p) { return zb::py_object(p.vostra_object); });
+    plugin.def_prop_ro("zemno_argv", [](ZemnoPlugin &p) { return zb::py_object(p.zemno_argv); });
 
-    auto window = zb::bind_plugin<ZemnoWindowPlugin, ZemnoPlugin, PyWindowPlugin<ZemnoWindowPlugin>>(
+    auto window = zb::bind_plugin<ZemnoWindowPlugin, ZemnoPlugin>(
         m, "ZemnoWindowPlugin", "Base class of the display back-ends.");
     window.def("__init__", &zb::window_init);
 
-    auto wrapper = zb::bind_plugin<ZemnoGameWrapper, ZemnoPlugin, PyPlugin<ZemnoGameWrapper>>(
+    auto wrapper = zb::bind_plugin<ZemnoGameWrapper, ZemnoPlugin>(
         m, "ZemnoGameWrapper",
         "Base class of the game wrappers; provides generic functions such as game_area, which shows the sprites "
         "and tiles of the screen as one simple matrix.");
