@@ -44,33 +44,36 @@ std::string call_window_title(nb::handle method);
 bool call_frame_limiter(nb::handle self, nb::handle method, int32_t speed) noexcept;
 void call_set_title(nb::handle self, nb::handle method, const std::string &title) noexcept;
 
-#define ZEMNO_OVERRIDE_TICKET(name)                                                                          \
-    nanobind::detail::ticket nb_ticket(nb_trampoline, name, nanobind::detail::str_hash(name), false)
-#define ZEMNO_OVERRIDE_METHOD() nb_trampoline.base().attr(nb_ticket.key)
+// A script's version of the contract operation `name` on the object's class,
+// or an invalid handle: the bases bind no script method for these operations,
+// so anything found is the script's.
+nb::object find_override(nb::handle self, const char *name);
+
+#define ZEMNO_OVERRIDE(name) nb::object override_ = find_override(nb_trampoline.base(), name)
 
 template <class Base> class PyPlugin : public Base {
   public:
     NB_TRAMPOLINE(Base);
 
     utils::EventList &handle_events(utils::EventList &events) override {
-        ZEMNO_OVERRIDE_TICKET("handle_events");
-        if (!nb_ticket.key.is_valid()) return Base::handle_events(events);
-        return call_handle_events(ZEMNO_OVERRIDE_METHOD(), events, returned_);
+        ZEMNO_OVERRIDE("handle_events");
+        if (!override_.is_valid()) return Base::handle_events(events);
+        return call_handle_events(override_, events, returned_);
     }
     void post_tick() override {
-        ZEMNO_OVERRIDE_TICKET("post_tick");
-        if (!nb_ticket.key.is_valid()) return Base::post_tick();
-        call_reported(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), "post_tick");
+        ZEMNO_OVERRIDE("post_tick");
+        if (!override_.is_valid()) return Base::post_tick();
+        call_reported(nb_trampoline.base(), override_, "post_tick");
     }
     std::string window_title() override {
-        ZEMNO_OVERRIDE_TICKET("window_title");
-        if (!nb_ticket.key.is_valid()) return Base::window_title();
-        return call_window_title(ZEMNO_OVERRIDE_METHOD());
+        ZEMNO_OVERRIDE("window_title");
+        if (!override_.is_valid()) return Base::window_title();
+        return call_window_title(override_);
     }
     void stop() override {
-        ZEMNO_OVERRIDE_TICKET("stop");
-        if (!nb_ticket.key.is_valid()) return Base::stop();
-        call_reported(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), "stop");
+        ZEMNO_OVERRIDE("stop");
+        if (!override_.is_valid()) return Base::stop();
+        call_reported(nb_trampoline.base(), override_, "stop");
     }
 
   private:
@@ -83,14 +86,14 @@ template <class Base> class PyWindowPlugin : public PyPlugin<Base> {
     using PyPlugin<Base>::nb_trampoline;
 
     bool frame_limiter(int32_t speed) override {
-        ZEMNO_OVERRIDE_TICKET("frame_limiter");
-        if (!nb_ticket.key.is_valid()) return Base::frame_limiter(speed);
-        return call_frame_limiter(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), speed);
+        ZEMNO_OVERRIDE("frame_limiter");
+        if (!override_.is_valid()) return Base::frame_limiter(speed);
+        return call_frame_limiter(nb_trampoline.base(), override_, speed);
     }
     void set_title(const std::string &title) override {
-        ZEMNO_OVERRIDE_TICKET("set_title");
-        if (!nb_ticket.key.is_valid()) return Base::set_title(title);
-        call_set_title(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), title);
+        ZEMNO_OVERRIDE("set_title");
+        if (!override_.is_valid()) return Base::set_title(title);
+        call_set_title(nb_trampoline.base(), override_, title);
     }
 };
 
