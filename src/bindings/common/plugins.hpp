@@ -109,6 +109,7 @@ int plugin_clear(PyObject *self);
 template <class T, class Alias> PyObject *plugin_new(PyTypeObject *type, PyObject *args, PyObject *kwargs) {
     try {
         nb::object self = new_instance<T, Alias>(type);
+        nb::inst_ptr<T>(self)->host_self = self.ptr();
         store_plugin_fields(*nb::inst_ptr<T>(self), type, std::is_base_of_v<ZemnoWindowPlugin, T>, args, kwargs);
         return self.release().ptr();
     } catch (...) {
@@ -126,9 +127,12 @@ template <class T, class Alias> PyType_Slot *plugin_slots() {
 }
 
 // The trampoline of plug-in class T: its script subclasses override the
-// contract (the window operations too for a window).
-template <class T>
-using trampoline_of = std::conditional_t<std::is_base_of_v<ZemnoWindowPlugin, T>, PyWindowPlugin<T>, PyPlugin<T>>;
+// contract (the window operations too for a window). The game wrappers
+// specialise it (gamewrapper.hpp).
+template <class T, class = void> struct trampoline_for {
+    using type = std::conditional_t<std::is_base_of_v<ZemnoWindowPlugin, T>, PyWindowPlugin<T>, PyPlugin<T>>;
+};
+template <class T> using trampoline_of = typename trampoline_for<T>::type;
 
 // Binds plug-in class T on its bound base class Base (none for the root) with
 // its trampoline, its creation stage and its script-visible `enabled`, which
