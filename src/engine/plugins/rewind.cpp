@@ -199,7 +199,8 @@ bool FixedAllocBuffers::step_sections(int64_t frames) noexcept {
     if (!buffer_ || frames == 0)
         return false;
     const uint64_t steps = frames < 0 ? 0 - static_cast<uint64_t>(frames) : static_cast<uint64_t>(frames);
-    const uint64_t room = static_cast<uint64_t>(frames < 0 ? current_section_ : count_ - 1 - current_section_);
+    const int64_t older = current_section_, newer = count_ - 1 - current_section_;
+    const uint64_t room = static_cast<uint64_t>(frames < 0 ? older : newer);
     if (steps > room)
         return false;
     const int64_t n = static_cast<int64_t>(steps);
@@ -505,7 +506,8 @@ void RewindLogic::step(int64_t frames, utils::EventList &events) {
     }
     vostra_->load_state(*rewind_buffer_);
     events.push_back(utils::_INTERNAL_RENDERER_FLUSH);
-    rewind_speed = static_cast<float>(std::min(static_cast<double>(rewind_speed) * REWIND_SPEED_STEP, REWIND_SPEED_MAX));
+    const double faster = static_cast<double>(rewind_speed) * REWIND_SPEED_STEP;
+    rewind_speed = static_cast<float>(std::min(faster, REWIND_SPEED_MAX));
 }
 
 void RewindLogic::post_tick() noexcept {

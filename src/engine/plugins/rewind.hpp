@@ -122,7 +122,9 @@ class FixedAllocBuffers : public utils::IntIOInterface {
     float avg_section_size() const noexcept { return avg_section_size_; }
     int64_t ring_size() const noexcept { return ring_size_; }
     int64_t max_sections() const noexcept { return max_sections_; }
-    uint8_t ring_byte(int64_t position) const noexcept { return buffer_ ? buffer_[position % ring_size_] : 0; }
+    uint8_t ring_byte(int64_t position) const noexcept {
+        return buffer_ ? buffer_[position % ring_size_] : 0;
+    }
     // True between a successful seek_frame and the commit that ends it.
     bool positioned() const noexcept { return positioned_; }
     bool stopped() const noexcept { return !buffer_; }
