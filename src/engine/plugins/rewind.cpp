@@ -66,12 +66,8 @@ int64_t FixedAllocBuffers::write(uint8_t value) noexcept {
 }
 
 void FixedAllocBuffers::write_bytes(const uint8_t *data, size_t length) noexcept {
-    if (length == 0)
+    if (!accept_block(length))
         return;
-    if (!writable()) {
-        refuse_write();
-        return;
-    }
     for (size_t i = 0; i < length; ++i)
         if (!ring_write(data[i]))
             return;
@@ -101,6 +97,16 @@ uint8_t FixedAllocBuffers::refuse_read() noexcept {
         report(CONTEXT_READ, buffer_ ? MSG_READ_BEYOND_SECTION : MSG_STOPPED);
     }
     return 0;
+}
+
+bool FixedAllocBuffers::accept_block(size_t length) noexcept {
+    if (length == 0)
+        return false;
+    if (!writable()) {
+        refuse_write();
+        return false;
+    }
+    return true;
 }
 
 int64_t FixedAllocBuffers::refuse_write(std::string_view reason) noexcept {
@@ -267,12 +273,8 @@ int64_t CompressedFixedAllocBuffers::write(uint8_t value) noexcept {
 }
 
 void CompressedFixedAllocBuffers::write_bytes(const uint8_t *data, size_t length) noexcept {
-    if (length == 0)
+    if (!accept_block(length))
         return;
-    if (!writable()) {
-        refuse_write();
-        return;
-    }
     for (size_t i = 0; i < length; ++i) {
         if (data[i] == 0)
             ++zeros_;
@@ -351,12 +353,8 @@ int64_t DeltaFixedAllocBuffers::write(uint8_t value) noexcept {
 }
 
 void DeltaFixedAllocBuffers::write_bytes(const uint8_t *data, size_t length) noexcept {
-    if (length == 0)
+    if (!accept_block(length))
         return;
-    if (!writable()) {
-        refuse_write();
-        return;
-    }
     const size_t room = static_cast<size_t>(reference_size_ - internal_pointer_);
     const size_t n = std::min(length, room);
     if (n != 0)

@@ -148,6 +148,8 @@ class FixedAllocBuffers : public utils::IntIOInterface {
     bool ring_read(uint8_t &value) noexcept;
     // Marks the state being written as failed, reporting why once; returns 0.
     int64_t refuse_write(std::string_view reason = {}) noexcept;
+    // The start of write_bytes: false when there is nothing to store (refused or empty).
+    bool accept_block(size_t length) noexcept;
     // Marks the read window as overrun, reporting it once; returns 0.
     uint8_t refuse_read() noexcept;
     // The shared beginning of new(): false when nothing is to be closed.
