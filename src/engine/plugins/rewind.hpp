@@ -283,7 +283,7 @@ class RewindFront {
 };
 
 // The rewind plug-in's work: one state per unpaused frame into a delta buffer,
-// the rewind keys, the rising pacing while stepping and the title piece.
+// the rewind keys, the rising pacing while stepping and the title text.
 class RewindLogic {
   public:
     // The buffer's reference area fits the states of `vostra` (at least
