@@ -1,5 +1,5 @@
-// zemno.core.vostra: the Motherboard (constructor and getserial for scripts) and
-// the constants it publishes.
+// zemno.core.vostra: the Motherboard (constructor, bus access, frames and
+// getserial for scripts) and the constants it publishes.
 #include "common.hpp"
 
 #include "core/vostra.hpp"
@@ -55,6 +55,16 @@ NB_MODULE(vostra, m) {
             },
             "gamerom_file"_a.none(), "primeva_file"_a.none(), "color_palette"_a.none(),
             "disable_renderer"_a.none(), "sound_enabled"_a.none(), "profiling"_a.none() = false)
+        .def(
+            "getitem", [](Motherboard &mb, nb::handle address) { return mb.getitem(zb::to_u16(address)); },
+            "address"_a.none(), "The byte the bus shows at a 16-bit address.")
+        .def(
+            "setitem",
+            [](Motherboard &mb, nb::handle address, nb::handle value) {
+                mb.setitem(zb::to_u16(address), zb::to_u8(value));
+            },
+            "address"_a.none(), "value"_a.none(), "Writes a byte at a 16-bit address, as the game would.")
+        .def("tickframe", &Motherboard::tickframe, "Runs one video frame.")
         .def(
             "getserial",
             [](Motherboard &mb) {
