@@ -179,20 +179,54 @@ bool own_lookups(const Lookup &l) {
     return !l.view()._use_tile_objects || !l.overrides("tile");
 }
 
+// A new list of the integers p[0..n).
+nb::object int_list(const int32_t *p, int64_t n) {
+    nb::object list = nb::steal(PyList_New(Py_ssize_t(n)));
+    if (!list.is_valid()) throw nb::python_error();
+    for (int64_t i = 0; i < n; ++i) {
+        PyObject *value = PyLong_FromLong(p[i]);
+        if (!value) throw nb::python_error();
+        PyList_SET_ITEM(list.ptr(), Py_ssize_t(i), value);
+    }
+    return list;
+}
+
+// The index operation in identifier mode, read in C++ (x and y are integers or slices).
+nb::object identifiers_at(const Mosaro &m, nb::handle x, nb::handle y) {
+    // Positions as int64: anything beyond is outside the map anyway.
+    auto single = [](nb::handle v) { return Positions{*int_position(v), 1, 1}; };
+    const bool x_slice = PySlice_Check(x.ptr()), y_slice = PySlice_Check(y.ptr());
+    if (!x_slice && !y_slice) return nb::int_(m.tile_identifier(*int_position(x), *int_position(y)));
+    std::vector<int32_t> cells;
+    if (x_slice && y_slice) {
+        const Positions rows = slice_positions(y);
+        if (rows.count == 0) return nb::list();
+        const Positions columns = slice_positions(x);
+        m.tile_identifiers(columns, rows, cells);
+        nb::object out = nb::steal(PyList_New(Py_ssize_t(rows.count)));
+        if (!out.is_valid()) throw nb::python_error();
+        for (int64_t r = 0; r < rows.count; ++r)
+            PyList_SET_ITEM(out.ptr(), Py_ssize_t(r), int_list(cells.data() + r * columns.count, columns.count).release().ptr());
+        return out;
+    }
+    if (x_slice)
+        m.tile_identifiers(slice_positions(x), single(y), cells);
+    else
+        m.tile_identifiers(single(x), slice_positions(y), cells);
+    return int_list(cells.data(), int64_t(cells.size()));
+}
+
 nb::object getitem(zb::Self<Mosaro> self, nb::handle key) {
     const Lookup l{self};
     auto [x, y] = index_key(key);
+    const Mosaro &m = l.view();
     if (own_lookups(l) && is_int_or_slice(x) && is_int_or_slice(y)) {
-        const Mosaro &m = l.view();
-        // Positions as int64: anything beyond is outside the map anyway.
-        auto at = [](nb::handle v) { return *int_position(v); };
-        if (m._use_tile_objects)
-            return read_key(x, y, [&](nb::handle c, nb::handle r) { return nb::cast(m.tile(at(c), at(r))); });
-        return read_key(x, y, [&](nb::handle c, nb::handle r) -> nb::object {
-            return nb::int_(m.tile_identifier(at(c), at(r)));
+        if (!m._use_tile_objects) return identifiers_at(m, x, y);
+        return read_key(x, y, [&](nb::handle c, nb::handle r) {
+            return nb::cast(m.tile(*int_position(c), *int_position(r)));
         });
     }
-    if (l.view()._use_tile_objects) {
+    if (m._use_tile_objects) {
         nb::object element = self.h.attr("tile");
         return read_key(x, y, [&](nb::handle c, nb::handle r) { return element(c, r); });
     }

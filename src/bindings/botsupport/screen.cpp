@@ -88,10 +88,17 @@ NB_MODULE(screen, m) {
         .def(
             "mosaro_position_list",
             [](const Screen &s) {
-                nb::list lines;
-                for (const auto &line : s.mosaro_position_list())
-                    lines.append(nb::steal(Py_BuildValue("[iiii]", line[0], line[1], line[2], line[3])));
-                return lines;
+                const auto lines = s.mosaro_position_list();
+                nb::object out = nb::steal(PyList_New(Py_ssize_t(lines.size())));
+                if (!out.is_valid()) throw nb::python_error();
+                for (size_t y = 0; y < lines.size(); ++y) {
+                    PyObject *line = PyList_New(Py_ssize_t(lines[y].size()));
+                    if (!line) throw nb::python_error();
+                    for (size_t k = 0; k < lines[y].size(); ++k)
+                        PyList_SET_ITEM(line, Py_ssize_t(k), PyLong_FromLong(lines[y][k]));
+                    PyList_SET_ITEM(out.ptr(), Py_ssize_t(y), line);
+                }
+                return out;
             },
             "The screen scroll and window position, [SCX, SCY, WX - 7, WY], for each horizontal line of the "
             "screen buffer, top line first.\n\nGames often change these registers during a frame for visual "
