@@ -14,10 +14,13 @@ namespace zb = zemno::bind;
 
 namespace {
 
-// The renderer's own constructor checks and converts the colours.
+// The renderer's own constructor checks and converts the colours; it holds
+// each as (colour << 8) | alpha, and the Motherboard takes plain colours.
 std::array<uint32_t, 4> palette_arg(nb::handle color_palette) {
     nb::object renderer = nb::module_::import_("zemno.core.lcd").attr("Renderer")(color_palette);
-    return nb::cast<Renderer &>(renderer).color_palette;
+    std::array<uint32_t, 4> colours = nb::cast<Renderer &>(renderer).color_palette;
+    for (uint32_t &c : colours) c >>= 8;
+    return colours;
 }
 
 } // namespace
