@@ -87,7 +87,7 @@ void def_object_member(Cls &cls, const char *name, host::Ref C::*member, PyTypeO
             check_exact_or_none(value, type, type_name);
             self.*member = ref(value);
         },
-        nb::is_method());
+        nb::is_method(), nb::arg("value").none());
     nb::object fdel = nb::cpp_function([member](C &self) { self.*member = ref(nb::none()); }, nb::is_method());
     cls.attr(name) = nb::module_::import_("builtins").attr("property")(fget, fset, fdel, nb::none());
 }
