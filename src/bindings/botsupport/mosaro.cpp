@@ -49,16 +49,7 @@ std::optional<int64_t> int_position(nb::handle v) {
 
 // 0 <= v < 32 as the host compares, else IndexError `message`.
 void check_position(nb::handle v, std::string_view message) {
-    if (auto p = int_position(v)) {
-        if (*p < 0 || *p >= mo::SIZE) zb::raise(PyExc_IndexError, std::string(message));
-        return;
-    }
-    nb::int_ zero(0), size(mo::SIZE);
-    int low = PyObject_RichCompareBool(zero.ptr(), v.ptr(), Py_LE);
-    if (low < 0) throw nb::python_error();
-    int high = low ? PyObject_RichCompareBool(v.ptr(), size.ptr(), Py_LT) : 0;
-    if (high < 0) throw nb::python_error();
-    if (!high) zb::raise(PyExc_IndexError, std::string(message));
+    if (!zb::in_range(v, 0, mo::SIZE)) zb::raise(PyExc_IndexError, std::string(message));
 }
 
 // The positions slice `s` selects from 0, 1, ..., s.stop - 1.
@@ -106,6 +97,17 @@ nb::object tile(const Lookup &l, nb::handle column, nb::handle row) {
     nb::object identifier = l.overrides("tile_identifier") ? l.self.h.attr("tile_identifier")(column, row)
                                                            : nb::int_(tile_identifier(l, column, row));
     return module_handle.attr("Tile")(zb::py(l.view().vostra_object), identifier);
+}
+
+// A lookup of (column, row), positional or by keyword.
+template <class F> void def_lookup(nb::class_<Mosaro> &cls, const char *name, F *lookup, const char *doc) {
+    cls.def(
+        name,
+        [name, lookup](zb::Self<Mosaro> self, nb::args args, nb::kwargs kwargs) {
+            const auto [column, row] = zb::parse_args<2>(name, args, kwargs, {"column", "row"});
+            return lookup(Lookup{self}, column, row);
+        },
+        doc);
 }
 
 // ---- the index operation ----------------------------------------------------------
@@ -344,30 +346,18 @@ NB_MODULE(mosaro, m) {
     cls.def("refresh_lcdc", &Mosaro::refresh_lcdc,
             "Reads the LCDC register again. Which tile data and map the background and window show can change "
             "while the game runs; call this when you believe it has changed.");
-    cls.def(
-        "_tile_address",
-        [](zb::Self<Mosaro> self, nb::args args, nb::kwargs kwargs) {
-            const auto [column, row] = zb::parse_args<2>("_tile_address", args, kwargs, {"column", "row"});
-            return tile_address(Lookup{self}, column, row);
-        },
-        "The bus address of the map entry at (column, row): a global identifier of a place in a tile map, "
-        "not a tile's data address. The tile number stored there, and the tile data behind it, can change from "
-        "one frame to the next, and the number may be signed, which changes where the tile data lies.");
-    cls.def(
-        "tile_identifier",
-        [](zb::Self<Mosaro> self, nb::args args, nb::kwargs kwargs) {
-            const auto [column, row] = zb::parse_args<2>("tile_identifier", args, kwargs, {"column", "row"});
-            return tile_identifier(Lookup{self}, column, row);
-        },
-        "The tile identifier at (column, row). It unifies the Game Boy's two ways of numbering tiles into the "
-        "single range 0..383, both ends included, and serves to recognise quickly what is on the screen.");
-    cls.def(
-        "tile",
-        [](zb::Self<Mosaro> self, nb::args args, nb::kwargs kwargs) {
-            const auto [column, row] = zb::parse_args<2>("tile", args, kwargs, {"column", "row"});
-            return tile(Lookup{self}, column, row);
-        },
-        "A new Tile view of the tile at (column, row); positions that show the same tile give equal tiles.");
+    def_lookup(cls, "_tile_address", &tile_address,
+               "The bus address of the map entry at (column, row): a global identifier of a place in a tile "
+               "map, not a tile's data address. The tile number stored there, and the tile data behind it, can "
+               "change from one frame to the next, and the number may be signed, which changes where the tile "
+               "data lies.");
+    def_lookup(cls, "tile_identifier", &tile_identifier,
+               "The tile identifier at (column, row). It unifies the Game Boy's two ways of numbering tiles into "
+               "the single range 0..383, both ends included, and serves to recognise quickly what is on the "
+               "screen.");
+    def_lookup(cls, "tile", &tile,
+               "A new Tile view of the tile at (column, row); positions that show the same tile give equal "
+               "tiles.");
     cls.def(
         "use_tile_objects", [](Mosaro &view, nb::handle on) { view.use_tile_objects(zb::to_bool(on)); },
         "switch"_a.none(), "Whether square brackets give Tile views (true) or tile identifiers (false).");

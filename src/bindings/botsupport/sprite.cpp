@@ -31,17 +31,6 @@ const auto default_tiles = [](const Sprite &s) {
     return tiles;
 };
 
-// 0 <= index < SPRITES, compared as the host compares numbers.
-bool index_in_range(nb::handle index) {
-    nb::int_ zero(0), sprites(c::SPRITES);
-    int low = PyObject_RichCompareBool(zero.ptr(), index.ptr(), Py_LE);
-    if (low < 0) throw nb::python_error();
-    if (!low) return false;
-    int high = PyObject_RichCompareBool(index.ptr(), sprites.ptr(), Py_LT);
-    if (high < 0) throw nb::python_error();
-    return high;
-}
-
 std::string text_form(Sprite &s) {
     nb::object tiles = zb::object_member(s, &Sprite::tiles, default_tiles);
     std::string shown;
@@ -70,7 +59,7 @@ NB_MODULE(sprite, m) {
     cls.def(
         "__init__",
         [](Sprite *self, nb::handle vostra, nb::handle sprite_index) {
-            if (zb::assertions_enabled() && !index_in_range(sprite_index))
+            if (zb::assertions_enabled() && !zb::in_range(sprite_index, 0, c::SPRITES))
                 zb::assertion_error(std::string(sp::MSG_INDEX_OUT_OF_RANGE) +
                                     nb::cast<std::string>(nb::str(sprite_index)) +
                                     std::string(sp::MSG_INDEX_OUT_OF_RANGE_TAIL) + std::to_string(c::SPRITES) + ")");

@@ -34,16 +34,6 @@ nb::object image_data_of(zb::Self<Tile> self) {
     return pixel_words(*self.p);
 }
 
-bool identifier_in_range(nb::handle identifier) {
-    nb::int_ zero(0), tiles(c::TILES);
-    int low = PyObject_RichCompareBool(zero.ptr(), identifier.ptr(), Py_LE);
-    if (low < 0) throw nb::python_error();
-    if (!low) return false;
-    int high = PyObject_RichCompareBool(identifier.ptr(), tiles.ptr(), Py_LT);
-    if (high < 0) throw nb::python_error();
-    return high;
-}
-
 } // namespace
 
 NB_MODULE(tile, m) {
@@ -66,7 +56,7 @@ NB_MODULE(tile, m) {
             const auto [vostra, identifier] =
                 zb::parse_args<2>("__init__", args, kwargs, {"vostra", "identifier"});
             zb::MotherboardArg arg = zb::motherboard_arg(vostra);
-            if (zb::assertions_enabled() && !identifier_in_range(identifier))
+            if (zb::assertions_enabled() && !zb::in_range(identifier, 0, c::TILES))
                 zb::assertion_error(std::string(tl::MSG_IDENTIFIER_OUT_OF_RANGE));
             // The host's arithmetic, so that a fractional identifier gives a truncated address.
             nb::object address = nb::int_(c::LOW_TILEDATA) + nb::int_(tl::BYTES) * nb::borrow(identifier);

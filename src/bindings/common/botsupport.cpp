@@ -38,6 +38,21 @@ nb::object integer_of(nb::handle value) {
     return nb::steal(result);
 }
 
+bool in_range(nb::handle value, long long low, long long high) {
+    if (PyLong_Check(value.ptr())) {
+        int overflow = 0;
+        const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+        return !overflow && low <= v && v < high;
+    }
+    nb::int_ lower(low), upper(high);
+    const int above = PyObject_RichCompareBool(lower.ptr(), value.ptr(), Py_LE);
+    if (above < 0) throw nb::python_error();
+    if (!above) return false;
+    const int below = PyObject_RichCompareBool(value.ptr(), upper.ptr(), Py_LT);
+    if (below < 0) throw nb::python_error();
+    return below;
+}
+
 void check_exact_or_none(nb::handle value, PyTypeObject *type, const char *type_name) {
     if (value.is_none() || Py_TYPE(value.ptr()) == type) return;
     raise(PyExc_TypeError, std::string("Expected ") + type_name + ", got " + obj_type_name(value));

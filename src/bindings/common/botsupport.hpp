@@ -49,6 +49,10 @@ void raise_argument_count(const char *function, size_t expected, size_t given);
 nb::object integer_of(nb::handle value);
 template <class T> T to_int_trunc(nb::handle value) { return to_int<T>(integer_of(value)); }
 
+// low <= value < high as the host compares numbers (TypeError for values that
+// do not compare with integers); integers are compared without the host.
+bool in_range(nb::handle value, long long low, long long high);
+
 // ---- properties ---------------------------------------------------------------
 
 // A 32-bit integer member as a property: truncating conversion on write,
