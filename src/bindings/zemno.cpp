@@ -102,28 +102,9 @@ PyObject *front_new(PyTypeObject *type, PyObject *, PyObject *) {
     }
 }
 
-int front_traverse(PyObject *self, visitproc visit, void *arg) {
-    Py_VISIT(Py_TYPE(self));
-    if (!nb::inst_ready(self)) return 0;
-    Zemno &z = front(self);
-    for (auto *r : {&z.vostra_object, &z.plugin_manager_object})
-        if (*r) Py_VISIT(static_cast<PyObject *>(r->get()));
-    return 0;
-}
-
-int front_clear(PyObject *self) {
-    if (!nb::inst_ready(self)) return 0;
-    Zemno &z = front(self);
-    z.plugin_manager = nullptr;
-    z.vostra = nullptr;
-    z.plugin_manager_object.reset();
-    z.vostra_object.reset();
-    return 0;
-}
-
 PyType_Slot FRONT_SLOTS[] = {{Py_tp_new, reinterpret_cast<void *>(&front_new)},
-                             {Py_tp_traverse, reinterpret_cast<void *>(&front_traverse)},
-                             {Py_tp_clear, reinterpret_cast<void *>(&front_clear)},
+                             {Py_tp_traverse, reinterpret_cast<void *>(&zb::traverse_refs<Zemno>)},
+                             {Py_tp_clear, reinterpret_cast<void *>(&zb::clear_refs<Zemno>)},
                              {0, nullptr}};
 
 void set_plugin_manager(Zemno &z, nb::handle value) {

@@ -74,6 +74,10 @@ class Ref {
     void *object_ = nullptr;
 };
 
+// Called on each reference an object holds, for the host's cycle collector;
+// a non-zero result stops the walk and is passed back.
+using RefVisitor = int (*)(Ref &ref, void *context);
+
 } // namespace zemno::host
 
 namespace zemno {

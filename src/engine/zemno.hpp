@@ -89,6 +89,19 @@ class Zemno {
     int32_t target_emulationspeed = 0;
     int32_t save_target_emulationspeed = 0;
 
+    // For the host's cycle collector: the Motherboard and the plug-in manager.
+    int visit_refs(host::RefVisitor visit, void *context) {
+        for (host::Ref *r : {&vostra_object, &plugin_manager_object})
+            if (int rc = visit(*r, context)) return rc;
+        return 0;
+    }
+    void clear_refs() noexcept {
+        plugin_manager = nullptr;
+        vostra = nullptr;
+        plugin_manager_object.reset();
+        vostra_object.reset();
+    }
+
   private:
     const std::string &rom_path() const;
 };

@@ -60,6 +60,27 @@ inline nb::object py_object(const host::Ref &ref) { return nb::borrow(py(ref)); 
 // A new engine reference to `obj`; None is kept as None, not as empty.
 inline host::Ref ref(nb::handle obj) noexcept { return host::Ref(obj.ptr()); }
 
+// tp_traverse and tp_clear of a class whose object hands its host references
+// to `visit_refs(host::RefVisitor, void *)` and drops them in `clear_refs()`.
+template <class C> int traverse_refs(PyObject *self, visitproc visit, void *arg) {
+    Py_VISIT(Py_TYPE(self));
+    if (!nb::inst_ready(self)) return 0;
+    struct Context {
+        visitproc visit;
+        void *arg;
+    } context{visit, arg};
+    return nb::inst_ptr<C>(self)->visit_refs(
+        [](host::Ref &r, void *c) -> int {
+            auto *x = static_cast<Context *>(c);
+            return r ? x->visit(static_cast<PyObject *>(r.get()), x->arg) : 0;
+        },
+        &context);
+}
+template <class C> int clear_refs(PyObject *self) {
+    if (nb::inst_ready(self)) nb::inst_ptr<C>(self)->clear_refs();
+    return 0;
+}
+
 // ---- converters -----------------------------------------------------------
 
 inline constexpr const char *MSG_INTEGER_REQUIRED = "an integer is required";

@@ -139,26 +139,6 @@ void store_plugin_fields(ZemnoPlugin &plugin, PyTypeObject *type, bool window, P
     }
 }
 
-int plugin_traverse(PyObject *self, visitproc visit, void *arg) {
-    Py_VISIT(Py_TYPE(self));
-    if (!nb::inst_ready(self)) return 0;
-    struct Ctx {
-        visitproc visit;
-        void *arg;
-    } ctx{visit, arg};
-    return plugin_of(self).visit_refs(
-        [](host::Ref &r, void *c) -> int {
-            auto *x = static_cast<Ctx *>(c);
-            return r ? x->visit(static_cast<PyObject *>(r.get()), x->arg) : 0;
-        },
-        &ctx);
-}
-
-int plugin_clear(PyObject *self) {
-    if (nb::inst_ready(self)) plugin_of(self).clear_refs();
-    return 0;
-}
-
 // ---- the bases' __init__ -----------------------------------------------------------
 
 nb::object plugin_init_function() {

@@ -101,8 +101,6 @@ template <class Base> class PyWindowPlugin : public PyPlugin<Base> {
 
 // Checks and stores the three fields (and a window's renderer); throws TypeError.
 void store_plugin_fields(ZemnoPlugin &plugin, PyTypeObject *type, bool window, PyObject *args, PyObject *kwargs);
-int plugin_traverse(PyObject *self, visitproc visit, void *arg);
-int plugin_clear(PyObject *self);
 
 // tp_new of a plug-in class: builds T (Alias for a script's subclass, so that
 // its overrides are seen) and runs the creation stage.
@@ -120,8 +118,8 @@ template <class T, class Alias> PyObject *plugin_new(PyTypeObject *type, PyObjec
 
 template <class T, class Alias> PyType_Slot *plugin_slots() {
     static PyType_Slot slots[] = {{Py_tp_new, reinterpret_cast<void *>(&plugin_new<T, Alias>)},
-                                  {Py_tp_traverse, reinterpret_cast<void *>(&plugin_traverse)},
-                                  {Py_tp_clear, reinterpret_cast<void *>(&plugin_clear)},
+                                  {Py_tp_traverse, reinterpret_cast<void *>(&traverse_refs<ZemnoPlugin>)},
+                                  {Py_tp_clear, reinterpret_cast<void *>(&clear_refs<ZemnoPlugin>)},
                                   {0, nullptr}};
     return slots;
 }

@@ -50,28 +50,8 @@ void set_place(PluginManager &manager, int slot, nb::handle value) {
     manager.place(slot, value.is_none() ? nullptr : &zb::plugin_of(value), zb::ref(value));
 }
 
-int manager_traverse(PyObject *self, visitproc visit, void *arg) {
-    Py_VISIT(Py_TYPE(self));
-    if (!nb::inst_ready(self)) return 0;
-    struct Ctx {
-        visitproc visit;
-        void *arg;
-    } ctx{visit, arg};
-    return nb::inst_ptr<PluginManager>(self)->visit_refs(
-        [](zemno::host::Ref &r, void *c) -> int {
-            auto *x = static_cast<Ctx *>(c);
-            return r ? x->visit(static_cast<PyObject *>(r.get()), x->arg) : 0;
-        },
-        &ctx);
-}
-
-int manager_clear(PyObject *self) {
-    if (nb::inst_ready(self)) nb::inst_ptr<PluginManager>(self)->clear_refs();
-    return 0;
-}
-
-PyType_Slot MANAGER_SLOTS[] = {{Py_tp_traverse, reinterpret_cast<void *>(&manager_traverse)},
-                               {Py_tp_clear, reinterpret_cast<void *>(&manager_clear)},
+PyType_Slot MANAGER_SLOTS[] = {{Py_tp_traverse, reinterpret_cast<void *>(&zb::traverse_refs<PluginManager>)},
+                               {Py_tp_clear, reinterpret_cast<void *>(&zb::clear_refs<PluginManager>)},
                                {0, nullptr}};
 
 } // namespace

@@ -65,7 +65,7 @@ int PluginManager::gamewrapper() const noexcept {
     return -1;
 }
 
-int PluginManager::visit_refs(ZemnoPlugin::RefVisitor visit, void *context) {
+int PluginManager::visit_refs(host::RefVisitor visit, void *context) {
     if (int rc = visit(zemno, context)) return rc;
     for (auto &o : objects_)
         if (int rc = visit(o, context)) return rc;

@@ -81,7 +81,7 @@ class PluginManager {
     TitleSource title_source = nullptr;
 
     // For the host's cycle collector: the front and the fourteen plug-ins.
-    int visit_refs(ZemnoPlugin::RefVisitor visit, void *context);
+    int visit_refs(host::RefVisitor visit, void *context);
     void clear_refs() noexcept;
 
   private:

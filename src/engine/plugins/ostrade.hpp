@@ -54,7 +54,7 @@ class ZemnoPlugin {
 
     // The host references this plug-in holds, for the host's cycle collector:
     // calls `visit` on each until one returns non-zero, and returns that.
-    using RefVisitor = int (*)(host::Ref &ref, void *context);
+    using RefVisitor = host::RefVisitor;
     virtual int visit_refs(RefVisitor visit, void *context) {
         for (host::Ref *r : {&zemno, &vostra_object, &zemno_argv})
             if (int rc = visit(*r, context)) return rc;
