@@ -151,7 +151,7 @@ std::unique_ptr<VideoSink> open_sdl2_video_sink(int32_t width, int32_t height) {
     return std::make_unique<SDLVideoSink>(width, height);
 }
 
-WindowSDL2::~WindowSDL2() = default;
+WindowSDL2::~WindowSDL2() { stop(); }
 
 void WindowSDL2::open() {
     const int32_t width = window_extent(scaled_width);
