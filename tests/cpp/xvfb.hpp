@@ -109,7 +109,12 @@ inline Window find_window(Display *display, int width, int height) {
 
 // The window's pixels as 0xRRGGBB, row after row; empty when it cannot be read.
 inline std::vector<uint32_t> read_window(Display *display, Window window, int width, int height) {
+    // A window not yet wholly on screen gives BadMatch, which would end the process.
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     XImage *image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
     if (!image) return {};
     std::vector<uint32_t> pixels;
     pixels.reserve(size_t(width) * height);

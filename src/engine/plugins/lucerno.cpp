@@ -81,6 +81,15 @@ void start_glut() {
     started = true;
 }
 
+// GLUT's own connection to the display. freeglut sends what an event pass
+// asked for (a window taken down, say) only at its next pass; flushing after
+// each pass makes a closed window go at once.
+Display *glut_connection = nullptr;
+
+void flush_glut() noexcept {
+    if (glut_connection) XFlush(glut_connection);
+}
+
 WindowOpenGL *current_window() noexcept { return static_cast<WindowOpenGL *>(glutGetWindowData()); }
 #endif
 
@@ -97,6 +106,7 @@ void WindowOpenGL::open() {
     glutInitDisplayMode(GLUT_SINGLE | GLUT_RGBA);
     glutInitWindowSize(width, height);
     window_ = glutCreateWindow(WINDOW_TITLE);
+    if (!glut_connection) glut_connection = glXGetCurrentDisplay();
     glutSetWindowData(this);
     glutKeyboardFunc(glut_key);
     glutKeyboardUpFunc(glut_key_up);
@@ -132,6 +142,7 @@ void WindowOpenGL::event_pass() {
 #if ZEMNO_HAVE_OPENGL
     if (!window_) return;
     glutMainLoopEvent();
+    flush_glut();
 #endif
     for (const Input &input : input_) deliver(input);
     input_.clear();
@@ -183,6 +194,7 @@ void WindowOpenGL::close_window() noexcept {
     window_ = 0;
     // freeglut takes a window down in its next event pass; run one so it goes now.
     glutMainLoopEvent();
+    flush_glut();
 #endif
     input_.clear();
     reshaped_ = redisplay_ = false;
@@ -190,9 +202,11 @@ void WindowOpenGL::close_window() noexcept {
 
 void WindowOpenGL::_glkeyboard(char c, int32_t, int32_t, bool up) {
     try {
-        if (!events) raise(ErrorType::Attribute, std::string(MSG_NO_EVENTS));
-        for (const CharKey &k : up ? std::span<const CharKey>(KEYBOARD_RELEASE) : std::span<const CharKey>(KEYBOARD_PRESS)) {
+        const std::span<const CharKey> table = up ? std::span<const CharKey>(KEYBOARD_RELEASE)
+                                                  : std::span<const CharKey>(KEYBOARD_PRESS);
+        for (const CharKey &k : table) {
             if (k.key != c) continue;
+            if (!events) raise(ErrorType::Attribute, std::string(MSG_NO_EVENTS));
             events->push_back(k.event);
             break;
         }
