@@ -328,7 +328,6 @@ struct GlScene {
     window_fixture::QuarterScreen screen;
     WindowOpenGL window;
     std::vector<uint32_t> pixels;
-    ChildChecks checks;
 };
 
 class XvfbOpenGL : public ::testing::Test {
@@ -339,119 +338,94 @@ class XvfbOpenGL : public ::testing::Test {
         if (server_->display().empty()) GTEST_SKIP() << "Xvfb is not available";
         display_.emplace("DISPLAY", server_->display().c_str());
     }
+    // Runs `body` on a window at `scale` in a child process.
+    static void in_child(int32_t scale, const std::function<void(GlScene &, ChildChecks &)> &body) {
+        EXPECT_EXIT(
+            {
+                ChildChecks checks;
+                GlScene scene(scale);
+                body(scene, checks);
+                checks.finish();
+            },
+            ::testing::ExitedWithCode(CHILD_PASSED), "");
+    }
     std::optional<xvfb::Server> server_;
     std::optional<xvfb::ScopedEnv> display_;
 };
 
 TEST_F(XvfbOpenGL, DrawsLineZeroAtTheTopWithItsTitleAndASecondWindowOpensAfterStop) {
-    EXPECT_EXIT(
-        {
-            GlScene scene(2);
-            auto &c = scene.checks;
-            scene.place(320, 288);
-            c.check(scene.frames_until([&] { return scene.shows_quarters(320, 288, 320, 288); }), "picture at x2");
-            c.check(scene.window.zoom == 2 && scene.window.scaled_width == 320, "zoom after the first reshape");
-            Window win = xvfb::find_window(scene.x, 320, 288);
-            c.check(xvfb::window_name(scene.x, win) == "Zemno", "initial title");
-            scene.window.set_title("Zemno OpenGL 60 fps");
-            scene.frames_until([] { return true; });
-            c.check(xvfb::window_name(scene.x, win) == "Zemno OpenGL 60 fps", "title after set_title");
-            scene.window.stop();
-            scene.window.stop();
-            scene.frames_until([] { return true; });
-            c.check(!xvfb::find_window(scene.x, 320, 288), "window gone after stop");
+    in_child(2, [](GlScene &scene, ChildChecks &c) {
+        Window win = scene.place(320, 288);
+        c.check(scene.frames_until([&] { return scene.shows_quarters(320, 288, 320, 288); }), "picture at x2");
+        c.check(scene.window.zoom == 2 && scene.window.scaled_width == 320, "zoom after the first reshape");
+        c.check(xvfb::window_name(scene.x, win) == "Zemno", "initial title");
+        scene.window.set_title("Zemno OpenGL 60 fps");
+        scene.frames_until([] { return true; });
+        c.check(xvfb::window_name(scene.x, win) == "Zemno OpenGL 60 fps", "title after set_title");
+        scene.window.stop();
+        scene.window.stop();
+        c.check(!xvfb::find_window(scene.x, 320, 288), "window gone after stop");
 
-            WindowOpenGL second;
-            second.renderer = &scene.screen.renderer;
-            second.scale = 1;
-            second.scaled_width = 160;
-            second.scaled_height = 144;
-            second.open();
-            scene.place(160, 144);
-            bool shown = false;
-            for (int frame = 0; frame < 100 && !shown; ++frame) {
-                second.post_tick();
-                XSync(scene.x, False);
-                shown = scene.shows_quarters(160, 144, 160, 144);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            c.check(shown, "second window's picture");
-            second.stop();
-            c.finish();
-        },
-        ::testing::ExitedWithCode(CHILD_PASSED), "");
+        GlScene second(1); // GLUT is up already: the same process opens another window
+        second.place(160, 144);
+        c.check(second.frames_until([&] { return second.shows_quarters(160, 144, 160, 144); }),
+                "second window's picture");
+        second.window.stop();
+    });
 }
 
 TEST_F(XvfbOpenGL, KeysArriveThroughGlutAtTheNextHandOver) {
-    EXPECT_EXIT(
-        {
-            GlScene scene(1);
-            auto &c = scene.checks;
-            Window win = scene.place(160, 144);
-            c.check(win != 0, "window");
-            scene.send_key(win, KeyPress, XK_a);
-            scene.send_key(win, KeyRelease, XK_a);
-            scene.send_key(win, KeyPress, XK_Up);
-            scene.send_key(win, KeyPress, XK_q);
-            scene.send_key(win, KeyRelease, XK_z);
-            scene.send_key(win, KeyPress, XK_F1);
-            EventList events;
-            scene.frames_until([&] {
-                scene.window.handle_events(events);
-                return events.size() >= 4;
-            });
-            c.check(describe(events) == names({PRESS_BUTTON_A, RELEASE_BUTTON_A, PRESS_ARROW_UP, STATE_SAVE}),
-                    "events: " + ::testing::PrintToString(describe(events)));
-            c.finish();
-        },
-        ::testing::ExitedWithCode(CHILD_PASSED), "");
+    in_child(1, [](GlScene &scene, ChildChecks &c) {
+        Window win = scene.place(160, 144);
+        c.check(win != 0, "window");
+        for (auto [type, sym] : {std::pair{KeyPress, XK_a}, {KeyRelease, XK_a}, {KeyPress, XK_Up},
+                                 {KeyPress, XK_q}, {KeyRelease, XK_z}, {KeyPress, XK_F1}})
+            scene.send_key(win, type, sym);
+        EventList events;
+        scene.frames_until([&] {
+            scene.window.handle_events(events);
+            return events.size() >= 4;
+        });
+        c.check(describe(events) == names({PRESS_BUTTON_A, RELEASE_BUTTON_A, PRESS_ARROW_UP, STATE_SAVE}),
+                "events: " + ::testing::PrintToString(describe(events)));
+    });
 }
 
 TEST_F(XvfbOpenGL, AResizedWindowShowsTheLargestWholeZoomAtItsLowerLeft) {
-    EXPECT_EXIT(
-        {
-            GlScene scene(3);
-            auto &c = scene.checks;
-            Window win = scene.place(480, 432);
-            scene.frames_until([&] { return scene.shows_quarters(480, 432, 480, 432); });
-            XResizeWindow(scene.x, win, 1000, 800);
-            c.check(scene.frames_until([&] { return scene.shows_quarters(1000, 800, 800, 720); }),
-                    "picture at x5 in 1000 x 800");
-            c.check(scene.window.zoom == 5 && scene.window.scaled_width == 800 && scene.window.scaled_height == 720,
-                    "zoom and scaled resolution");
-            c.check(scene.window.scale == 3, "scale kept");
-            c.check(scene.pixels[size_t(799) * 1000 + 999] == 0, "black right of the picture");
-            c.finish();
-        },
-        ::testing::ExitedWithCode(CHILD_PASSED), "");
+    in_child(3, [](GlScene &scene, ChildChecks &c) {
+        Window win = scene.place(480, 432);
+        scene.frames_until([&] { return scene.shows_quarters(480, 432, 480, 432); });
+        XResizeWindow(scene.x, win, 1000, 800);
+        c.check(scene.frames_until([&] { return scene.shows_quarters(1000, 800, 800, 720); }),
+                "picture at x5 in 1000 x 800");
+        c.check(scene.window.zoom == 5 && scene.window.scaled_width == 800 && scene.window.scaled_height == 720,
+                "zoom and scaled resolution");
+        c.check(scene.window.scale == 3, "scale kept");
+        c.check(scene.pixels[size_t(799) * 1000 + 999] == 0, "black right of the picture");
+    });
 }
 
 TEST_F(XvfbOpenGL, ClosingTheWindowLeavesTheProcessRunning) {
-    EXPECT_EXIT(
-        {
-            GlScene scene(1);
-            auto &c = scene.checks;
-            Window win = scene.place(160, 144);
-            XEvent e{};
-            e.xclient.type = ClientMessage;
-            e.xclient.window = win;
-            e.xclient.message_type = XInternAtom(scene.x, "WM_PROTOCOLS", False);
-            e.xclient.format = 32;
-            e.xclient.data.l[0] = static_cast<long>(XInternAtom(scene.x, "WM_DELETE_WINDOW", False));
-            e.xclient.data.l[1] = CurrentTime;
-            XSendEvent(scene.x, win, False, NoEventMask, &e);
-            XSync(scene.x, False);
-            c.check(scene.frames_until([&] { return !scene.window.is_open(); }), "closed");
-            scene.frames_until([] { return true; });
-            c.check(!xvfb::find_window(scene.x, 160, 144), "window gone");
-            EventList events;
-            scene.window.handle_events(events);
-            c.check(events.empty(), "closing queues no event");
-            scene.window.set_title("after close");
-            scene.window.stop();
-            c.finish();
-        },
-        ::testing::ExitedWithCode(CHILD_PASSED), "");
+    in_child(1, [](GlScene &scene, ChildChecks &c) {
+        Window win = scene.place(160, 144);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = win;
+        e.xclient.message_type = XInternAtom(scene.x, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(scene.x, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(scene.x, win, False, NoEventMask, &e);
+        XSync(scene.x, False);
+        c.check(scene.frames_until([&] { return !scene.window.is_open(); }), "closed");
+        c.check(!xvfb::find_window(scene.x, 160, 144), "window gone");
+        EventList events;
+        scene.window.handle_events(events);
+        c.check(events.empty(), "closing queues no event");
+        scene.window.post_tick();
+        scene.window.set_title("after close");
+        scene.window.stop();
+    });
 }
 #endif
 
