@@ -56,7 +56,9 @@ int8_t special_key(int32_t c) {
 static_assert(KEYBOARD_SPECIAL[0].key == GLUT_KEY_UP && KEYBOARD_SPECIAL[1].key == GLUT_KEY_DOWN &&
               KEYBOARD_SPECIAL[2].key == GLUT_KEY_LEFT && KEYBOARD_SPECIAL[3].key == GLUT_KEY_RIGHT);
 
-void glut_warning(const char *fmt, va_list args) { host::vlogf(logger.name(), host::WARNING, fmt, args); }
+void glut_warning(const char *fmt, va_list args) {
+    host::vlogf(logger.name(), host::WARNING, fmt, args);
+}
 
 // freeglut ends the process when it cannot open its display or find a GL
 // visual, so ask the display first; once started, GLUT stays for the
@@ -90,12 +92,16 @@ void flush_glut() noexcept {
     if (glut_connection) XFlush(glut_connection);
 }
 
-WindowOpenGL *current_window() noexcept { return static_cast<WindowOpenGL *>(glutGetWindowData()); }
+WindowOpenGL *current_window() noexcept {
+    return static_cast<WindowOpenGL *>(glutGetWindowData());
+}
 #endif
 
 } // namespace
 
-WindowOpenGL::~WindowOpenGL() { close_window(); }
+WindowOpenGL::~WindowOpenGL() {
+    close_window();
+}
 
 void WindowOpenGL::open() {
     const int32_t width = window_extent(scaled_width);
@@ -183,7 +189,9 @@ void WindowOpenGL::set_title(const std::string &title) {
 #endif
 }
 
-void WindowOpenGL::stop() { close_window(); }
+void WindowOpenGL::stop() {
+    close_window();
+}
 
 void WindowOpenGL::close_window() noexcept {
 #if ZEMNO_HAVE_OPENGL
@@ -202,8 +210,8 @@ void WindowOpenGL::close_window() noexcept {
 
 void WindowOpenGL::_glkeyboard(char c, int32_t, int32_t, bool up) {
     try {
-        const std::span<const CharKey> table = up ? std::span<const CharKey>(KEYBOARD_RELEASE)
-                                                  : std::span<const CharKey>(KEYBOARD_PRESS);
+        const std::span<const CharKey> table =
+            up ? std::span<const CharKey>(KEYBOARD_RELEASE) : std::span<const CharKey>(KEYBOARD_PRESS);
         for (const CharKey &k : table) {
             if (k.key != c) continue;
             if (!events) raise(ErrorType::Attribute, std::string(MSG_NO_EVENTS));
@@ -258,10 +266,18 @@ void WindowOpenGL::apply_zoom() noexcept {
 #endif
 }
 
-void WindowOpenGL::_key(uint8_t c, int32_t x, int32_t y) { _glkeyboard(ascii_key(c), x, y, false); }
-void WindowOpenGL::_keyUp(uint8_t c, int32_t x, int32_t y) { _glkeyboard(ascii_key(c), x, y, true); }
-void WindowOpenGL::_spec(int32_t c, int32_t x, int32_t y) { _glkeyboardspecial(special_key(c), x, y, false); }
-void WindowOpenGL::_specUp(int32_t c, int32_t x, int32_t y) { _glkeyboardspecial(special_key(c), x, y, true); }
+void WindowOpenGL::_key(uint8_t c, int32_t x, int32_t y) {
+    _glkeyboard(ascii_key(c), x, y, false);
+}
+void WindowOpenGL::_keyUp(uint8_t c, int32_t x, int32_t y) {
+    _glkeyboard(ascii_key(c), x, y, true);
+}
+void WindowOpenGL::_spec(int32_t c, int32_t x, int32_t y) {
+    _glkeyboardspecial(special_key(c), x, y, false);
+}
+void WindowOpenGL::_specUp(int32_t c, int32_t x, int32_t y) {
+    _glkeyboardspecial(special_key(c), x, y, true);
+}
 
 // ---- GLUT's side: record, never call back into the plug-in here -------------
 
@@ -279,10 +295,18 @@ void WindowOpenGL::queue_input(Input::Kind kind, int key, int x, int y) noexcept
 #endif
 }
 
-void WindowOpenGL::glut_key(unsigned char key, int x, int y) { queue_input(Input::KEY, key, x, y); }
-void WindowOpenGL::glut_key_up(unsigned char key, int x, int y) { queue_input(Input::KEY_UP, key, x, y); }
-void WindowOpenGL::glut_special(int key, int x, int y) { queue_input(Input::SPECIAL, key, x, y); }
-void WindowOpenGL::glut_special_up(int key, int x, int y) { queue_input(Input::SPECIAL_UP, key, x, y); }
+void WindowOpenGL::glut_key(unsigned char key, int x, int y) {
+    queue_input(Input::KEY, key, x, y);
+}
+void WindowOpenGL::glut_key_up(unsigned char key, int x, int y) {
+    queue_input(Input::KEY_UP, key, x, y);
+}
+void WindowOpenGL::glut_special(int key, int x, int y) {
+    queue_input(Input::SPECIAL, key, x, y);
+}
+void WindowOpenGL::glut_special_up(int key, int x, int y) {
+    queue_input(Input::SPECIAL_UP, key, x, y);
+}
 
 void WindowOpenGL::glut_reshape(int width, int height) {
 #if ZEMNO_HAVE_OPENGL

@@ -30,7 +30,8 @@ extern const bool opengl_enabled;
 inline constexpr const char *WINDOW_TYPE = "OpenGL";
 inline constexpr const char *WINDOW_TITLE = "Zemno";
 
-inline constexpr const char *LOG_MISSING_DEPENDENCY = "Missing depencency \"PyOpenGL\". OpenGL window disabled";
+inline constexpr const char *LOG_MISSING_DEPENDENCY =
+    "Missing depencency \"PyOpenGL\". OpenGL window disabled";
 inline constexpr std::string_view MSG_INIT_FAILED = "OpenGL couldn't initialize!";
 inline constexpr const char *MSG_KEY_NOT_ASCII =
     "'ascii' codec can't decode byte 0x%02x in position 0: ordinal not in range(128)";
@@ -43,7 +44,8 @@ inline constexpr const char *CONTEXT_KEY_UP = "zemno.plugins.lucerno.WindowOpenG
 inline constexpr const char *CONTEXT_SPEC = "zemno.plugins.lucerno.WindowOpenGL._spec";
 inline constexpr const char *CONTEXT_SPEC_UP = "zemno.plugins.lucerno.WindowOpenGL._specUp";
 inline constexpr const char *CONTEXT_GLKEYBOARD = "zemno.plugins.lucerno.WindowOpenGL._glkeyboard";
-inline constexpr const char *CONTEXT_GLKEYBOARDSPECIAL = "zemno.plugins.lucerno.WindowOpenGL._glkeyboardspecial";
+inline constexpr const char *CONTEXT_GLKEYBOARDSPECIAL =
+    "zemno.plugins.lucerno.WindowOpenGL._glkeyboardspecial";
 inline constexpr const char *CONTEXT_GLDRAW = "zemno.plugins.lucerno.WindowOpenGL._gldraw";
 inline constexpr const char *CONTEXT_GLRESHAPE = "zemno.plugins.lucerno.WindowOpenGL._glreshape";
 

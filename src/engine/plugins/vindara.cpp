@@ -24,8 +24,8 @@ constexpr bool same_keys(KeyTable table, std::initializer_list<SDL_Keycode> keys
 static_assert(same_keys(KEY_DOWN, {SDLK_UP, SDLK_DOWN, SDLK_RIGHT, SDLK_LEFT, SDLK_a, SDLK_s, SDLK_RETURN,
                                    SDLK_BACKSPACE, SDLK_SPACE, SDLK_COMMA, SDLK_PERIOD}));
 static_assert(same_keys(KEY_UP, {SDLK_UP, SDLK_DOWN, SDLK_RIGHT, SDLK_LEFT, SDLK_a, SDLK_s, SDLK_RETURN,
-                                 SDLK_BACKSPACE, SDLK_z, SDLK_x, SDLK_SPACE, SDLK_p, SDLK_i, SDLK_o, SDLK_ESCAPE,
-                                 SDLK_COMMA, SDLK_PERIOD}));
+                                 SDLK_BACKSPACE, SDLK_z, SDLK_x, SDLK_SPACE, SDLK_p, SDLK_i, SDLK_o,
+                                 SDLK_ESCAPE, SDLK_COMMA, SDLK_PERIOD}));
 static_assert(SCREEN_PITCH == core::lcd::COLS * 4 && ROWS == core::lcd::ROWS);
 
 // Pending events are taken from SDL's queue this many at a time.
@@ -50,15 +50,16 @@ void translate(const SDL_Event &e, utils::EventList &events, KeyTable key_down, 
             events.push_back(utils::WINDOW_FOCUS);
         break;
     case SDL_MOUSEMOTION:
-        events.push_back(utils::WindowEvent::mouse_event(utils::_INTERNAL_MOUSE, static_cast<int32_t>(e.motion.windowID),
-                                                         e.motion.x, e.motion.y, MOUSE_BUTTON_NONE));
+        events.push_back(utils::WindowEvent::mouse_event(utils::_INTERNAL_MOUSE,
+                                                         static_cast<int32_t>(e.motion.windowID), e.motion.x,
+                                                         e.motion.y, MOUSE_BUTTON_NONE));
         break;
     case SDL_MOUSEBUTTONUP: {
         const int32_t button = e.button.button == SDL_BUTTON_LEFT    ? MOUSE_BUTTON_LEFT
                                : e.button.button == SDL_BUTTON_RIGHT ? MOUSE_BUTTON_RIGHT
                                                                      : MOUSE_BUTTON_NONE;
-        events.push_back(utils::WindowEvent::mouse_event(utils::_INTERNAL_MOUSE, static_cast<int32_t>(e.button.windowID),
-                                                         e.button.x, e.button.y, button));
+        events.push_back(utils::WindowEvent::mouse_event(
+            utils::_INTERNAL_MOUSE, static_cast<int32_t>(e.button.windowID), e.button.x, e.button.y, button));
         break;
     }
     default:
@@ -76,8 +77,8 @@ class SDLVideoSink final : public VideoSink {
             return;
         }
         video_ = true;
-        window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_RESIZABLE);
+        window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, SDL_WINDOW_RESIZABLE);
         if (!window_) {
             logger.warning(LOG_WINDOW_FAILED, SDL_GetError());
             return;
@@ -92,8 +93,8 @@ class SDLVideoSink final : public VideoSink {
         } else {
             // The pixel words are 0xRRGGBBAA in the machine's byte order, which is
             // what this packed format reads: the buffer goes up unconverted.
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_STREAMING, COLS,
-                                         ROWS);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_STREAMING,
+                                         COLS, ROWS);
             if (!texture_) logger.warning(LOG_TEXTURE_FAILED, SDL_GetError());
         }
         SDL_ShowWindow(window_);
@@ -151,29 +152,39 @@ std::unique_ptr<VideoSink> open_sdl2_video_sink(int32_t width, int32_t height) {
     return std::make_unique<SDLVideoSink>(width, height);
 }
 
-WindowSDL2::~WindowSDL2() { stop(); }
+WindowSDL2::~WindowSDL2() {
+    stop();
+}
 
 void WindowSDL2::open() {
     const int32_t width = window_extent(scaled_width);
     const int32_t height = window_extent(scaled_height);
+    // The old window goes first, so that the new one is window 1 again.
+    stop();
     open(open_sdl2_video_sink(width, height));
 }
 
 void WindowSDL2::open(std::unique_ptr<VideoSink> sink) noexcept {
-    if (sink_) sink_->close();
+    stop();
     sink_ = std::move(sink);
     _next_frame_time = 0.0;
 }
 
-void WindowSDL2::handle_events(utils::EventList &events) { sdl2_event_pump(events); }
+void WindowSDL2::handle_events(utils::EventList &events) {
+    sdl2_event_pump(events);
+}
 
 void WindowSDL2::show() noexcept {
     if (sink_ && renderer) sink_->show(renderer->_screenbuffer_raw);
 }
 
-void WindowSDL2::post_tick() { show(); }
+void WindowSDL2::post_tick() {
+    show();
+}
 
-void WindowSDL2::_update_display() { show(); }
+void WindowSDL2::_update_display() {
+    show();
+}
 
 void WindowSDL2::stop() {
     if (!sink_) return;

@@ -54,38 +54,38 @@ using KeyTable = std::span<const KeyBinding>;
 
 // Key presses: the joypad, and the held speed-up and rewind keys.
 inline constexpr std::array<KeyBinding, 11> KEY_DOWN{{
-    {0x40000052, utils::PRESS_ARROW_UP},       // SDLK_UP
-    {0x40000051, utils::PRESS_ARROW_DOWN},     // SDLK_DOWN
-    {0x4000004F, utils::PRESS_ARROW_RIGHT},    // SDLK_RIGHT
-    {0x40000050, utils::PRESS_ARROW_LEFT},     // SDLK_LEFT
-    {'a', utils::PRESS_BUTTON_A},              // SDLK_a
-    {'s', utils::PRESS_BUTTON_B},              // SDLK_s
-    {'\r', utils::PRESS_BUTTON_START},         // SDLK_RETURN
-    {'\b', utils::PRESS_BUTTON_SELECT},        // SDLK_BACKSPACE
-    {' ', utils::PRESS_SPEED_UP},              // SDLK_SPACE
-    {',', utils::PRESS_REWIND_BACK},           // SDLK_COMMA
-    {'.', utils::PRESS_REWIND_FORWARD},        // SDLK_PERIOD
+    {0x40000052, utils::PRESS_ARROW_UP},    // SDLK_UP
+    {0x40000051, utils::PRESS_ARROW_DOWN},  // SDLK_DOWN
+    {0x4000004F, utils::PRESS_ARROW_RIGHT}, // SDLK_RIGHT
+    {0x40000050, utils::PRESS_ARROW_LEFT},  // SDLK_LEFT
+    {'a', utils::PRESS_BUTTON_A},           // SDLK_a
+    {'s', utils::PRESS_BUTTON_B},           // SDLK_s
+    {'\r', utils::PRESS_BUTTON_START},      // SDLK_RETURN
+    {'\b', utils::PRESS_BUTTON_SELECT},     // SDLK_BACKSPACE
+    {' ', utils::PRESS_SPEED_UP},           // SDLK_SPACE
+    {',', utils::PRESS_REWIND_BACK},        // SDLK_COMMA
+    {'.', utils::PRESS_REWIND_FORWARD},     // SDLK_PERIOD
 }};
 
 // Key releases: the joypad and held keys again, and the commands, which act on release.
 inline constexpr std::array<KeyBinding, 17> KEY_UP{{
-    {0x40000052, utils::RELEASE_ARROW_UP},     // SDLK_UP
-    {0x40000051, utils::RELEASE_ARROW_DOWN},   // SDLK_DOWN
-    {0x4000004F, utils::RELEASE_ARROW_RIGHT},  // SDLK_RIGHT
-    {0x40000050, utils::RELEASE_ARROW_LEFT},   // SDLK_LEFT
-    {'a', utils::RELEASE_BUTTON_A},            // SDLK_a
-    {'s', utils::RELEASE_BUTTON_B},            // SDLK_s
-    {'\r', utils::RELEASE_BUTTON_START},       // SDLK_RETURN
-    {'\b', utils::RELEASE_BUTTON_SELECT},      // SDLK_BACKSPACE
-    {'z', utils::STATE_SAVE},                  // SDLK_z
-    {'x', utils::STATE_LOAD},                  // SDLK_x
-    {' ', utils::RELEASE_SPEED_UP},            // SDLK_SPACE
-    {'p', utils::PAUSE_TOGGLE},                // SDLK_p
-    {'i', utils::SCREEN_RECORDING_TOGGLE},     // SDLK_i
-    {'o', utils::SCREENSHOT_RECORD},           // SDLK_o
-    {0x1B, utils::QUIT},                       // SDLK_ESCAPE
-    {',', utils::RELEASE_REWIND_BACK},         // SDLK_COMMA
-    {'.', utils::RELEASE_REWIND_FORWARD},      // SDLK_PERIOD
+    {0x40000052, utils::RELEASE_ARROW_UP},    // SDLK_UP
+    {0x40000051, utils::RELEASE_ARROW_DOWN},  // SDLK_DOWN
+    {0x4000004F, utils::RELEASE_ARROW_RIGHT}, // SDLK_RIGHT
+    {0x40000050, utils::RELEASE_ARROW_LEFT},  // SDLK_LEFT
+    {'a', utils::RELEASE_BUTTON_A},           // SDLK_a
+    {'s', utils::RELEASE_BUTTON_B},           // SDLK_s
+    {'\r', utils::RELEASE_BUTTON_START},      // SDLK_RETURN
+    {'\b', utils::RELEASE_BUTTON_SELECT},     // SDLK_BACKSPACE
+    {'z', utils::STATE_SAVE},                 // SDLK_z
+    {'x', utils::STATE_LOAD},                 // SDLK_x
+    {' ', utils::RELEASE_SPEED_UP},           // SDLK_SPACE
+    {'p', utils::PAUSE_TOGGLE},               // SDLK_p
+    {'i', utils::SCREEN_RECORDING_TOGGLE},    // SDLK_i
+    {'o', utils::SCREENSHOT_RECORD},          // SDLK_o
+    {0x1B, utils::QUIT},                      // SDLK_ESCAPE
+    {',', utils::RELEASE_REWIND_BACK},        // SDLK_COMMA
+    {'.', utils::RELEASE_REWIND_FORWARD},     // SDLK_PERIOD
 }};
 
 // The code `table` gives `key`, or PASS for a key it does not hold.

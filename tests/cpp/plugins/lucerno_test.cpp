@@ -119,7 +119,8 @@ TEST_F(QueueingWindow, AKeyByteBeyondAsciiFailsBeforeAnyComparison) {
             FAIL() << "no error";
         } catch (const zemno::Error &e) {
             EXPECT_EQ(e.type(), zemno::ErrorType::Value);
-            EXPECT_STREQ(e.what(), "'ascii' codec can't decode byte 0xe9 in position 0: ordinal not in range(128)");
+            EXPECT_STREQ(e.what(),
+                         "'ascii' codec can't decode byte 0xe9 in position 0: ordinal not in range(128)");
         }
     }
     EXPECT_TRUE(handed_over().empty());
@@ -194,13 +195,13 @@ TEST_P(Reshape, PicksTheLargestWholeZoomThatFits) {
     EXPECT_EQ(window.scale, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Reshape,
-                         ::testing::Values(ReshapeCase{"w1000_h800", 1000, 800, 5}, ReshapeCase{"w479_h431", 479, 431, 2},
-                                           ReshapeCase{"w480_h432", 480, 432, 3}, ReshapeCase{"w100_h100", 100, 100, 1},
-                                           ReshapeCase{"w0_h0", 0, 0, 1}, ReshapeCase{"w160_h10000", 160, 10000, 1},
-                                           ReshapeCase{"w3200_h289", 3200, 289, 2},
-                                           ReshapeCase{"negative", -500, -500, 1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Reshape,
+    ::testing::Values(ReshapeCase{"w1000_h800", 1000, 800, 5}, ReshapeCase{"w479_h431", 479, 431, 2},
+                      ReshapeCase{"w480_h432", 480, 432, 3}, ReshapeCase{"w100_h100", 100, 100, 1},
+                      ReshapeCase{"w0_h0", 0, 0, 1}, ReshapeCase{"w160_h10000", 160, 10000, 1},
+                      ReshapeCase{"w3200_h289", 3200, 289, 2}, ReshapeCase{"negative", -500, -500, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- opening ----------------------------------------------------------------------
 
@@ -320,7 +321,8 @@ struct GlScene {
         e.time = CurrentTime;
         e.same_screen = True;
         e.keycode = XKeysymToKeycode(x, sym);
-        XSendEvent(x, win, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent *>(&e));
+        XSendEvent(x, win, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   reinterpret_cast<XEvent *>(&e));
         XSync(x, False);
     }
 
@@ -356,7 +358,8 @@ class XvfbOpenGL : public ::testing::Test {
 TEST_F(XvfbOpenGL, DrawsLineZeroAtTheTopWithItsTitleAndASecondWindowOpensAfterStop) {
     in_child(2, [](GlScene &scene, ChildChecks &c) {
         Window win = scene.place(320, 288);
-        c.check(scene.frames_until([&] { return scene.shows_quarters(320, 288, 320, 288); }), "picture at x2");
+        c.check(scene.frames_until([&] { return scene.shows_quarters(320, 288, 320, 288); }),
+                "picture at x2");
         c.check(scene.window.zoom == 2 && scene.window.scaled_width == 320, "zoom after the first reshape");
         c.check(xvfb::window_name(scene.x, win) == "Zemno", "initial title");
         scene.window.set_title("Zemno OpenGL 60 fps");
@@ -378,8 +381,12 @@ TEST_F(XvfbOpenGL, KeysArriveThroughGlutAtTheNextHandOver) {
     in_child(1, [](GlScene &scene, ChildChecks &c) {
         Window win = scene.place(160, 144);
         c.check(win != 0, "window");
-        for (auto [type, sym] : {std::pair{KeyPress, XK_a}, {KeyRelease, XK_a}, {KeyPress, XK_Up},
-                                 {KeyPress, XK_q}, {KeyRelease, XK_z}, {KeyPress, XK_F1}})
+        for (auto [type, sym] : {std::pair{KeyPress, XK_a},
+                                 {KeyRelease, XK_a},
+                                 {KeyPress, XK_Up},
+                                 {KeyPress, XK_q},
+                                 {KeyRelease, XK_z},
+                                 {KeyPress, XK_F1}})
             scene.send_key(win, type, sym);
         EventList events;
         scene.frames_until([&] {
@@ -398,7 +405,8 @@ TEST_F(XvfbOpenGL, AResizedWindowShowsTheLargestWholeZoomAtItsLowerLeft) {
         XResizeWindow(scene.x, win, 1000, 800);
         c.check(scene.frames_until([&] { return scene.shows_quarters(1000, 800, 800, 720); }),
                 "picture at x5 in 1000 x 800");
-        c.check(scene.window.zoom == 5 && scene.window.scaled_width == 800 && scene.window.scaled_height == 720,
+        c.check(scene.window.zoom == 5 && scene.window.scaled_width == 800 &&
+                    scene.window.scaled_height == 720,
                 "zoom and scaled resolution");
         c.check(scene.window.scale == 3, "scale kept");
         c.check(scene.pixels[size_t(799) * 1000 + 999] == 0, "black right of the picture");

@@ -231,7 +231,9 @@ class RecordingSink : public VideoSink {
         log_.calls.push_back("show");
         log_.shown = pixels;
     }
-    void set_title(const char *title) noexcept override { log_.calls.push_back(std::string("title ") + title); }
+    void set_title(const char *title) noexcept override {
+        log_.calls.push_back(std::string("title ") + title);
+    }
     double clock() noexcept override { return log_.now; }
     void delay(uint32_t ms) noexcept override {
         log_.calls.push_back("delay " + std::to_string(ms));
@@ -327,17 +329,17 @@ TEST_P(Pacing, SleepsUntilTheDeadlineOrRestartsFromNow) {
     EXPECT_EQ(window._next_frame_time, c.deadline_is_now ? log.now : last + period);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Deadlines, Pacing,
-    ::testing::Values(PaceCase{"ahead_16_9_ms", 1, 0.0169, {"delay 16"}, false},
-                      PaceCase{"ahead_0_4_ms", 1, 0.0004, {"delay 0"}, false},
-                      PaceCase{"a_whole_period_ahead", 1, PERIOD, {"delay 16"}, false},
-                      PaceCase{"speed_2_half_the_period", 2, 1.0 / 120.0, {"delay 8"}, false},
-                      PaceCase{"speed_5", 5, 1.0 / 300.0, {"delay 3"}, false},
-                      PaceCase{"on_the_deadline", 1, 0.0, {}, true},
-                      PaceCase{"late_50_ms", 1, -0.050, {}, true},
-                      PaceCase{"late_a_second", 3, -1.0, {}, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Deadlines, Pacing,
+                         ::testing::Values(PaceCase{"ahead_16_9_ms", 1, 0.0169, {"delay 16"}, false},
+                                           PaceCase{"ahead_0_4_ms", 1, 0.0004, {"delay 0"}, false},
+                                           PaceCase{"a_whole_period_ahead", 1, PERIOD, {"delay 16"}, false},
+                                           PaceCase{
+                                               "speed_2_half_the_period", 2, 1.0 / 120.0, {"delay 8"}, false},
+                                           PaceCase{"speed_5", 5, 1.0 / 300.0, {"delay 3"}, false},
+                                           PaceCase{"on_the_deadline", 1, 0.0, {}, true},
+                                           PaceCase{"late_50_ms", 1, -0.050, {}, true},
+                                           PaceCase{"late_a_second", 3, -1.0, {}, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RecordedWindow, LateFramesAreNotMadeUp) {
     log.now = 100.0;
@@ -536,6 +538,18 @@ TEST_F(DummyWindow, StopTwiceReleasesOnlyVideoAndASecondWindowOpens) {
     EXPECT_EQ(describe(events), names({WINDOW_FOCUS}));
     second.stop();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+TEST_F(DummyWindow, ReopeningReplacesTheWindowWhichStaysWindowOne) {
+    open(1);
+    open(2);
+    SDL_Window *w = SDL_GetWindowFromID(1);
+    ASSERT_NE(w, nullptr);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 288);
+    EXPECT_EQ(SDL_GetWindowFromID(2), nullptr);
 }
 
 TEST_F(DummyWindow, AWindowDroppedWithoutStopReleasesVideo) {
