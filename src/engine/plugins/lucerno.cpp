@@ -31,11 +31,6 @@ namespace {
 // Room for the keys of a busy frame before the queues grow.
 constexpr size_t EVENT_RESERVE = 64;
 
-int32_t window_extent(double value) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) raise(ErrorType::Overflow, MSG_SIZE_OVERFLOW);
-    return static_cast<int32_t>(value);
-}
-
 // The character of a key byte, which must be ASCII.
 char ascii_key(uint8_t c) {
     if (c >= 0x80) {
@@ -104,8 +99,8 @@ WindowOpenGL::~WindowOpenGL() {
 }
 
 void WindowOpenGL::open() {
-    const int32_t width = window_extent(scaled_width);
-    const int32_t height = window_extent(scaled_height);
+    const int32_t width = ostrade::window_extent(scaled_width);
+    const int32_t height = ostrade::window_extent(scaled_height);
 #if ZEMNO_HAVE_OPENGL
     if (window_) close_window();
     start_glut();

@@ -37,7 +37,6 @@ inline constexpr const char *MSG_KEY_NOT_ASCII =
     "'ascii' codec can't decode byte 0x%02x in position 0: ordinal not in range(128)";
 inline constexpr std::string_view MSG_SPECIAL_KEY_RANGE = "value too large to convert to char";
 inline constexpr std::string_view MSG_NO_EVENTS = "'NoneType' object has no attribute 'append'";
-inline constexpr const char *MSG_SIZE_OVERFLOW = "value too large to convert to int32_t";
 
 inline constexpr const char *CONTEXT_KEY = "zemno.plugins.lucerno.WindowOpenGL._key";
 inline constexpr const char *CONTEXT_KEY_UP = "zemno.plugins.lucerno.WindowOpenGL._keyUp";

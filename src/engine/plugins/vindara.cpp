@@ -132,12 +132,6 @@ class SDLVideoSink final : public VideoSink {
     SDL_Texture *texture_ = nullptr;
 };
 
-// A window extent in whole pixels, truncated toward zero.
-int32_t window_extent(double value) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) raise(ErrorType::Overflow, MSG_SIZE_OVERFLOW);
-    return static_cast<int32_t>(value);
-}
-
 } // namespace
 
 void sdl2_event_pump(utils::EventList &events, KeyTable key_down, KeyTable key_up) {
@@ -153,19 +147,19 @@ std::unique_ptr<VideoSink> open_sdl2_video_sink(int32_t width, int32_t height) {
 }
 
 WindowSDL2::~WindowSDL2() {
-    stop();
+    close_sink();
 }
 
 void WindowSDL2::open() {
-    const int32_t width = window_extent(scaled_width);
-    const int32_t height = window_extent(scaled_height);
+    const int32_t width = ostrade::window_extent(scaled_width);
+    const int32_t height = ostrade::window_extent(scaled_height);
     // The old window goes first, so that the new one is window 1 again.
-    stop();
+    close_sink();
     open(open_sdl2_video_sink(width, height));
 }
 
 void WindowSDL2::open(std::unique_ptr<VideoSink> sink) noexcept {
-    stop();
+    close_sink();
     sink_ = std::move(sink);
     _next_frame_time = 0.0;
 }
@@ -187,6 +181,10 @@ void WindowSDL2::_update_display() {
 }
 
 void WindowSDL2::stop() {
+    close_sink();
+}
+
+void WindowSDL2::close_sink() noexcept {
     if (!sink_) return;
     sink_->close();
     sink_.reset();

@@ -41,8 +41,6 @@ inline constexpr const char *LOG_ACCELERATED_FAILED =
     "SDL could not create an accelerated renderer (%s); trying the software renderer";
 inline constexpr const char *LOG_RENDERER_FAILED = "SDL could not create a renderer: %s";
 inline constexpr const char *LOG_TEXTURE_FAILED = "SDL could not create the screen texture: %s";
-// A scaled resolution outside the range of a window size.
-inline constexpr const char *MSG_SIZE_OVERFLOW = "value too large to convert to int32_t";
 
 // One entry of a key table: an SDL key symbol (layout key, not position) and
 // the window-event code it gives.
@@ -157,6 +155,7 @@ class WindowSDL2 : public ZemnoWindowPlugin {
 
   private:
     void show() noexcept;
+    void close_sink() noexcept;
 
     std::unique_ptr<VideoSink> sink_;
 };

@@ -172,6 +172,13 @@ TEST_F(DummyEvents, AnEmptyQueueLeavesTheListAsItWas) {
     EXPECT_TRUE(pump().empty());
 }
 
+TEST(EventPump, WithoutSdlVideoFindsNothing) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0u);
+    EventList events{PASS};
+    sdl2_event_pump(events);
+    EXPECT_EQ(describe(events), names({PASS}));
+}
+
 TEST_F(DummyEvents, FocusCountsOnlyForTheFirstWindow) {
     push({window_event(1, SDL_WINDOWEVENT_FOCUS_LOST), window_event(1, SDL_WINDOWEVENT_FOCUS_GAINED),
           window_event(1, SDL_WINDOWEVENT_RESIZED), window_event(1, SDL_WINDOWEVENT_MOVED),
@@ -471,7 +478,7 @@ TEST_F(DummyWindow, ASizeBeyondInt32RaisesBeforeSdlStarts) {
         FAIL() << "no error";
     } catch (const zemno::Error &e) {
         EXPECT_EQ(e.type(), zemno::ErrorType::Overflow);
-        EXPECT_STREQ(e.what(), vindara::MSG_SIZE_OVERFLOW);
+        EXPECT_STREQ(e.what(), ostrade::MSG_WINDOW_SIZE_OVERFLOW);
     }
     EXPECT_FALSE(window.is_open());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
