@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Zemno builds and tests with (skips what is there).
 set -euo pipefail
-PKGS=(build-essential libsdl2-dev libgtest-dev sdcc xvfb)
+PKGS=(build-essential libsdl2-dev libgtest-dev sdcc xvfb freeglut3-dev libgl-dev libx11-dev libgl1-mesa-dri)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

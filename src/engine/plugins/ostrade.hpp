@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "errors.hpp"
 #include "host.hpp"
 #include "utils.hpp"
 
@@ -25,6 +26,14 @@ inline constexpr Logger logger{"zemno.plugins.ostrade"};
 inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.ostrade.ZemnoPlugin.enabled";
 inline constexpr const char *LOG_INITIALIZATION = "%s initialization";
 inline constexpr const char *LOG_SCALE = "Scale: x%s %s";
+inline constexpr const char *MSG_WINDOW_SIZE_OVERFLOW = "value too large to convert to int32_t";
+
+// One side of a window in whole pixels, from the scaled resolution: truncated
+// toward zero; raises ErrorType::Overflow outside int32_t.
+inline int32_t window_extent(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) raise(ErrorType::Overflow, MSG_WINDOW_SIZE_OVERFLOW);
+    return static_cast<int32_t>(value);
+}
 } // namespace ostrade
 
 class ZemnoPlugin {

@@ -1,0 +1,180 @@
+#pragma once
+// The OpenGL window: draws the renderer's screen buffer into a GLUT window
+// with OpenGL pixel operations and turns its keyboard input into window
+// events. GL and GLUT stay in lucerno.cpp, which has them only when the build
+// found them (opengl_enabled); without them the class still exists, its key
+// tables and reshape arithmetic work, and open() fails.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host.hpp"
+#include "plugins/ostrade.hpp"
+#include "utils.hpp"
+
+namespace zemno::plugins {
+
+namespace lucerno {
+inline constexpr int32_t ROWS = 144;
+inline constexpr int32_t COLS = 160;
+
+inline constexpr Logger logger{"zemno.plugins.lucerno"};
+
+// True when this build has OpenGL and freeglut.
+extern const bool opengl_enabled;
+
+// The option value "window_type" that selects this window.
+inline constexpr const char *WINDOW_TYPE = "OpenGL";
+inline constexpr const char *WINDOW_TITLE = "Zemno";
+
+inline constexpr const char *LOG_MISSING_DEPENDENCY =
+    "Missing depencency \"PyOpenGL\". OpenGL window disabled";
+inline constexpr std::string_view MSG_INIT_FAILED = "OpenGL couldn't initialize!";
+inline constexpr const char *MSG_KEY_NOT_ASCII =
+    "'ascii' codec can't decode byte 0x%02x in position 0: ordinal not in range(128)";
+inline constexpr std::string_view MSG_SPECIAL_KEY_RANGE = "value too large to convert to char";
+inline constexpr std::string_view MSG_NO_EVENTS = "'NoneType' object has no attribute 'append'";
+
+inline constexpr const char *CONTEXT_KEY = "zemno.plugins.lucerno.WindowOpenGL._key";
+inline constexpr const char *CONTEXT_KEY_UP = "zemno.plugins.lucerno.WindowOpenGL._keyUp";
+inline constexpr const char *CONTEXT_SPEC = "zemno.plugins.lucerno.WindowOpenGL._spec";
+inline constexpr const char *CONTEXT_SPEC_UP = "zemno.plugins.lucerno.WindowOpenGL._specUp";
+inline constexpr const char *CONTEXT_GLKEYBOARD = "zemno.plugins.lucerno.WindowOpenGL._glkeyboard";
+inline constexpr const char *CONTEXT_GLKEYBOARDSPECIAL =
+    "zemno.plugins.lucerno.WindowOpenGL._glkeyboardspecial";
+inline constexpr const char *CONTEXT_GLDRAW = "zemno.plugins.lucerno.WindowOpenGL._gldraw";
+inline constexpr const char *CONTEXT_GLRESHAPE = "zemno.plugins.lucerno.WindowOpenGL._glreshape";
+
+// A character key and the event it queues.
+struct CharKey {
+    char key;
+    int32_t event;
+};
+
+// Character keys on the way down and on the way up, in the order they are
+// tested; case counts, and a character in neither table queues nothing.
+inline constexpr std::array<CharKey, 7> KEYBOARD_PRESS{{
+    {'a', utils::PRESS_BUTTON_A},
+    {'s', utils::PRESS_BUTTON_B},
+    {27, utils::QUIT}, // escape
+    {' ', utils::PRESS_SPEED_UP},
+    {'i', utils::SCREEN_RECORDING_TOGGLE},
+    {8, utils::PRESS_BUTTON_SELECT}, // backspace
+    {13, utils::PRESS_BUTTON_START}, // carriage return
+}};
+inline constexpr std::array<CharKey, 8> KEYBOARD_RELEASE{{
+    {'a', utils::RELEASE_BUTTON_A},
+    {'s', utils::RELEASE_BUTTON_B},
+    {'z', utils::STATE_SAVE},
+    {'x', utils::STATE_LOAD},
+    {' ', utils::RELEASE_SPEED_UP},
+    {8, utils::RELEASE_BUTTON_SELECT}, // backspace
+    {13, utils::RELEASE_BUTTON_START}, // carriage return
+    {'o', utils::SCREENSHOT_RECORD},
+}};
+
+// GLUT's special keys that queue events: the arrows.
+struct SpecialKey {
+    int32_t key;
+    int32_t press;
+    int32_t release;
+};
+inline constexpr std::array<SpecialKey, 4> KEYBOARD_SPECIAL{{
+    {101, utils::PRESS_ARROW_UP, utils::RELEASE_ARROW_UP},       // GLUT_KEY_UP
+    {103, utils::PRESS_ARROW_DOWN, utils::RELEASE_ARROW_DOWN},   // GLUT_KEY_DOWN
+    {100, utils::PRESS_ARROW_LEFT, utils::RELEASE_ARROW_LEFT},   // GLUT_KEY_LEFT
+    {102, utils::PRESS_ARROW_RIGHT, utils::RELEASE_ARROW_RIGHT}, // GLUT_KEY_RIGHT
+}};
+
+// The whole-number zoom at which the screen fits a window of `width` x
+// `height` pixels; at least 1.
+constexpr int32_t reshape_zoom(int32_t width, int32_t height) noexcept {
+    const int32_t s = height / ROWS < width / COLS ? height / ROWS : width / COLS;
+    return s < 1 ? 1 : s;
+}
+} // namespace lucerno
+
+class WindowOpenGL : public ZemnoWindowPlugin {
+  public:
+    WindowOpenGL() = default;
+    // Also destroys a window that stop() has not destroyed.
+    ~WindowOpenGL() override;
+
+    // Opens the GLUT window at the scaled resolution (truncated to whole
+    // pixels), single-buffered RGBA, titled "Zemno", with the pixel zoom
+    // `scale`, and makes `events` an empty list. GLUT starts on the first call
+    // in the process, once a display with GL answers; closing the window later
+    // ends neither GLUT nor the process. Raises ErrorType::Generic
+    // "OpenGL couldn't initialize!" without such a display or without OpenGL in
+    // this build, ErrorType::Overflow for a size outside int32_t.
+    void open();
+    bool is_open() const noexcept { return window_ != 0; }
+
+    // Moves the queued key events to the end of `events`.
+    void handle_events(utils::EventList &events) override;
+    // Draws, then runs one non-blocking pass over the window system's events;
+    // the keys, reshapes and redraws it reports are handled after the pass,
+    // so nothing unwinds through GLUT.
+    void post_tick() override;
+    void set_title(const std::string &title) override;
+    // Destroys the window; twice is harmless.
+    void stop() override;
+
+    // Queues the event of character key `c` from the press or release table.
+    // Errors (no `events` on a window that never opened) are reported.
+    virtual void _glkeyboard(char c, int32_t x, int32_t y, bool up);
+    // Queues the event of an arrow's special-key code.
+    virtual void _glkeyboardspecial(int8_t c, int32_t x, int32_t y, bool up);
+    // Draws the screen buffer, screen line 0 at the top, anchored at the
+    // window's lower-left corner.
+    virtual void _gldraw();
+    // Picks the largest whole-number zoom that fits and records it in the
+    // scaled resolution and the pixel zoom; `scale` keeps its value.
+    virtual void _glreshape(int32_t width, int32_t height);
+
+    // The keyboard callbacks: the key byte must be ASCII (else ErrorType::Value),
+    // a special-key code within -128..127 (else ErrorType::Overflow).
+    void _key(uint8_t c, int32_t x, int32_t y);
+    void _keyUp(uint8_t c, int32_t x, int32_t y);
+    void _spec(int32_t c, int32_t x, int32_t y);
+    void _specUp(int32_t c, int32_t x, int32_t y);
+
+    // Key events queued since the last handle_events, in arrival order; none
+    // until the window opens.
+    std::optional<utils::EventList> events;
+    // The pixel zoom of the picture: `scale` when opened, then each reshape's choice.
+    double zoom = 0.0;
+
+  private:
+    // A keyboard callback as GLUT delivered it, handled after the event pass.
+    struct Input {
+        enum Kind : uint8_t { KEY, KEY_UP, SPECIAL, SPECIAL_UP } kind;
+        int32_t key, x, y;
+    };
+
+    void event_pass();
+    void deliver(const Input &input) noexcept;
+    void close_window() noexcept;
+    void apply_zoom() noexcept;
+
+    // GLUT's callbacks; each finds its window through the GLUT window's data.
+    static void glut_key(unsigned char key, int x, int y);
+    static void glut_key_up(unsigned char key, int x, int y);
+    static void glut_special(int key, int x, int y);
+    static void glut_special_up(int key, int x, int y);
+    static void glut_reshape(int width, int height);
+    static void glut_display();
+    static void glut_close();
+    static void queue_input(Input::Kind kind, int key, int x, int y) noexcept;
+
+    int window_ = 0; // GLUT's window id, 0 when none is open
+    std::vector<Input> input_;
+    bool reshaped_ = false;
+    int32_t reshape_width_ = 0, reshape_height_ = 0;
+    bool redisplay_ = false;
+};
+
+} // namespace zemno::plugins

@@ -1,0 +1,440 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "errors.hpp"
+#include "host_recorder.hpp"
+#include "plugins/lucerno.hpp"
+#include "plugins/window_fixture.hpp"
+#include "utils.hpp"
+#include "xvfb.hpp"
+
+#if ZEMNO_TEST_X11
+#include <X11/keysym.h>
+#endif
+
+using namespace zemno::plugins;
+using namespace zemno::utils;
+using window_fixture::describe;
+using window_fixture::names;
+
+namespace {
+
+// A window that never opened, with an empty queue as an open one has.
+struct QueueingWindow : ::testing::Test {
+    QueueingWindow() { window.events.emplace(); }
+    std::vector<std::string> handed_over() {
+        EventList events;
+        window.handle_events(events);
+        return describe(events);
+    }
+    WindowOpenGL window;
+};
+
+// ---- the keyboard tables ------------------------------------------------------
+
+struct CharCase {
+    const char *name;
+    uint8_t key;
+    std::vector<int32_t> press, release;
+};
+
+// Written apart from the tables: what each character queues down and up.
+const CharCase CHAR_CASES[] = {
+    {"a", 'a', {PRESS_BUTTON_A}, {RELEASE_BUTTON_A}},
+    {"s", 's', {PRESS_BUTTON_B}, {RELEASE_BUTTON_B}},
+    {"escape", 27, {QUIT}, {}},
+    {"space", ' ', {PRESS_SPEED_UP}, {RELEASE_SPEED_UP}},
+    {"i", 'i', {SCREEN_RECORDING_TOGGLE}, {}},
+    {"backspace", 8, {PRESS_BUTTON_SELECT}, {RELEASE_BUTTON_SELECT}},
+    {"carriage_return", 13, {PRESS_BUTTON_START}, {RELEASE_BUTTON_START}},
+    {"z", 'z', {}, {STATE_SAVE}},
+    {"x", 'x', {}, {STATE_LOAD}},
+    {"o", 'o', {}, {SCREENSHOT_RECORD}},
+    {"capital_a", 'A', {}, {}},
+    {"capital_s", 'S', {}, {}},
+    {"p", 'p', {}, {}},
+    {"comma", ',', {}, {}},
+    {"period", '.', {}, {}},
+    {"line_feed", 10, {}, {}},
+    {"nul", 0, {}, {}},
+    {"delete", 127, {}, {}},
+};
+
+class CharKeys : public QueueingWindow, public ::testing::WithParamInterface<CharCase> {};
+
+TEST_P(CharKeys, PressAndReleaseQueueTheirEvents) {
+    const CharCase &c = GetParam();
+    window._key(c.key, 10, 20);
+    EXPECT_EQ(handed_over(), describe(EventList(c.press.begin(), c.press.end()))) << "press";
+    window._keyUp(c.key, -1, 99999); // the mouse position plays no part
+    EXPECT_EQ(handed_over(), describe(EventList(c.release.begin(), c.release.end()))) << "release";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CharKeys, ::testing::ValuesIn(CHAR_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct SpecialCase {
+    const char *name;
+    int32_t key;
+    std::vector<int32_t> press, release;
+};
+
+const SpecialCase SPECIAL_CASES[] = {
+    {"up", 101, {PRESS_ARROW_UP}, {RELEASE_ARROW_UP}},
+    {"down", 103, {PRESS_ARROW_DOWN}, {RELEASE_ARROW_DOWN}},
+    {"left", 100, {PRESS_ARROW_LEFT}, {RELEASE_ARROW_LEFT}},
+    {"right", 102, {PRESS_ARROW_RIGHT}, {RELEASE_ARROW_RIGHT}},
+    {"f1", 1, {}, {}},
+    {"page_up", 104, {}, {}},
+    {"shift_left", 112, {}, {}},
+    {"most_negative", -128, {}, {}},
+    {"most_positive", 127, {}, {}},
+};
+
+class SpecialKeys : public QueueingWindow, public ::testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SpecialKeys, OnlyTheArrowsQueueEvents) {
+    const SpecialCase &c = GetParam();
+    window._spec(c.key, 0, 0);
+    EXPECT_EQ(handed_over(), describe(EventList(c.press.begin(), c.press.end()))) << "press";
+    window._specUp(c.key, 5, 5);
+    EXPECT_EQ(handed_over(), describe(EventList(c.release.begin(), c.release.end()))) << "release";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SpecialKeys, ::testing::ValuesIn(SPECIAL_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(QueueingWindow, AKeyByteBeyondAsciiFailsBeforeAnyComparison) {
+    for (auto call : {&WindowOpenGL::_key, &WindowOpenGL::_keyUp}) {
+        try {
+            (window.*call)(0xE9, 0, 0);
+            FAIL() << "no error";
+        } catch (const zemno::Error &e) {
+            EXPECT_EQ(e.type(), zemno::ErrorType::Value);
+            EXPECT_STREQ(e.what(),
+                         "'ascii' codec can't decode byte 0xe9 in position 0: ordinal not in range(128)");
+        }
+    }
+    EXPECT_TRUE(handed_over().empty());
+}
+
+TEST_F(QueueingWindow, ASpecialKeyBeyondASignedByteOverflows) {
+    for (int32_t code : {128, -129, 357}) {
+        for (auto call : {&WindowOpenGL::_spec, &WindowOpenGL::_specUp}) {
+            try {
+                (window.*call)(code, 0, 0);
+                FAIL() << "no error for " << code;
+            } catch (const zemno::Error &e) {
+                EXPECT_EQ(e.type(), zemno::ErrorType::Overflow);
+                EXPECT_EQ(e.what(), lucerno::MSG_SPECIAL_KEY_RANGE);
+            }
+        }
+    }
+    EXPECT_TRUE(handed_over().empty());
+}
+
+TEST_F(QueueingWindow, HandOverAppendsThePendingKeysOnce) {
+    window._key('a', 0, 0);
+    window._spec(101, 0, 0);
+    window._keyUp('z', 0, 0);
+    EventList events{PAUSE};
+    window.handle_events(events);
+    EXPECT_EQ(describe(events), names({PAUSE, PRESS_BUTTON_A, PRESS_ARROW_UP, STATE_SAVE}));
+    window.handle_events(events);
+    EXPECT_EQ(events.size(), 4u);
+}
+
+TEST(UnopenedWindow, KeysAreReportedNotRaisedAndNothingElseHappens) {
+    HostRecorder host;
+    WindowOpenGL window;
+    window._key('a', 0, 0);
+    window._specUp(102, 0, 0);
+    window._key('q', 0, 0); // matches nothing: nothing to append to, nothing to report
+    ASSERT_EQ(host.reports.size(), 2u);
+    EXPECT_EQ(host.reports[0].context, lucerno::CONTEXT_GLKEYBOARD);
+    EXPECT_EQ(host.reports[0].message, lucerno::MSG_NO_EVENTS);
+    EXPECT_EQ(host.reports[1].context, lucerno::CONTEXT_GLKEYBOARDSPECIAL);
+
+    EventList events{QUIT};
+    window.handle_events(events);
+    window.post_tick();
+    window.set_title("x");
+    window.stop();
+    window.stop();
+    EXPECT_FALSE(window.frame_limiter(1));
+    EXPECT_EQ(describe(events), names({QUIT}));
+    EXPECT_EQ(host.reports.size(), 2u);
+}
+
+// ---- reshape arithmetic ---------------------------------------------------------
+
+struct ReshapeCase {
+    const char *name;
+    int32_t width, height;
+    int32_t zoom;
+};
+
+class Reshape : public ::testing::TestWithParam<ReshapeCase> {};
+
+TEST_P(Reshape, PicksTheLargestWholeZoomThatFits) {
+    const ReshapeCase &c = GetParam();
+    WindowOpenGL window;
+    window.scale = 3;
+    window._glreshape(c.width, c.height);
+    EXPECT_EQ(window.zoom, c.zoom);
+    EXPECT_EQ(window.scaled_width, c.zoom * 160);
+    EXPECT_EQ(window.scaled_height, c.zoom * 144);
+    EXPECT_EQ(window.scale, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Reshape,
+    ::testing::Values(ReshapeCase{"w1000_h800", 1000, 800, 5}, ReshapeCase{"w479_h431", 479, 431, 2},
+                      ReshapeCase{"w480_h432", 480, 432, 3}, ReshapeCase{"w100_h100", 100, 100, 1},
+                      ReshapeCase{"w0_h0", 0, 0, 1}, ReshapeCase{"w160_h10000", 160, 10000, 1},
+                      ReshapeCase{"w3200_h289", 3200, 289, 2}, ReshapeCase{"negative", -500, -500, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- opening ----------------------------------------------------------------------
+
+TEST(OpenGLWindow, WithoutOpenGLInTheBuildOpeningFails) {
+    if (lucerno::opengl_enabled) GTEST_SKIP() << "this build has OpenGL";
+    WindowOpenGL window;
+    window.scaled_width = 480;
+    window.scaled_height = 432;
+    try {
+        window.open();
+        FAIL() << "opened";
+    } catch (const zemno::Error &e) {
+        EXPECT_EQ(e.type(), zemno::ErrorType::Generic);
+        EXPECT_EQ(e.what(), lucerno::MSG_INIT_FAILED);
+    }
+    EXPECT_FALSE(window.is_open());
+    EXPECT_FALSE(window.events.has_value());
+}
+
+// GLUT starts once per process and stays, so every test that opens a window
+// runs in a child process; the child's checks decide its exit status. A child
+// that passed exits with a code of its own, as GLUT may end a process with 0.
+constexpr int CHILD_PASSED = 17;
+
+class ChildChecks {
+  public:
+    void check(bool ok, const std::string &what) {
+        if (!ok) failures_ += what + "\n";
+    }
+    [[noreturn]] void finish() {
+        std::fputs(failures_.c_str(), stderr);
+        std::exit(failures_.empty() ? CHILD_PASSED : 1);
+    }
+
+  private:
+    std::string failures_;
+};
+
+TEST(OpenGLWindow, NoDisplayRaisesInsteadOfEndingTheProcess) {
+    if (!lucerno::opengl_enabled) GTEST_SKIP() << "this build has no OpenGL";
+    for (const char *display : {static_cast<const char *>(nullptr), ":31999"}) {
+        EXPECT_EXIT(
+            {
+                xvfb::ScopedEnv env("DISPLAY", display);
+                ChildChecks checks;
+                WindowOpenGL window;
+                window.scaled_width = 480;
+                window.scaled_height = 432;
+                try {
+                    window.open();
+                    checks.check(false, "opened");
+                } catch (const zemno::Error &e) {
+                    checks.check(e.what() == lucerno::MSG_INIT_FAILED, std::string("message ") + e.what());
+                    checks.check(e.type() == zemno::ErrorType::Generic, "type");
+                }
+                checks.check(!window.is_open() && !window.events, "state after the failure");
+                window.post_tick();
+                window.stop();
+                checks.finish();
+            },
+            ::testing::ExitedWithCode(CHILD_PASSED), "");
+    }
+}
+
+#if ZEMNO_TEST_X11
+// A window at scale `scale` over the quarter screen, under the test's Xvfb.
+struct GlScene {
+    explicit GlScene(int32_t scale) {
+        x = XOpenDisplay(nullptr);
+        window.renderer = &screen.renderer;
+        window.scale = scale;
+        window.scaled_width = scale * 160.0;
+        window.scaled_height = scale * 144.0;
+        window.open();
+    }
+    ~GlScene() {
+        if (x) XCloseDisplay(x);
+    }
+    // Runs frames until `done` holds (at most about two seconds).
+    bool frames_until(const std::function<bool()> &done) {
+        for (int frame = 0; frame < 100; ++frame) {
+            window.post_tick();
+            XSync(x, False);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The window of w x h, once it is up, moved wholly onto the screen (GLUT
+    // leaves the placing to a window manager, which Xvfb has not).
+    Window place(int w, int h) {
+        Window win = 0;
+        frames_until([&] { return (win = xvfb::find_window(x, w, h)) != 0; });
+        if (win) {
+            XMoveWindow(x, win, 0, 0);
+            XSync(x, False);
+        }
+        return win;
+    }
+    // Whether the window of w x h shows the quarters in the picture of p x q
+    // pixels at its lower-left corner, and black above it.
+    bool shows_quarters(int w, int h, int p, int q) {
+        Window win = xvfb::find_window(x, w, h);
+        if (!win) return false;
+        pixels = xvfb::read_window(x, win, w, h);
+        if (pixels.size() != size_t(w) * h) return false;
+        for (const auto &probe : window_fixture::quarter_probes(p, q))
+            if (pixels[size_t(h - q + probe.y) * w + probe.x] != probe.colour) return false;
+        return h == q || pixels[0] == 0;
+    }
+    void send_key(Window win, int type, KeySym sym) {
+        XKeyEvent e{};
+        e.type = type;
+        e.display = x;
+        e.window = win;
+        e.root = DefaultRootWindow(x);
+        e.time = CurrentTime;
+        e.same_screen = True;
+        e.keycode = XKeysymToKeycode(x, sym);
+        XSendEvent(x, win, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   reinterpret_cast<XEvent *>(&e));
+        XSync(x, False);
+    }
+
+    Display *x = nullptr;
+    window_fixture::QuarterScreen screen;
+    WindowOpenGL window;
+    std::vector<uint32_t> pixels;
+};
+
+class XvfbOpenGL : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!lucerno::opengl_enabled) GTEST_SKIP() << "this build has no OpenGL";
+        server_.emplace("1280x1024x24");
+        if (server_->display().empty()) GTEST_SKIP() << "Xvfb is not available";
+        display_.emplace("DISPLAY", server_->display().c_str());
+    }
+    // Runs `body` on a window at `scale` in a child process.
+    static void in_child(int32_t scale, const std::function<void(GlScene &, ChildChecks &)> &body) {
+        EXPECT_EXIT(
+            {
+                ChildChecks checks;
+                GlScene scene(scale);
+                body(scene, checks);
+                checks.finish();
+            },
+            ::testing::ExitedWithCode(CHILD_PASSED), "");
+    }
+    std::optional<xvfb::Server> server_;
+    std::optional<xvfb::ScopedEnv> display_;
+};
+
+TEST_F(XvfbOpenGL, DrawsLineZeroAtTheTopWithItsTitleAndASecondWindowOpensAfterStop) {
+    in_child(2, [](GlScene &scene, ChildChecks &c) {
+        Window win = scene.place(320, 288);
+        c.check(scene.frames_until([&] { return scene.shows_quarters(320, 288, 320, 288); }),
+                "picture at x2");
+        c.check(scene.window.zoom == 2 && scene.window.scaled_width == 320, "zoom after the first reshape");
+        c.check(xvfb::window_name(scene.x, win) == "Zemno", "initial title");
+        scene.window.set_title("Zemno OpenGL 60 fps");
+        scene.frames_until([] { return true; });
+        c.check(xvfb::window_name(scene.x, win) == "Zemno OpenGL 60 fps", "title after set_title");
+        scene.window.stop();
+        scene.window.stop();
+        c.check(!xvfb::find_window(scene.x, 320, 288), "window gone after stop");
+
+        GlScene second(1); // GLUT is up already: the same process opens another window
+        second.place(160, 144);
+        c.check(second.frames_until([&] { return second.shows_quarters(160, 144, 160, 144); }),
+                "second window's picture");
+        second.window.stop();
+    });
+}
+
+TEST_F(XvfbOpenGL, KeysArriveThroughGlutAtTheNextHandOver) {
+    in_child(1, [](GlScene &scene, ChildChecks &c) {
+        Window win = scene.place(160, 144);
+        c.check(win != 0, "window");
+        for (auto [type, sym] : {std::pair{KeyPress, XK_a},
+                                 {KeyRelease, XK_a},
+                                 {KeyPress, XK_Up},
+                                 {KeyPress, XK_q},
+                                 {KeyRelease, XK_z},
+                                 {KeyPress, XK_F1}})
+            scene.send_key(win, type, sym);
+        EventList events;
+        scene.frames_until([&] {
+            scene.window.handle_events(events);
+            return events.size() >= 4;
+        });
+        c.check(describe(events) == names({PRESS_BUTTON_A, RELEASE_BUTTON_A, PRESS_ARROW_UP, STATE_SAVE}),
+                "events: " + ::testing::PrintToString(describe(events)));
+    });
+}
+
+TEST_F(XvfbOpenGL, AResizedWindowShowsTheLargestWholeZoomAtItsLowerLeft) {
+    in_child(3, [](GlScene &scene, ChildChecks &c) {
+        Window win = scene.place(480, 432);
+        scene.frames_until([&] { return scene.shows_quarters(480, 432, 480, 432); });
+        XResizeWindow(scene.x, win, 1000, 800);
+        c.check(scene.frames_until([&] { return scene.shows_quarters(1000, 800, 800, 720); }),
+                "picture at x5 in 1000 x 800");
+        c.check(scene.window.zoom == 5 && scene.window.scaled_width == 800 &&
+                    scene.window.scaled_height == 720,
+                "zoom and scaled resolution");
+        c.check(scene.window.scale == 3, "scale kept");
+        c.check(scene.pixels[size_t(799) * 1000 + 999] == 0, "black right of the picture");
+    });
+}
+
+TEST_F(XvfbOpenGL, ClosingTheWindowLeavesTheProcessRunning) {
+    in_child(1, [](GlScene &scene, ChildChecks &c) {
+        Window win = scene.place(160, 144);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = win;
+        e.xclient.message_type = XInternAtom(scene.x, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(scene.x, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(scene.x, win, False, NoEventMask, &e);
+        XSync(scene.x, False);
+        c.check(scene.frames_until([&] { return !scene.window.is_open(); }), "closed");
+        c.check(!xvfb::find_window(scene.x, 160, 144), "window gone");
+        EventList events;
+        scene.window.handle_events(events);
+        c.check(events.empty(), "closing queues no event");
+        scene.window.post_tick();
+        scene.window.set_title("after close");
+        scene.window.stop();
+    });
+}
+#endif
+
+} // namespace
