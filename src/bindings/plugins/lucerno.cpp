@@ -2,14 +2,14 @@
 #include "common.hpp"
 #include "plugins.hpp"
 
-namespace zemno::plugins {
-class WindowOpenGL : public ZemnoWindowPlugin {
+namespace zemno::plugins::unbuilt {
+class WindowOpenGL : public plugins::ZemnoWindowPlugin {
   public:
     bool enabled() override { return false; }
 };
-} // namespace zemno::plugins
+} // namespace zemno::plugins::unbuilt
 
 NB_MODULE(lucerno, m) {
     zemno::bind::init_module(m);
-    zemno::bind::bind_unbuilt<zemno::plugins::WindowOpenGL, zemno::plugins::ZemnoWindowPlugin>(m, "WindowOpenGL");
+    zemno::bind::bind_unbuilt<zemno::plugins::unbuilt::WindowOpenGL, zemno::plugins::ZemnoWindowPlugin>(m, "WindowOpenGL");
 }

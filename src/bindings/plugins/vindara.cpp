@@ -2,14 +2,14 @@
 #include "common.hpp"
 #include "plugins.hpp"
 
-namespace zemno::plugins {
-class WindowSDL2 : public ZemnoWindowPlugin {
+namespace zemno::plugins::unbuilt {
+class WindowSDL2 : public plugins::ZemnoWindowPlugin {
   public:
     bool enabled() override { return false; }
 };
-} // namespace zemno::plugins
+} // namespace zemno::plugins::unbuilt
 
 NB_MODULE(vindara, m) {
     zemno::bind::init_module(m);
-    zemno::bind::bind_unbuilt<zemno::plugins::WindowSDL2, zemno::plugins::ZemnoWindowPlugin>(m, "WindowSDL2");
+    zemno::bind::bind_unbuilt<zemno::plugins::unbuilt::WindowSDL2, zemno::plugins::ZemnoWindowPlugin>(m, "WindowSDL2");
 }

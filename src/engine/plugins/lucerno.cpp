@@ -128,10 +128,11 @@ void WindowOpenGL::open() {
 #endif
 }
 
-void WindowOpenGL::handle_events(utils::EventList &list) {
-    if (!events) return;
+utils::EventList &WindowOpenGL::handle_events(utils::EventList &list) {
+    if (!events) return list;
     list.insert(list.end(), events->begin(), events->end());
     events->clear();
+    return list;
 }
 
 void WindowOpenGL::post_tick() {

@@ -114,7 +114,7 @@ class WindowOpenGL : public ZemnoWindowPlugin {
     bool is_open() const noexcept { return window_ != 0; }
 
     // Moves the queued key events to the end of `events`.
-    void handle_events(utils::EventList &events) override;
+    utils::EventList &handle_events(utils::EventList &events) override;
     // Draws, then runs one non-blocking pass over the window system's events;
     // the keys, reshapes and redraws it reports are handled after the pass,
     // so nothing unwinds through GLUT.

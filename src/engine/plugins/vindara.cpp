@@ -164,8 +164,9 @@ void WindowSDL2::open(std::unique_ptr<VideoSink> sink) noexcept {
     _next_frame_time = 0.0;
 }
 
-void WindowSDL2::handle_events(utils::EventList &events) {
+utils::EventList &WindowSDL2::handle_events(utils::EventList &events) {
     sdl2_event_pump(events);
+    return events;
 }
 
 void WindowSDL2::show() noexcept {

@@ -137,7 +137,7 @@ class WindowSDL2 : public ZemnoWindowPlugin {
     bool is_open() const noexcept { return sink_ != nullptr; }
 
     // Appends the frame's SDL events (sdl2_event_pump).
-    void handle_events(utils::EventList &events) override;
+    utils::EventList &handle_events(utils::EventList &events) override;
     // Shows the renderer's screen buffer.
     void post_tick() override;
     // Closes the window and releases SDL's video subsystem; twice is harmless.
