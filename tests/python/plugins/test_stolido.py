@@ -1,5 +1,6 @@
 import pytest
 
+from zemno.plugins.echoval import RecordReplay
 from zemno.plugins.ostrade import ZemnoPlugin
 from zemno.plugins.stolido import DisableInput
 from zemno.utils import WindowEvent
@@ -51,3 +52,27 @@ def test_enabled_reports_a_missing_options_dictionary(unraisable):
     assert DisableInput(None, None, None).enabled() is False
     assert [(c, type(e)) for c, e in unraisable] == [(CONTEXT_ENABLED, AttributeError)]
 
+
+
+class Spy(RecordReplay):
+    """Stands in the recorder's place: notes each list it gets and appends to it."""
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.seen = []
+
+    def handle_events(self, events):
+        self.seen.append(list(events))
+        events.append(E.PASS)
+        return events
+
+
+def test_later_plug_ins_get_an_empty_list_every_frame(make_front):
+    z = make_front(no_input=True, record_input=True)
+    spy = z.plugin_manager.echoval = Spy(z, None, {})
+    for code in (E.PRESS_BUTTON_A, E.WINDOW_UNFOCUS):
+        z.send_input(code)
+        z.tick()
+    # What a later plug-in appended one frame is gone the next.
+    assert spy.seen == [[], []]
+    assert z.get_input(()) == [E.WINDOW_UNFOCUS]
