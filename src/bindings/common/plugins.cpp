@@ -58,16 +58,6 @@ utils::EventList &call_handle_events(nb::handle method, utils::EventList &events
     return own;
 }
 
-nb::object handle_events_for_script(ZemnoPlugin &self, HandleEvents op, nb::handle events) {
-    utils::EventList given;
-    events_from_list(events, given);
-    utils::EventList &result = op(self, given);
-    if (&result != &given) return events_to_list(result);
-    nb::list updated = events_to_list(given);
-    if (PyList_SetSlice(events.ptr(), 0, PY_SSIZE_T_MAX, updated.ptr()) != 0) throw nb::python_error();
-    return nb::borrow(events);
-}
-
 void call_reported(nb::handle self, nb::handle method, const char *operation) noexcept {
     try {
         method();

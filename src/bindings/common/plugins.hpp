@@ -131,47 +131,14 @@ template <class T, class A, class... Ts> struct alias_of<T, A, Ts...> {
                                     typename alias_of<T, Ts...>::type>;
 };
 
-// handle_events called from a script: the list crosses as an EventList; when
-// the operation hands back the list it was given, `events` is updated in place
-// and returned, else the other list is returned as a new one.
-using HandleEvents = utils::EventList &(*)(ZemnoPlugin &self, utils::EventList &events);
-nb::object handle_events_for_script(ZemnoPlugin &self, HandleEvents op, nb::handle events);
-
 // Binds plug-in class T (Ts: its bound base and/or its trampoline, as for
-// nb::class_) with its creation stage, its script-visible `enabled`, which
-// answers T's own test, and the contract's operations, each running T's own.
-// The trampolines look an operation up by name on a script's subclass, so the
-// names must resolve; one the subclass leaves out then runs in C++.
+// nb::class_) with its creation stage and its script-visible `enabled`, which
+// answers T's own test.
 template <class T, class... Ts>
 nb::class_<T, Ts...> bind_plugin(nb::handle scope, const char *name, const char *doc) {
     using Alias = typename alias_of<T, Ts...>::type;
     nb::class_<T, Ts...> cls(scope, name, doc, nb::type_slots(plugin_slots<T, Alias>()));
     cls.def("enabled", [](T &self) { return self.T::enabled(); });
-    cls.def(
-        "handle_events",
-        [](T &self, nb::handle events) {
-            HandleEvents own = [](ZemnoPlugin &p, utils::EventList &e) -> utils::EventList & {
-                return static_cast<T &>(p).T::handle_events(e);
-            };
-            return handle_events_for_script(self, own, events);
-        },
-        nb::arg("events").none());
-    cls.def("post_tick", [](T &self) { self.T::post_tick(); });
-    cls.def("window_title", [](T &self) { return self.T::window_title(); });
-    cls.def("stop", [](T &self) { self.T::stop(); });
-    if constexpr (std::is_base_of_v<ZemnoWindowPlugin, T>) {
-        cls.def(
-            "frame_limiter", [](T &self, nb::handle speed) { return self.T::frame_limiter(to_int<int32_t>(speed)); },
-            nb::arg("speed").none());
-        cls.def(
-            "set_title",
-            [](T &self, nb::handle title) {
-                std::string text;
-                to_str_or_none(title, text);
-                self.T::set_title(text);
-            },
-            nb::arg("title").none());
-    }
     // Inherit the base's __init__ until the class defines its own (nanobind
     // gives every bound class an __init__ slot of its own).
     PyObject *base = reinterpret_cast<PyObject *>(reinterpret_cast<PyTypeObject *>(cls.ptr())->tp_base);
