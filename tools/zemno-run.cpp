@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "core/vostra.hpp"
+#include "errors.hpp"
 #include "utils.hpp"
 
 namespace {
@@ -37,6 +40,19 @@ struct Press {
     int press, release, from, to;
 };
 
+// A frame number 0..INT_MAX at `text`; `end` is left after its digits.
+bool parse_count(const char *text, int &out, const char **end) {
+    char *stop = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &stop, 10);
+    *end = stop;
+    if (stop == text || errno == ERANGE || v < 0 || v > INT_MAX)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// KEY, KEY@A or KEY@A-B with A <= B.
 bool parse_press(const std::string &arg, Press &out) {
     static const struct {
         const char *name;
@@ -60,14 +76,11 @@ bool parse_press(const std::string &arg, Press &out) {
         if (at == std::string::npos)
             return true;
         const char *range = arg.c_str() + at + 1;
-        char *end = nullptr;
-        out.from = static_cast<int>(std::strtol(range, &end, 10));
-        if (end == range)
+        const char *end = nullptr;
+        if (!parse_count(range, out.from, &end))
             return false;
         if (*end == '-') {
-            const char *second = end + 1;
-            out.to = static_cast<int>(std::strtol(second, &end, 10));
-            if (end == second)
+            if (!parse_count(end + 1, out.to, &end) || out.to < out.from)
                 return false;
         }
         return *end == '\0';
@@ -217,12 +230,14 @@ int main(int argc, char **argv) {
             return 0;
         } else if (arg == "-n" || arg == "--frames") {
             const std::string v = value();
-            char *end = nullptr;
-            frames = std::strtol(v.c_str(), &end, 10);
-            if (*end || frames < 0) {
-                std::fprintf(stderr, "zemno-run: bad frame count '%s'\n", v.c_str());
+            const char *end = nullptr;
+            int count = 0;
+            if (!parse_count(v.c_str(), count, &end) || *end) {
+                std::fprintf(stderr, "zemno-run: bad frame count '%s' (a number from 0 to %d)\n", v.c_str(),
+                             INT_MAX);
                 return 2;
             }
+            frames = count;
         } else if (arg == "--boot") {
             boot = value();
         } else if (arg == "--no-render") {
@@ -239,7 +254,8 @@ int main(int argc, char **argv) {
             Press p{};
             const std::string v = value();
             if (!parse_press(v, p)) {
-                std::fprintf(stderr, "zemno-run: bad key press '%s'\n%s", v.c_str(), USAGE);
+                std::fprintf(stderr, "zemno-run: bad key press '%s' (KEY, KEY@A or KEY@A-B with A <= B)\n%s",
+                             v.c_str(), USAGE);
                 return 2;
             }
             presses.push_back(p);
@@ -267,8 +283,15 @@ int main(int argc, char **argv) {
         mb = std::make_unique<Motherboard>(rom, boot,
                                            std::array<uint32_t, 4>{0xFFFFFF, 0x999999, 0x555555, 0x000000},
                                            !render, sound, profile);
+    } catch (const zemno::Error &e) {
+        if (e.type() == zemno::ErrorType::Key)
+            std::fprintf(stderr, "zemno-run: %s: the cartridge header's RAM-size code %s is not supported\n",
+                         rom.c_str(), e.what());
+        else
+            std::fprintf(stderr, "zemno-run: %s: %s\n", rom.c_str(), e.what());
+        return 1;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "zemno-run: %s\n", e.what());
+        std::fprintf(stderr, "zemno-run: %s: %s\n", rom.c_str(), e.what());
         return 1;
     }
     if (!load_path.empty() && !state_file(*mb, load_path, false)) {
@@ -284,6 +307,10 @@ int main(int argc, char **argv) {
             if (frame == p.to)
                 mb->joypad_event(p.release);
         }
+        // A screen written without drawing the other frames is drawn where the
+        // machine draws it, at the start of the last frame's vertical blank.
+        if (frame == frames - 1 && !render && !screen.empty())
+            mb->disable_renderer = false;
         mb->tickframe();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -298,8 +325,8 @@ int main(int argc, char **argv) {
 
     int status = 0;
     if (!screen.empty()) {
-        // With --no-render the last frame was not drawn; a display that is off is blank already.
-        if (!render && mb->lcd.LCDC.lcd_enable)
+        // Zero frames were run: draw the picture the machine holds now.
+        if (!render && frames == 0 && mb->lcd.LCDC.lcd_enable)
             mb->renderer.render_screen(mb->lcd);
         if (write_screen(*mb, screen)) {
             if (!quiet)

@@ -47,6 +47,15 @@ bool dispatch_enabled(nb::handle self) {
 
 // ---- trampolines --------------------------------------------------------------
 
+nb::object find_override(nb::handle self, const char *name) {
+    nb::str key(name);
+    PyObject *found = _PyType_Lookup(Py_TYPE(self.ptr()), key.ptr()); // borrowed
+    if (!found) return nb::object();
+    PyObject *method = PyObject_GetAttr(self.ptr(), key.ptr());
+    if (!method) throw nb::python_error();
+    return nb::steal(method);
+}
+
 utils::EventList &call_handle_events(nb::handle method, utils::EventList &events, utils::EventList &own) {
     nb::list given = events_to_list(events);
     nb::object result = method(given);

@@ -44,33 +44,36 @@ std::string call_window_title(nb::handle method);
 bool call_frame_limiter(nb::handle self, nb::handle method, int32_t speed) noexcept;
 void call_set_title(nb::handle self, nb::handle method, const std::string &title) noexcept;
 
-#define ZEMNO_OVERRIDE_TICKET(name)                                                                          \
-    nanobind::detail::ticket nb_ticket(nb_trampoline, name, nanobind::detail::str_hash(name), false)
-#define ZEMNO_OVERRIDE_METHOD() nb_trampoline.base().attr(nb_ticket.key)
+// A script's version of the contract operation `name` on the object's class,
+// or an invalid handle: the bases bind no script method for these operations,
+// so anything found is the script's.
+nb::object find_override(nb::handle self, const char *name);
+
+#define ZEMNO_OVERRIDE(name) nb::object override_ = find_override(nb_trampoline.base(), name)
 
 template <class Base> class PyPlugin : public Base {
   public:
     NB_TRAMPOLINE(Base);
 
     utils::EventList &handle_events(utils::EventList &events) override {
-        ZEMNO_OVERRIDE_TICKET("handle_events");
-        if (!nb_ticket.key.is_valid()) return Base::handle_events(events);
-        return call_handle_events(ZEMNO_OVERRIDE_METHOD(), events, returned_);
+        ZEMNO_OVERRIDE("handle_events");
+        if (!override_.is_valid()) return Base::handle_events(events);
+        return call_handle_events(override_, events, returned_);
     }
     void post_tick() override {
-        ZEMNO_OVERRIDE_TICKET("post_tick");
-        if (!nb_ticket.key.is_valid()) return Base::post_tick();
-        call_reported(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), "post_tick");
+        ZEMNO_OVERRIDE("post_tick");
+        if (!override_.is_valid()) return Base::post_tick();
+        call_reported(nb_trampoline.base(), override_, "post_tick");
     }
     std::string window_title() override {
-        ZEMNO_OVERRIDE_TICKET("window_title");
-        if (!nb_ticket.key.is_valid()) return Base::window_title();
-        return call_window_title(ZEMNO_OVERRIDE_METHOD());
+        ZEMNO_OVERRIDE("window_title");
+        if (!override_.is_valid()) return Base::window_title();
+        return call_window_title(override_);
     }
     void stop() override {
-        ZEMNO_OVERRIDE_TICKET("stop");
-        if (!nb_ticket.key.is_valid()) return Base::stop();
-        call_reported(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), "stop");
+        ZEMNO_OVERRIDE("stop");
+        if (!override_.is_valid()) return Base::stop();
+        call_reported(nb_trampoline.base(), override_, "stop");
     }
 
   private:
@@ -83,14 +86,14 @@ template <class Base> class PyWindowPlugin : public PyPlugin<Base> {
     using PyPlugin<Base>::nb_trampoline;
 
     bool frame_limiter(int32_t speed) override {
-        ZEMNO_OVERRIDE_TICKET("frame_limiter");
-        if (!nb_ticket.key.is_valid()) return Base::frame_limiter(speed);
-        return call_frame_limiter(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), speed);
+        ZEMNO_OVERRIDE("frame_limiter");
+        if (!override_.is_valid()) return Base::frame_limiter(speed);
+        return call_frame_limiter(nb_trampoline.base(), override_, speed);
     }
     void set_title(const std::string &title) override {
-        ZEMNO_OVERRIDE_TICKET("set_title");
-        if (!nb_ticket.key.is_valid()) return Base::set_title(title);
-        call_set_title(nb_trampoline.base(), ZEMNO_OVERRIDE_METHOD(), title);
+        ZEMNO_OVERRIDE("set_title");
+        if (!override_.is_valid()) return Base::set_title(title);
+        call_set_title(nb_trampoline.base(), override_, title);
     }
 };
 
@@ -106,6 +109,7 @@ int plugin_clear(PyObject *self);
 template <class T, class Alias> PyObject *plugin_new(PyTypeObject *type, PyObject *args, PyObject *kwargs) {
     try {
         nb::object self = new_instance<T, Alias>(type);
+        nb::inst_ptr<T>(self)->host_self = self.ptr();
         store_plugin_fields(*nb::inst_ptr<T>(self), type, std::is_base_of_v<ZemnoWindowPlugin, T>, args, kwargs);
         return self.release().ptr();
     } catch (...) {
@@ -122,22 +126,21 @@ template <class T, class Alias> PyType_Slot *plugin_slots() {
     return slots;
 }
 
-// The trampoline among nb::class_'s extra types (a class derived from T), or T.
-template <class T, class... Ts> struct alias_of {
-    using type = T;
+// The trampoline of plug-in class T: its script subclasses override the
+// contract (the window operations too for a window). The game wrappers
+// specialise it (gamewrapper.hpp).
+template <class T, class = void> struct trampoline_for {
+    using type = std::conditional_t<std::is_base_of_v<ZemnoWindowPlugin, T>, PyWindowPlugin<T>, PyPlugin<T>>;
 };
-template <class T, class A, class... Ts> struct alias_of<T, A, Ts...> {
-    using type = std::conditional_t<std::is_base_of_v<T, A> && !std::is_same_v<T, A>, A,
-                                    typename alias_of<T, Ts...>::type>;
-};
+template <class T> using trampoline_of = typename trampoline_for<T>::type;
 
-// Binds plug-in class T (Ts: its bound base and/or its trampoline, as for
-// nb::class_) with its creation stage and its script-visible `enabled`, which
+// Binds plug-in class T on its bound base class Base (none for the root) with
+// its trampoline, its creation stage and its script-visible `enabled`, which
 // answers T's own test.
-template <class T, class... Ts>
-nb::class_<T, Ts...> bind_plugin(nb::handle scope, const char *name, const char *doc) {
-    using Alias = typename alias_of<T, Ts...>::type;
-    nb::class_<T, Ts...> cls(scope, name, doc, nb::type_slots(plugin_slots<T, Alias>()));
+template <class T, class... Base>
+nb::class_<T, Base..., trampoline_of<T>> bind_plugin(nb::handle scope, const char *name, const char *doc) {
+    using Alias = trampoline_of<T>;
+    nb::class_<T, Base..., Alias> cls(scope, name, doc, nb::type_slots(plugin_slots<T, Alias>()));
     cls.def("enabled", [](T &self) { return self.T::enabled(); });
     // Inherit the base's __init__ until the class defines its own (nanobind
     // gives every bound class an __init__ slot of its own).

@@ -1,9 +1,9 @@
 // zemno.plugins.brisola: GameWrapperTetris holds its place among the plug-ins until it is built.
 #include "common.hpp"
-#include "plugins.hpp"
+#include "gamewrapper.hpp"
 
 namespace zemno::plugins {
-class GameWrapperTetris : public ZemnoGameWrapper {
+class GameWrapperTetris : public bind::GameWrapper {
   public:
     bool enabled() override { return false; }
 };
@@ -11,5 +11,5 @@ class GameWrapperTetris : public ZemnoGameWrapper {
 
 NB_MODULE(brisola, m) {
     zemno::bind::init_module(m);
-    zemno::bind::bind_unbuilt<zemno::plugins::GameWrapperTetris, zemno::plugins::ZemnoGameWrapper>(m, "GameWrapperTetris");
+    zemno::bind::bind_unbuilt<zemno::plugins::GameWrapperTetris, zemno::bind::GameWrapper>(m, "GameWrapperTetris");
 }

@@ -1,9 +1,9 @@
 // zemno.plugins.corvane: GameWrapperSuperMarioLand holds its place among the plug-ins until it is built.
 #include "common.hpp"
-#include "plugins.hpp"
+#include "gamewrapper.hpp"
 
 namespace zemno::plugins {
-class GameWrapperSuperMarioLand : public ZemnoGameWrapper {
+class GameWrapperSuperMarioLand : public bind::GameWrapper {
   public:
     bool enabled() override { return false; }
 };
@@ -11,5 +11,5 @@ class GameWrapperSuperMarioLand : public ZemnoGameWrapper {
 
 NB_MODULE(corvane, m) {
     zemno::bind::init_module(m);
-    zemno::bind::bind_unbuilt<zemno::plugins::GameWrapperSuperMarioLand, zemno::plugins::ZemnoGameWrapper>(m, "GameWrapperSuperMarioLand");
+    zemno::bind::bind_unbuilt<zemno::plugins::GameWrapperSuperMarioLand, zemno::bind::GameWrapper>(m, "GameWrapperSuperMarioLand");
 }

@@ -1,14 +1,14 @@
 // zemno.plugins.ostrade: the plug-in base classes ZemnoPlugin, ZemnoWindowPlugin
 // and ZemnoGameWrapper.
 #include "common.hpp"
+#include "gamewrapper.hpp"
 #include "plugins.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
 namespace zb = zemno::bind;
-using zemno::bind::PyPlugin;
-using zemno::bind::PyWindowPlugin;
-using zemno::plugins::ZemnoGameWrapper;
+using zemno::bind::GameWrapper;
+namespace gw = zemno::bind::gamewrapper;
 using zemno::plugins::ZemnoPlugin;
 using zemno::plugins::ZemnoWindowPlugin;
 
@@ -17,31 +17,44 @@ NB_MODULE(ostrade, m) {
     nb::module_::import_("zemno.utils");
     nb::module_::import_("zemno.core.vostra");
 
-    auto plugin = zb::bind_plugin<ZemnoPlugin, PyPlugin<ZemnoPlugin>>(
+    auto plugin = zb::bind_plugin<ZemnoPlugin>(
         m, "ZemnoPlugin", "Base class of every plug-in: built from the front, the Motherboard and the options.");
     plugin.def(
         "__init__", [](nb::handle, nb::handle, nb::handle, nb::handle) {}, "zemno"_a.none(), "vostra"_a.none(),
         "zemno_argv"_a.none());
     plugin.attr("argv") = nb::list();
+    // What a plug-in was built with, for plug-ins written in Python.
+    plugin.def_prop_ro("zemno", [](ZemnoPlugin &p) { return zb::py_object(p.zemno); });
+    plugin.def_prop_ro("vostra", [](ZemnoPlugin &p) { return zb::py_object(p.vostra_object); });
+    plugin.def_prop_ro("zemno_argv", [](ZemnoPlugin &p) { return zb::py_object(p.zemno_argv); });
 
-    auto window = zb::bind_plugin<ZemnoWindowPlugin, ZemnoPlugin, PyWindowPlugin<ZemnoWindowPlugin>>(
+    auto window = zb::bind_plugin<ZemnoWindowPlugin, ZemnoPlugin>(
         m, "ZemnoWindowPlugin", "Base class of the display back-ends.");
     window.def("__init__", &zb::window_init);
 
-    auto wrapper = zb::bind_plugin<ZemnoGameWrapper, ZemnoPlugin, PyPlugin<ZemnoGameWrapper>>(
+    auto wrapper = zb::bind_plugin<GameWrapper, ZemnoPlugin>(
         m, "ZemnoGameWrapper",
         "Base class of the game wrappers; provides generic functions such as game_area, which shows the sprites "
         "and tiles of the screen as one simple matrix.");
-    wrapper.def(
-        "__init__",
-        [](nb::handle self, nb::args args, nb::kwargs kwargs) {
-            for (const char *key : {"game_area_section", "game_area_wrap_around"})
-                if (kwargs.contains(key)) nb::del(kwargs[key]);
-            zb::plugin_init_function()(self, *args, **kwargs);
-        });
+    wrapper.def("__init__", [](nb::handle self, nb::args args, nb::kwargs kwargs) {
+        zb::game_wrapper_init(self, args, kwargs);
+    });
     nb::list wrapper_argv;
     wrapper_argv.append(zb::store_true_flag("--game-wrapper", "Enable game wrapper for the current game"));
     wrapper.attr("argv") = wrapper_argv;
+    zb::bind_game_wrapper_methods<GameWrapper>(wrapper);
+    wrapper.def("_sprites_on_screen", [](GameWrapper &w) { return w.GameWrapper::_sprites_on_screen(); });
+    wrapper.def("_set_timer_div", &GameWrapper::_set_timer_div, "timer_div"_a.none());
+    wrapper.def("game_over", [](GameWrapper &) { zb::raise(PyExc_NotImplementedError, gw::MSG_GAME_OVER); });
+    wrapper.def("_game_area_np", &GameWrapper::_game_area_np, "observation_type"_a.none() = "tiles");
+    wrapper.def("_sum_number_on_screen", &GameWrapper::_sum_number_on_screen, "x"_a.none(), "y"_a.none(),
+                "length"_a.none(), "blank_tile_identifier"_a.none(), "tile_identifier_offset"_a.none());
+    nb::object property = nb::module_::import_("builtins").attr("property");
+    wrapper.attr("shape") = property(
+        nb::cpp_function([](GameWrapper &w) { return zb::py_object(w.shape); }, nb::is_method()),
+        nb::cpp_function([](GameWrapper &w, nb::handle v) { w.shape = zb::ref(v); }, nb::is_method(),
+                         "value"_a.none()),
+        nb::cpp_function([](GameWrapper &w) { w.shape = zb::ref(nb::none()); }, nb::is_method()));
 
     nb::dict pdoc;
     for (const char *name : {"ZemnoPlugin", "ZemnoWindowPlugin", "ZemnoGameWrapper.post_tick",

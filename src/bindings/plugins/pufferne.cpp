@@ -1,9 +1,9 @@
 // zemno.plugins.pufferne: GameWrapperKirbyDreamLand holds its place among the plug-ins until it is built.
 #include "common.hpp"
-#include "plugins.hpp"
+#include "gamewrapper.hpp"
 
 namespace zemno::plugins {
-class GameWrapperKirbyDreamLand : public ZemnoGameWrapper {
+class GameWrapperKirbyDreamLand : public bind::GameWrapper {
   public:
     bool enabled() override { return false; }
 };
@@ -11,5 +11,5 @@ class GameWrapperKirbyDreamLand : public ZemnoGameWrapper {
 
 NB_MODULE(pufferne, m) {
     zemno::bind::init_module(m);
-    zemno::bind::bind_unbuilt<zemno::plugins::GameWrapperKirbyDreamLand, zemno::plugins::ZemnoGameWrapper>(m, "GameWrapperKirbyDreamLand");
+    zemno::bind::bind_unbuilt<zemno::plugins::GameWrapperKirbyDreamLand, zemno::bind::GameWrapper>(m, "GameWrapperKirbyDreamLand");
 }

@@ -49,6 +49,8 @@ class ZemnoPlugin {
     host::Ref zemno_argv;
     // The machine behind `vostra_object`, or null when none was given.
     core::Motherboard *vostra = nullptr;
+    // The host object of this plug-in (not counted: it owns this object).
+    void *host_self = nullptr;
 
     // The host references this plug-in holds, for the host's cycle collector:
     // calls `visit` on each until one returns non-zero, and returns that.
@@ -100,6 +102,30 @@ class ZemnoGameWrapper : public ZemnoPlugin {
     void post_tick() override { wrapper_post_tick(); }
     // The game wrapper's own `post_tick`: reads the game's values for this frame.
     virtual void wrapper_post_tick() {}
+
+    // The game area's size (width, height) as the concrete wrapper set it.
+    host::Ref shape;
+    bool game_has_started = false;
+    // The background tile-map view taken at construction.
+    host::Ref mosaro_background;
+    bool _tile_cache_invalid = true;
+    // The cached game area, a height x width array of tile identifiers.
+    host::Ref _cached_game_area_tiles;
+    bool game_area_wrap_around = false;
+    // (x, y, width, height) in tiles of the background map, as given and as numbers.
+    host::Ref game_area_section;
+    int32_t section_x = 0, section_y = 0, section_width = 0, section_height = 0;
+    bool _sprite_cache_invalid = true;
+    host::Ref _cached_sprites_on_screen;
+    // The save state of the first playable moment.
+    host::Ref saved_state;
+
+    int visit_refs(RefVisitor visit, void *context) override {
+        for (host::Ref *r : {&shape, &mosaro_background, &_cached_game_area_tiles, &game_area_section,
+                             &_cached_sprites_on_screen, &saved_state})
+            if (int rc = visit(*r, context)) return rc;
+        return ZemnoPlugin::visit_refs(visit, context);
+    }
 };
 
 } // namespace zemno::plugins

@@ -1,0 +1,104 @@
+"""Frames per second through the public API, beside the C++ runner's figure for the same ROM.
+
+    python benchmarks/front_bench.py [--build build/dev] [--frames 6000] [ROM ...]
+
+Without ROM arguments it runs the busy benchmark ROM and the bundled demo. For each ROM it
+prints the frame rate of ``while z.tick()`` with the dummy window (no drawing) and the headless
+window (drawing), the rate of a bot's loop (headless, ``screen().screen_ndarray()`` read every
+frame), the ``zemno-run`` rates with and without drawing, and the cost of a save plus load of a
+state into ``io.BytesIO``.
+"""
+
+import argparse
+import io
+import os
+import re
+import subprocess
+import sys
+import time
+
+
+def run_front(zemno_cls, rom, frames, window_type, per_frame=None):
+    z = zemno_cls(rom, window_type=window_type, primeva_file="zemno_fast")
+    z.set_emulation_speed(0)
+    for _ in range(60):  # past start-up
+        z.tick()
+    start = time.perf_counter()
+    if per_frame is None:
+        for _ in range(frames):
+            z.tick()
+    else:
+        for _ in range(frames):
+            z.tick()
+            per_frame(z)
+    seconds = time.perf_counter() - start
+    return z, frames / seconds
+
+
+def state_round_trip(z, repeats=200):
+    start = time.perf_counter()
+    for _ in range(repeats):
+        stream = io.BytesIO()
+        z.save_state(stream)
+        stream.seek(0)
+        z.load_state(stream)
+    return (time.perf_counter() - start) / repeats
+
+
+def zemno_run(build, rom, frames, render):
+    tool = os.path.join(build, "bin", "zemno-run")
+    if not os.path.exists(tool):
+        return None
+    command = [tool, rom, "--frames", str(frames), "--boot", "zemno_fast", "-q"]
+    if not render:
+        command.append("--no-render")
+    out = subprocess.run(command, capture_output=True, text=True, check=True).stdout
+    match = re.search(r"([0-9.]+) frames per second", out)
+    return float(match.group(1)) if match else None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("roms", nargs="*", metavar="ROM")
+    parser.add_argument("--build", default="build/dev", help="CMake build folder (default build/dev)")
+    parser.add_argument("--frames", type=int, default=6000)
+    args = parser.parse_args()
+
+    sys.path.insert(0, os.path.join(args.build, "python"))
+    from zemno import Zemno
+
+    roms = args.roms or [os.path.join(args.build, "roms", "busy.gb"), os.path.join(args.build, "python", "zemno", "demo.gb")]
+    for rom in roms:
+        print(f"== {os.path.basename(rom)} ({args.frames} frames)")
+        z, dummy = run_front(Zemno, rom, args.frames, "dummy")
+        z.stop(False)
+        z, headless = run_front(Zemno, rom, args.frames, "headless")
+        round_trip = state_round_trip(z)
+        z.stop(False)
+        calls = []
+
+        def read_screen(front):
+            calls.append(front.botsupport_manager().screen().screen_ndarray())
+            calls.clear()
+
+        try:
+            z, bot = run_front(Zemno, rom, args.frames, "headless", read_screen)
+            z.stop(False)
+        except AttributeError:
+            bot = 0
+        native = zemno_run(args.build, rom, args.frames, render=True)
+        native_no_render = zemno_run(args.build, rom, args.frames, render=False)
+
+        def ratio(a, b):
+            return f" ({a / b:.0%} of zemno-run)" if b else ""
+
+        print(f"dummy      {dummy:10.0f} fps{ratio(dummy, native_no_render)}")
+        print(f"headless   {headless:10.0f} fps{ratio(headless, native)}")
+        print(f"bot loop   {bot:10.0f} fps ({bot / headless:.0%} of headless)")
+        if native:
+            print(f"zemno-run  {native:10.0f} fps, {native_no_render:.0f} fps without drawing")
+        print(f"save+load  {round_trip * 1e6:10.1f} us ({round_trip * headless:.2f} headless frames)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,153 @@
+#pragma once
+// The game-wrapper base as the wrapper modules build on it: the operations
+// that work on the game area, the sprites and the start and reset of a game,
+// each a virtual that a concrete wrapper or a script's subclass may replace.
+#include "plugins.hpp"
+
+#include <string>
+
+namespace zemno::bind {
+
+namespace gamewrapper {
+inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.ostrade.ZemnoGameWrapper.enabled";
+inline constexpr const char *CONTEXT_POST_TICK = "zemno.plugins.ostrade.ZemnoGameWrapper.post_tick";
+inline constexpr const char *CONTEXT_START_GAME = "zemno.plugins.ostrade.ZemnoGameWrapper.start_game";
+inline constexpr const char *CONTEXT_RESET_GAME = "zemno.plugins.ostrade.ZemnoGameWrapper.reset_game";
+
+inline constexpr const char *MSG_POST_TICK = "post_tick not implemented in game wrapper";
+inline constexpr const char *MSG_GAME_OVER = "game_over not implemented in game wrapper";
+inline constexpr const char *MSG_NONE_SECTION = "'NoneType' object is not subscriptable";
+inline constexpr const char *MSG_BAD_SECTION =
+    "game_area_section must be four integers (x, y, width, height) with a width and a height above 0";
+inline constexpr const char *MSG_SMALL_AREA =
+    "The game area must be a two-dimensional array of unsigned 32-bit integers with at least %d rows and %d "
+    "columns";
+inline constexpr const char *MSG_MISSING_TABLE = "Game wrapper miss the attribute %s for observation_type : ";
+inline constexpr const char *MSG_INVALID_OBSERVATION = "Invalid observation_type : ";
+inline constexpr const char *LOG_RUNNING = "Calling start_game from an already running game. This might not work.";
+inline constexpr const char *LOG_NOT_STARTED = "Tried to reset game, but it hasn't been started yet!";
+} // namespace gamewrapper
+
+class GameWrapper : public plugins::ZemnoGameWrapper {
+  public:
+    bool enabled() override;
+    // The base's per-frame work: reports that a wrapper must bring its own.
+    void wrapper_post_tick() override;
+
+    // The table from here on; a call through it honours a script's version.
+    virtual nb::object _game_area_tiles();
+    virtual nb::object game_area();
+    virtual nb::object _sprites_on_screen();
+    virtual void start_game(nb::handle timer_div);
+    virtual void reset_game(nb::handle timer_div);
+
+    // Script methods outside the table.
+    void _set_timer_div(nb::handle timer_div);
+    nb::object _game_area_np(nb::handle observation_type);
+    nb::object _sum_number_on_screen(nb::handle x, nb::handle y, nb::handle length, nb::handle blank_tile_identifier,
+                                     nb::handle tile_identifier_offset);
+
+    // The script object of this wrapper.
+    nb::handle self() const { return nb::handle(static_cast<PyObject *>(host_self)); }
+    // The front, for its methods by name.
+    nb::handle front() const { return py(zemno); }
+};
+
+// The base's __init__: (zemno, vostra, zemno_argv, *, game_area_section=(0, 0, 32, 32),
+// game_area_wrap_around=False).
+void game_wrapper_init(nb::handle self, nb::args args, nb::kwargs kwargs);
+// The same, as a concrete wrapper's constructor calls it.
+void game_wrapper_init(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv,
+                       nb::handle section, bool wrap_around);
+// What the base's __init__ does after the plug-in base's.
+void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around);
+
+// The trampoline of a game wrapper class: a script's subclass replaces the
+// table's operations by methods of the same names (the wrapper's own
+// `post_tick` included); results are checked before they are used.
+template <class Base> class PyGameWrapper : public Base {
+  public:
+    NB_TRAMPOLINE(Base);
+
+    utils::EventList &handle_events(utils::EventList &events) override {
+        nb::object method = find_override(nb_trampoline.base(), "handle_events");
+        if (!method.is_valid()) return Base::handle_events(events);
+        return call_handle_events(method, events, returned_);
+    }
+    std::string window_title() override {
+        nb::object method = find_override(nb_trampoline.base(), "window_title");
+        if (!method.is_valid()) return Base::window_title();
+        return call_window_title(method);
+    }
+    void stop() override {
+        nb::object method = find_override(nb_trampoline.base(), "stop");
+        if (!method.is_valid()) return Base::stop();
+        call_reported(nb_trampoline.base(), method, "stop");
+    }
+    void wrapper_post_tick() override {
+        nanobind::detail::ticket t(nb_trampoline, "post_tick", nanobind::detail::str_hash("post_tick"), false);
+        if (!t.key.is_valid()) return Base::wrapper_post_tick();
+        call_reported(nb_trampoline.base(), nb_trampoline.base().attr(t.key), "post_tick");
+    }
+    nb::object _game_area_tiles() override {
+        nanobind::detail::ticket t(nb_trampoline, "_game_area_tiles", nanobind::detail::str_hash("_game_area_tiles"),
+                                   false);
+        if (!t.key.is_valid()) return Base::_game_area_tiles();
+        return nb_trampoline.base().attr(t.key)();
+    }
+    nb::object game_area() override {
+        nanobind::detail::ticket t(nb_trampoline, "game_area", nanobind::detail::str_hash("game_area"), false);
+        if (!t.key.is_valid()) return Base::game_area();
+        return nb_trampoline.base().attr(t.key)();
+    }
+    nb::object _sprites_on_screen() override {
+        nanobind::detail::ticket t(nb_trampoline, "_sprites_on_screen",
+                                   nanobind::detail::str_hash("_sprites_on_screen"), false);
+        if (!t.key.is_valid()) return Base::_sprites_on_screen();
+        nb::object sprites = nb_trampoline.base().attr(t.key)();
+        if (!sprites.is_none() && !PyList_Check(sprites.ptr()))
+            raise(PyExc_TypeError, "Expected list, got " + obj_type_name(sprites));
+        return sprites;
+    }
+    void start_game(nb::handle timer_div) override {
+        nanobind::detail::ticket t(nb_trampoline, "start_game", nanobind::detail::str_hash("start_game"), false);
+        if (!t.key.is_valid()) return Base::start_game(timer_div);
+        call_reported_with(nb_trampoline.base(), nb_trampoline.base().attr(t.key), "start_game", timer_div);
+    }
+    void reset_game(nb::handle timer_div) override {
+        nanobind::detail::ticket t(nb_trampoline, "reset_game", nanobind::detail::str_hash("reset_game"), false);
+        if (!t.key.is_valid()) return Base::reset_game(timer_div);
+        call_reported_with(nb_trampoline.base(), nb_trampoline.base().attr(t.key), "reset_game", timer_div);
+    }
+
+  private:
+    static void call_reported_with(nb::handle self, nb::handle method, const char *operation,
+                                   nb::handle arg) noexcept {
+        try {
+            method(arg);
+        } catch (...) {
+            report_plugin_error(self, operation);
+        }
+    }
+    utils::EventList returned_;
+};
+
+template <class T> struct trampoline_for<T, std::enable_if_t<std::is_base_of_v<GameWrapper, T>>> {
+    using type = PyGameWrapper<T>;
+};
+
+// Binds the script methods of a concrete wrapper class T that replace the
+// base's: each runs T's own body.
+template <class T, class Cls> void bind_game_wrapper_methods(Cls &cls) {
+    cls.def("_game_area_tiles", [](T &self) { return self.T::_game_area_tiles(); });
+    cls.def("game_area", [](T &self) { return self.T::game_area(); });
+    cls.def("post_tick", [](T &self) { self.T::wrapper_post_tick(); });
+    cls.def(
+        "start_game", [](T &self, nb::handle timer_div) { self.T::start_game(timer_div); },
+        nb::arg("timer_div").none() = nb::none());
+    cls.def(
+        "reset_game", [](T &self, nb::handle timer_div) { self.T::reset_game(timer_div); },
+        nb::arg("timer_div").none() = nb::none());
+}
+
+} // namespace zemno::bind

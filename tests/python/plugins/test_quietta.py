@@ -1,0 +1,38 @@
+import logging
+
+import pytest
+
+from zemno.plugins.nullora import WindowDummy
+from zemno.plugins.quietta import WindowHeadless
+
+
+@pytest.mark.parametrize(
+    "window_type, headless, dummy",
+    [("headless", True, False), ("dummy", False, True), ("Headless", False, False), (" dummy", False, False),
+     (None, False, False), ("SDL2", False, False)],
+    ids=["headless", "dummy", "case-differs", "blank", "none", "sdl2"],
+)
+def test_window_type_picks_the_window(make_front, window_type, headless, dummy):
+    pm = make_front(window_type=window_type).plugin_manager
+    assert (pm.quietta.enabled(), pm.nullora.enabled()) == (headless, dummy)
+
+
+def test_enabled_without_options_is_reported_and_false(make_front, unraisable):
+    machine = make_front().plugin_manager.quietta.vostra
+    for cls, context in ((WindowHeadless, "zemno.plugins.quietta.WindowHeadless.enabled"),
+                         (WindowDummy, "zemno.plugins.nullora.WindowDummy.enabled")):
+        assert cls(None, machine, None).enabled() is False
+        assert unraisable[-1][0] == context and isinstance(unraisable[-1][1], AttributeError)
+
+
+@pytest.mark.parametrize("window_type, logger", [("headless", "zemno.plugins.quietta"), ("dummy", "zemno.plugins.nullora")])
+def test_title_is_logged_as_utf8_bytes_every_60_frames(make_front, caplog, window_type, logger):
+    z = make_front(window_type=window_type)
+    z.window_title = "Zémno"
+    with caplog.at_level(logging.INFO):
+        for _ in range(120):
+            z.tick()
+    lines = [r for r in caplog.records if r.name.startswith("zemno.plugins.")]
+    assert lines[0].getMessage() == repr("Zémno".encode())
+    assert [r.name for r in lines] == [logger] * 3
+    assert lines[1].getMessage().startswith("b'CPU/frame: ")

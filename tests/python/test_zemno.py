@@ -1,0 +1,315 @@
+import gc
+import io
+import logging
+import os
+import struct
+
+import pytest
+
+import zemno.zemno as front_module
+from zemno import WindowEvent, Zemno
+
+from conftest import COUNTER_PROGRAM
+from zemno.plugins.quietta import WindowHeadless
+
+# LD A,'Z'; LDH (0x01),A; LD A,0x81; LDH (0x02),A; loop: JR loop -- one byte out of the serial port.
+SERIAL_PROGRAM = bytes([0x3E, 0x5A, 0xE0, 0x01, 0x3E, 0x81, 0xE0, 0x02, 0x18, 0xFE])
+
+
+def memory(z, start=0xC000, length=16):
+    return [z.get_memory_value(a) for a in range(start, start + length)]
+
+
+def test_module_constants():
+    assert struct.pack("<f", front_module.SPF) == struct.pack("<I", 0x3C888889)
+    assert list(front_module.defaults.items()) == [
+        ("color_palette", (0xFFFFFF, 0x999999, 0x555555, 0x000000)), ("scale", 3), ("window_type", "SDL2")]
+    assert front_module.logger.name == "zemno.zemno"
+    assert front_module.Zemno is Zemno
+
+
+def test_construction_fills_options_from_defaults(make_front):
+    z = make_front(scale=2, window_type=None, extra="kept")
+    options = z.plugin_manager.quietta.zemno_argv
+    assert options == {"scale": 2, "window_type": None, "extra": "kept",
+                       "color_palette": (0xFFFFFF, 0x999999, 0x555555, 0x000000)}
+    assert (z.frame_count, z.paused, z.window_title) == (0, False, "Zemno")
+    assert z.get_input() == []
+
+
+def test_defaults_are_read_at_each_construction(make_front, monkeypatch):
+    monkeypatch.setitem(front_module.defaults, "scale", 5)
+    z = make_front()
+    assert z.plugin_manager.quietta.zemno_argv["scale"] == 5
+
+
+@pytest.mark.parametrize("kind", ["missing", "directory"])
+def test_missing_rom_is_refused_before_anything_is_built(tmp_path, kind):
+    path = tmp_path / "missing.gb"
+    if kind == "directory":
+        path.mkdir()
+    with pytest.raises(FileNotFoundError, match="^ROM file " + str(path) + " was not found!$"):
+        Zemno(str(path))
+
+
+def test_construction_argument_rules(make_rom):
+    rom = make_rom()
+    with pytest.raises(TypeError):
+        Zemno(rom, "zemno_fast")
+    with pytest.raises(TypeError):
+        Zemno()
+    import pathlib
+
+    with pytest.raises(TypeError, match="Expected str"):
+        Zemno(pathlib.Path(rom), primeva_file="zemno_fast")
+    Zemno(gamerom_file=rom, primeva_file="zemno_fast", profiling=True, disable_renderer=True, sound=False,
+          window_type="dummy").stop(False)
+
+
+def test_tick_runs_frames_and_counts_paused_ones(make_front):
+    z = make_front()
+    z.tick()
+    first = z.get_memory_value(0xC000)
+    z._pause()
+    z.tick()
+    assert z.frame_count == 2 and z.get_memory_value(0xC000) == first
+    z._unpause()
+    z.tick()
+    assert z.get_memory_value(0xC000) != first
+
+
+def test_pause_events_and_log_lines(make_front, caplog):
+    z = make_front()
+    with caplog.at_level(logging.INFO, logger="zemno.zemno"):
+        z.send_input(WindowEvent.PAUSE)
+        z.send_input(WindowEvent.PAUSE)
+        z.tick()
+        assert z.paused and "[PAUSED]" in z.window_title
+        z.send_input(WindowEvent.PAUSE_TOGGLE)
+        z.tick()
+        assert not z.paused and "[PAUSED]" not in z.window_title
+        z._unpause()
+    assert [r.getMessage() for r in caplog.records] == ["Emulation paused!", "Emulation unpaused!"]
+
+
+def test_speed_toggle_and_warning(make_front, caplog):
+    z = make_front()
+    with caplog.at_level(logging.INFO, logger="zemno.zemno"):
+        z.set_emulation_speed(5)
+        z.set_emulation_speed(6)
+        z.set_emulation_speed(3)
+        for _ in range(2):
+            z.send_input(WindowEvent.RELEASE_SPEED_UP)
+            z.tick()
+    assert [r.getMessage() for r in caplog.records] == [
+        "The emulation speed might not be accurate when speed-target is higher than 5",
+        "Speed limit: 0", "Speed limit: 1"]
+    with pytest.raises(TypeError):
+        z.set_emulation_speed("fast")
+
+
+def test_state_keys_save_and_load_through_the_rom_side_file(make_front, caplog):
+    z = make_front()
+    with caplog.at_level(logging.ERROR, logger="zemno.zemno"):
+        z.send_input(WindowEvent.STATE_LOAD)
+        z.send_input(WindowEvent.QUIT)
+        assert z.tick() is True  # the events after the missing file are still handled
+    assert caplog.records[0].getMessage() == "State file not found: " + z.gamerom_file + ".state"
+    z.send_input(WindowEvent.STATE_SAVE)
+    z.tick()
+    saved = memory(z)
+    for _ in range(5):
+        z.tick()
+    assert memory(z) != saved
+    z.send_input(WindowEvent.STATE_LOAD)
+    z.tick()  # loads, then runs one frame
+    reference = make_front()
+    with open(z.gamerom_file + ".state", "rb") as f:
+        reference.load_state(f)
+    reference.tick()
+    assert memory(z) == memory(reference)
+
+
+def test_failed_state_save_keeps_the_previous_file(make_front, unraisable):
+    z = make_front()
+    path = z.gamerom_file + ".state"
+    with open(path, "wb") as f:
+        f.write(b"previous")
+    os.mkdir(path + ".tmp")  # the temporary file cannot be made
+    z.send_input(WindowEvent.STATE_SAVE)
+    assert z.tick() is False
+    with open(path, "rb") as f:
+        assert f.read() == b"previous"
+    assert unraisable and unraisable[0][0] == "zemno.zemno.Zemno.tick"
+
+
+def test_failed_event_pass_is_reported_and_not_replayed(make_front, unraisable):
+    z = make_front(window_type="headless")
+    pm = z.plugin_manager
+
+    class FailsOnce(WindowHeadless):
+        failed = False
+
+        def handle_events(self, events):
+            if not FailsOnce.failed:
+                FailsOnce.failed = True
+                return events + ["not an event"]
+            return events
+
+    pm.quietta = FailsOnce(z, pm.quietta.vostra, {"window_type": "headless", "scale": 1})
+    z.send_input(WindowEvent.STATE_SAVE)
+    assert z.tick() is False
+    assert [(ctx, type(e)) for ctx, e in unraisable] == [("zemno.zemno.Zemno.tick", TypeError)]
+    assert z.frame_count == 0
+    z.tick()
+    assert z.frame_count == 1 and not os.path.exists(z.gamerom_file + ".state")
+
+
+def test_memory_access_and_messages(make_front):
+    z = make_front()
+    z.set_memory_value(0xC100, 0x12)
+    assert z.get_memory_value(0xC100) == 0x12
+    cases = [
+        (lambda: z.get_memory_value(0x10000), OverflowError, "value too large to convert to uint16_t"),
+        (lambda: z.get_memory_value(-1), OverflowError, "can't convert negative value to uint16_t"),
+        (lambda: z.set_memory_value(0xC100, 256), OverflowError, "value too large to convert to uint8_t"),
+        (lambda: z.get_memory_value("a"), TypeError, "an integer is required"),
+        (lambda: z.override_memory_value(1 << 31, 0, 0), OverflowError, None),
+    ]
+    for call, error, message in cases:
+        with pytest.raises(error, match=message):
+            call()
+    assert z.get_memory_value(0xC100) == 0x12
+
+
+def test_override_memory_value_patches_rom_only(make_front, caplog):
+    z = make_front()
+    z.override_memory_value(0, 0x0150, 0)
+    assert z.get_memory_value(0x0150) == 0
+    with caplog.at_level(logging.ERROR):
+        z.override_memory_value(1, 0x4000, 7)
+        z.override_memory_value(99, 0x0100, 7)  # a bank the ROM does not have
+    assert "Invalid override address: 0x4000" in caplog.text
+
+
+def test_save_and_load_state_continue_identically(make_front):
+    z = make_front(code=COUNTER_PROGRAM)
+    for _ in range(10):
+        z.tick()
+    stream = io.BytesIO()
+    z.save_state(stream)
+    for _ in range(30):
+        z.tick()
+    after = memory(z)
+    other = make_front(code=COUNTER_PROGRAM)
+    stream.seek(0)
+    other.load_state(stream)
+    for _ in range(30):
+        other.tick()
+    assert memory(other) == after
+
+
+@pytest.mark.parametrize("method", ["save_state", "load_state"])
+def test_state_methods_refuse_a_path(make_front, method):
+    z = make_front()
+    with pytest.raises(Exception, match="String not allowed. Did you specify a filepath instead of a file-like object?"):
+        getattr(z, method)("file.state")
+
+
+def test_send_and_get_input(make_front):
+    z = make_front()
+    z.send_input(WindowEvent.PRESS_ARROW_UP)
+    z.send_input(WindowEvent.PASS)
+    z.send_input(WindowEvent._INTERNAL_MOUSE)
+    z.tick()
+    assert z.get_input() == [WindowEvent.PRESS_ARROW_UP]
+    assert z.get_input(()) == [WindowEvent.PRESS_ARROW_UP, WindowEvent.PASS, WindowEvent._INTERNAL_MOUSE]
+    assert z.get_input(ignore=[WindowEvent.PRESS_ARROW_UP]) == [WindowEvent.PASS, WindowEvent._INTERNAL_MOUSE]
+    z.tick()
+    assert z.get_input(()) == []
+
+
+def test_doors_and_internal_methods(make_front, make_rom):
+    z = make_front(code=SERIAL_PROGRAM, title="DOORS")
+    assert z.cartridge_title() == "DOORS"
+    assert z.botsupport_manager() is not z.botsupport_manager()
+    assert z.game_wrapper() is None
+    z.tick()
+    assert z._serial() == "Z" and z._serial() == ""
+    assert z._cpu_hitrate() == [0] * 512
+    profiled = make_front(profiling=True)
+    profiled.tick()
+    assert sum(profiled._cpu_hitrate()) > 0
+    z._rendering(0)
+    z._rendering("on")
+
+
+def test_properties(make_front):
+    z = make_front()
+    z.frame_count = 41
+    z.tick()
+    assert z.frame_count == 42
+    with pytest.raises(OverflowError, match="can't convert negative value to uint64_t"):
+        z.frame_count = -1
+    with pytest.raises(NotImplementedError, match="__del__"):
+        del z.frame_count
+    with pytest.raises(TypeError, match="Expected str, got int"):
+        z.window_title = 5
+    z.window_title = "mine"
+    z.tick()
+    assert z.window_title == "mine"
+    del z.gamerom_file
+    assert z.gamerom_file is None
+    with pytest.raises(AttributeError):
+        z.paused = True
+
+
+def test_stop_logs_banner_each_time_and_saves_only_when_asked(make_front, make_rom, caplog, tmp_path):
+    rom = make_rom(cart_type=0x03, ram_size=0x02)  # battery RAM
+    z = make_front(rom=rom)
+    with caplog.at_level(logging.INFO, logger="zemno.zemno"):
+        z.stop(save=0)
+        assert not os.path.exists(rom + ".ram")
+        z.stop()
+    assert [r.getMessage() for r in caplog.records] == [
+        "###########################", "# Emulator is turning off #", "###########################"] * 2
+    assert os.path.exists(rom + ".ram")
+
+
+def test_script_subclass_finalizer_stops_without_saving(make_rom):
+    calls = []
+
+    class Front(Zemno):
+        def stop(self, save=True):
+            calls.append(save)
+
+    z = Front(make_rom(), primeva_file="zemno_fast", window_type="dummy")
+    z.stop()
+    del z
+    gc.collect()  # the front, its manager and its plug-ins refer to each other
+    assert calls == [True, False]
+    plain = Zemno(make_rom(name="plain.gb"), primeva_file="zemno_fast", window_type="dummy")
+    plain.stop(False)
+    del plain  # no finaliser: nothing more happens
+
+
+def test_subclass_redefinitions_change_the_tick(make_front):
+    seen = []
+
+    class Front(Zemno):
+        def _post_tick(self):
+            seen.append(self.frame_count)
+            super()._post_tick()
+
+    z = make_front(cls=Front)
+    z.tick()
+    z.tick()
+    assert seen == [1, 2]
+
+
+def test_palestro_without_library(make_front, monkeypatch, caplog):
+    z = make_front()
+    monkeypatch.setattr(front_module, "gym_enabled", False)
+    with caplog.at_level(logging.ERROR, logger="zemno.zemno"):
+        assert z.palestro() is None
+    assert caplog.records[0].getMessage() == 'zemno.zemno: Missing dependency "gym". '
