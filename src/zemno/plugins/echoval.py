@@ -75,8 +75,6 @@ class RecordReplay(ZemnoPlugin):
 
     def __init__(self, zemno, vostra, zemno_argv, /):
         super().__init__(zemno, vostra, zemno_argv)
-        self.zemno = zemno
-        self.zemno_argv = zemno_argv
         if not self.enabled():
             return
         if not zemno_argv.get("loadstate"):

@@ -147,7 +147,7 @@ def test_recorded_input_property(make_front):
 CONTEXT_STOP = "zemno.plugins.echoval.RecordReplay.stop"
 
 
-def test_unreadable_rom_or_state_leaves_the_previous_file(make_front, tmp_path, unraisable):
+def test_unreadable_rom_or_state_leaves_the_previous_file(unraisable, make_front, tmp_path):
     z = make_front(record_input=True)
     replay = z.gamerom_file + ".replay"
     z.send_input(E.PRESS_BUTTON_A)
@@ -164,7 +164,7 @@ def test_unreadable_rom_or_state_leaves_the_previous_file(make_front, tmp_path, 
     assert open(replay, "rb").read() == before
 
 
-def test_missing_rom_writes_no_file(make_front, unraisable):
+def test_missing_rom_writes_no_file(unraisable, make_front):
     z = make_front(record_input=True)
     os.remove(z.gamerom_file)
     z.stop(False)
@@ -172,7 +172,7 @@ def test_missing_rom_writes_no_file(make_front, unraisable):
     assert not os.path.exists(z.gamerom_file + ".replay")
 
 
-def test_empty_loadstate_warns_and_fails_at_stop(make_front, caplog, unraisable):
+def test_empty_loadstate_warns_and_fails_at_stop(unraisable, make_front, caplog):
     with caplog.at_level(logging.WARNING, logger="zemno.plugins.echoval"):
         z = make_front(record_input=True, loadstate="")
     assert [r.getMessage() for r in caplog.records] == [echoval.LOG_NO_LOADSTATE]
@@ -181,7 +181,7 @@ def test_empty_loadstate_warns_and_fails_at_stop(make_front, caplog, unraisable)
     assert not os.path.exists(z.gamerom_file + ".replay")
 
 
-def test_failed_encoding_or_write_keeps_the_previous_file(make_front, unraisable):
+def test_failed_encoding_or_write_keeps_the_previous_file(unraisable, make_front):
     z = make_front(record_input=True)
     replay = z.gamerom_file + ".replay"
     z.tick()
@@ -195,7 +195,7 @@ def test_failed_encoding_or_write_keeps_the_previous_file(make_front, unraisable
     assert [(c, type(e)) for c, e in unraisable] == [(CONTEXT_STOP, TypeError)]
 
 
-def test_failed_write_is_reported_keeps_the_previous_file_and_the_run_goes_on(make_front, unraisable):
+def test_failed_write_is_reported_keeps_the_previous_file_and_the_run_goes_on(unraisable, make_front):
     z = make_front(record_input=True)
     replay = z.gamerom_file + ".replay"
     z.stop(False)
@@ -210,7 +210,7 @@ def test_failed_write_is_reported_keeps_the_previous_file_and_the_run_goes_on(ma
 
 
 @pytest.mark.skipif(hasattr(os, "geteuid") and os.geteuid() == 0, reason="root writes into read-only folders")
-def test_read_only_folder_is_reported(make_front, tmp_path, unraisable):
+def test_read_only_folder_is_reported(unraisable, make_front, tmp_path):
     z = make_front(record_input=True)
     os.chmod(tmp_path, 0o555)
     try:
