@@ -1,5 +1,6 @@
 import os
 import sys
+import time
 
 import numpy as np
 import pytest
@@ -116,3 +117,19 @@ def pattern_front(make_front):
         return z
 
     return make
+
+
+# 13:45:09 on 17 May 2020, local time.
+CAPTURE_TIME = time.struct_time((2020, 5, 17, 13, 45, 9, 6, 138, -1))
+CAPTURE_STAMP = "-2020.05.17-13.45.09"
+
+
+@pytest.fixture
+def capture_dir(tmp_path, monkeypatch):
+    """A fresh working directory for the recorders' folders, with the local time fixed at CAPTURE_TIME."""
+    work = tmp_path / "work"
+    work.mkdir()
+    monkeypatch.chdir(work)
+    strftime = time.strftime
+    monkeypatch.setattr(time, "strftime", lambda pattern, t=CAPTURE_TIME: strftime(pattern, t))
+    return work
