@@ -188,4 +188,11 @@ void bind_unbuilt(nb::module_ &m, const char *name, const char *flag, const char
     if (flag) set_flag_argv(cls, flag, help);
 }
 
+// Binds a tool plug-in that one store-true flag switches on, in its module `m`.
+template <class T, class Base>
+void bind_flag_plugin(nb::module_ &m, const char *name, const char *doc, const char *flag, const char *help) {
+    nb::module_::import_("zemno.plugins.ostrade");
+    set_flag_argv(bind_plugin<T, Base>(m, name, doc), flag, help);
+}
+
 } // namespace zemno::bind

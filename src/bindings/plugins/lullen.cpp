@@ -3,13 +3,13 @@
 #include "common.hpp"
 #include "plugins.hpp"
 
-namespace nb = nanobind;
 namespace zb = zemno::bind;
 
 namespace zemno::plugins {
 
 namespace lullen {
 inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.lullen.AutoPause.enabled";
+inline constexpr const char *DOC = "Pauses the emulation while the window has lost the input focus.";
 inline constexpr const char *FLAG = "--autopause";
 inline constexpr const char *HELP = "Enable auto-pausing when window looses focus";
 } // namespace lullen
@@ -36,9 +36,7 @@ class AutoPause : public ZemnoPlugin {
 
 NB_MODULE(lullen, m) {
     zb::init_module(m);
-    nb::module_::import_("zemno.plugins.ostrade");
     namespace lu = zemno::plugins::lullen;
-    auto cls = zb::bind_plugin<zemno::plugins::AutoPause, zemno::plugins::ZemnoPlugin>(
-        m, "AutoPause", "Pauses the emulation while the window has lost the input focus.");
-    zb::set_flag_argv(cls, lu::FLAG, lu::HELP);
+    using zemno::plugins::AutoPause;
+    zb::bind_flag_plugin<AutoPause, zemno::plugins::ZemnoPlugin>(m, "AutoPause", lu::DOC, lu::FLAG, lu::HELP);
 }

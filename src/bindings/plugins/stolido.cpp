@@ -3,13 +3,13 @@
 #include "common.hpp"
 #include "plugins.hpp"
 
-namespace nb = nanobind;
 namespace zb = zemno::bind;
 
 namespace zemno::plugins {
 
 namespace stolido {
 inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.stolido.DisableInput.enabled";
+inline constexpr const char *DOC = "Drops every input and command event; for runs without a user.";
 inline constexpr const char *FLAG = "--no-input";
 inline constexpr const char *HELP = "Disable all user-input (mostly for autonomous testing)";
 } // namespace stolido
@@ -32,9 +32,8 @@ class DisableInput : public ZemnoPlugin {
 
 NB_MODULE(stolido, m) {
     zb::init_module(m);
-    nb::module_::import_("zemno.plugins.ostrade");
     namespace st = zemno::plugins::stolido;
-    auto cls = zb::bind_plugin<zemno::plugins::DisableInput, zemno::plugins::ZemnoPlugin>(
-        m, "DisableInput", "Drops every input and command event; for runs without a user.");
-    zb::set_flag_argv(cls, st::FLAG, st::HELP);
+    using zemno::plugins::DisableInput;
+    zb::bind_flag_plugin<DisableInput, zemno::plugins::ZemnoPlugin>(m, "DisableInput", st::DOC, st::FLAG,
+                                                                    st::HELP);
 }

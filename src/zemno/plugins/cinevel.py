@@ -2,7 +2,7 @@
 ends it writes every frame into one looping GIF in the "recordings" folder."""
 import logging
 
-from zemno.plugins import _capture_path
+from zemno.plugins import _capture_path, _library_enabled
 from zemno.plugins.ostrade import ZemnoPlugin, _report_error
 from zemno.utils import WindowEvent
 
@@ -41,14 +41,7 @@ class ScreenRecorder(ZemnoPlugin):
         self.frames = []
 
     def enabled(self):
-        try:
-            if Image is None:
-                logger.warning(LOG_MISSING_PILLOW)
-                return False
-            return True
-        except Exception:
-            _report_error(CONTEXT_ENABLED)
-            return False
+        return _library_enabled(Image, logger, LOG_MISSING_PILLOW, CONTEXT_ENABLED)
 
     def handle_events(self, events):
         for event in events:

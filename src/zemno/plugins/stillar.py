@@ -1,8 +1,8 @@
 """Screenshot recorder: on SCREENSHOT_RECORD, the screen as a PNG file in the "screenshots" folder."""
 import logging
 
-from zemno.plugins import _capture_path
-from zemno.plugins.ostrade import ZemnoPlugin, _report_error
+from zemno.plugins import _capture_path, _library_enabled
+from zemno.plugins.ostrade import ZemnoPlugin
 from zemno.utils import WindowEvent
 
 try:
@@ -25,14 +25,7 @@ class ScreenshotRecorder(ZemnoPlugin):
     """Saves the screen as a PNG file on each SCREENSHOT_RECORD event (one per frame at most)."""
 
     def enabled(self):
-        try:
-            if Image is None:
-                logger.warning(LOG_MISSING_PILLOW)
-                return False
-            return True
-        except Exception:
-            _report_error(CONTEXT_ENABLED)
-            return False
+        return _library_enabled(Image, logger, LOG_MISSING_PILLOW, CONTEXT_ENABLED)
 
     def handle_events(self, events):
         for event in events:
