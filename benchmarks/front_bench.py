@@ -81,11 +81,8 @@ def main():
             calls.append(front.botsupport_manager().screen().screen_ndarray())
             calls.clear()
 
-        try:
-            z, bot = run_front(Zemno, rom, args.frames, "headless", read_screen)
-            z.stop(False)
-        except AttributeError:
-            bot = 0
+        z, bot = run_front(Zemno, rom, args.frames, "headless", read_screen)
+        z.stop(False)
         native = zemno_run(args.build, rom, args.frames, render=True)
         native_no_render = zemno_run(args.build, rom, args.frames, render=False)
 

@@ -12,6 +12,9 @@ CHECKSUM_ADDR = 0x14D
 ENTRY = 0x100
 CODE_START = 0x150
 
+# LD HL,0xC000; loop: INC (HL); JR loop -- a program whose memory changes all the time.
+COUNTER_PROGRAM = bytes([0x21, 0x00, 0xC0, 0x34, 0x18, 0xFD])
+
 
 def header_checksum(image):
     x = 0

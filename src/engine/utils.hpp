@@ -31,6 +31,12 @@ class IntIOInterface {
         uint16_t high = read();
         return static_cast<uint16_t>(low | (high << 8));
     }
+    // A run of bytes, as that many write() calls; streams over memory override it
+    // to take a block at once, which keeps saving a whole state cheap.
+    virtual void write_bytes(const uint8_t *data, size_t length) {
+        for (size_t i = 0; i < length; ++i)
+            write(data[i]);
+    }
     void write_16bit(uint16_t value) {
         write(static_cast<uint8_t>(value & 0xFF));
         write(static_cast<uint8_t>(value >> 8));

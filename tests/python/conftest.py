@@ -10,6 +10,8 @@ os.environ.setdefault("SDL_VIDEODRIVER", "dummy")
 os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+# Test helpers beside the tests (palestro_doubles), importable under --import-mode=importlib.
+sys.path.insert(0, os.path.dirname(__file__))
 
 import romkit  # noqa: E402
 
@@ -36,19 +38,15 @@ def unraisable(monkeypatch):
     return seen
 
 
-# LD HL,0xC000; loop: INC (HL); JR loop -- a program whose memory changes every frame.
-COUNTER_PROGRAM = bytes([0x21, 0x00, 0xC0, 0x34, 0x18, 0xFD])
-
-
 @pytest.fixture
 def make_front(make_rom):
-    """make_front(code=COUNTER_PROGRAM, window_type="dummy", rom=None, title="TEST", **options) -> a Zemno
+    """make_front(code=romkit.COUNTER_PROGRAM, window_type="dummy", rom=None, title="TEST", **options) -> a Zemno
     on a test ROM with the fast boot stub; stopped without saving at the end of the test."""
     from zemno import Zemno
 
     fronts = []
 
-    def make(code=COUNTER_PROGRAM, window_type="dummy", rom=None, title="TEST", cls=Zemno, **options):
+    def make(code=romkit.COUNTER_PROGRAM, window_type="dummy", rom=None, title="TEST", cls=Zemno, **options):
         rom = rom or make_rom(code, title=title)
         z = cls(rom, primeva_file="zemno_fast", window_type=window_type, **options)
         fronts.append(z)

@@ -9,7 +9,7 @@ import pytest
 import zemno.zemno as front_module
 from zemno import WindowEvent, Zemno
 
-from conftest import COUNTER_PROGRAM
+from romkit import COUNTER_PROGRAM
 from zemno.plugins.quietta import WindowHeadless
 
 # LD A,'Z'; LDH (0x01),A; LD A,0x81; LDH (0x02),A; loop: JR loop -- one byte out of the serial port.

@@ -123,7 +123,8 @@ template <class T> T *to_instance_or_none(nb::handle value) {
 template <class Cls, class Getter, class Setter>
 void def_numeric_field(Cls &cls, const char *name, Getter &&getter, Setter &&setter, const char *doc = nullptr) {
     nb::object fget = nb::cpp_function(std::forward<Getter>(getter), nb::is_method());
-    nb::object fset = nb::cpp_function(std::forward<Setter>(setter), nb::is_method());
+    // The setter sees every value, None included: the conversion decides.
+    nb::object fset = nb::cpp_function(std::forward<Setter>(setter), nb::is_method(), nb::arg("value").none());
     nb::object fdel = nb::cpp_function([](nb::handle) { raise(PyExc_NotImplementedError, MSG_DEL); },
                                        nb::is_method());
     nb::object property = nb::module_::import_("builtins").attr("property");

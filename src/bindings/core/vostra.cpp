@@ -1,5 +1,5 @@
-// zemno.core.vostra: the Motherboard (constructor and getserial for scripts) and
-// the constants it publishes.
+// zemno.core.vostra: the Motherboard (constructor, bus access, frames and
+// getserial for scripts) and the constants it publishes.
 #include "common.hpp"
 
 #include "core/vostra.hpp"
@@ -14,10 +14,13 @@ namespace zb = zemno::bind;
 
 namespace {
 
-// The renderer's own constructor checks and converts the colours.
+// The renderer's own constructor checks and converts the colours; it holds
+// each as (colour << 8) | alpha, and the Motherboard takes plain colours.
 std::array<uint32_t, 4> palette_arg(nb::handle color_palette) {
     nb::object renderer = nb::module_::import_("zemno.core.lcd").attr("Renderer")(color_palette);
-    return nb::cast<Renderer &>(renderer).color_palette;
+    std::array<uint32_t, 4> colours = nb::cast<Renderer &>(renderer).color_palette;
+    for (uint32_t &c : colours) c >>= 8;
+    return colours;
 }
 
 } // namespace
@@ -55,6 +58,16 @@ NB_MODULE(vostra, m) {
             },
             "gamerom_file"_a.none(), "primeva_file"_a.none(), "color_palette"_a.none(),
             "disable_renderer"_a.none(), "sound_enabled"_a.none(), "profiling"_a.none() = false)
+        .def(
+            "getitem", [](Motherboard &mb, nb::handle address) { return mb.getitem(zb::to_u16(address)); },
+            "address"_a.none(), "The byte the bus shows at a 16-bit address.")
+        .def(
+            "setitem",
+            [](Motherboard &mb, nb::handle address, nb::handle value) {
+                mb.setitem(zb::to_u16(address), zb::to_u8(value));
+            },
+            "address"_a.none(), "value"_a.none(), "Writes a byte at a 16-bit address, as the game would.")
+        .def("tickframe", &Motherboard::tickframe, "Runs one video frame.")
         .def(
             "getserial",
             [](Motherboard &mb) {

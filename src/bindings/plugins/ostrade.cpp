@@ -16,6 +16,7 @@ NB_MODULE(ostrade, m) {
     zb::init_module(m);
     nb::module_::import_("zemno.utils");
     nb::module_::import_("zemno.core.vostra");
+    nb::module_::import_("zemno.botsupport.mosaro");
 
     auto plugin = zb::bind_plugin<ZemnoPlugin>(
         m, "ZemnoPlugin", "Base class of every plug-in: built from the front, the Motherboard and the options.");
@@ -64,6 +65,7 @@ NB_MODULE(ostrade, m) {
     for (const char *name : {"io", "logging", "random"}) m.attr(name) = nb::module_::import_(name);
     nb::module_::import_("array");
     m.attr("np") = nb::module_::import_("numpy");
+    m.attr("Sprite") = nb::module_::import_("zemno.botsupport.sprite").attr("Sprite");
     m.attr("logger") = nb::module_::import_("logging").attr("getLogger")("zemno.plugins.ostrade");
 
     // For plug-ins written in Python: reports the exception being handled

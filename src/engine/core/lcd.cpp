@@ -8,8 +8,8 @@ namespace zemno::core {
 
 bool LCD::save_state(utils::IntIOInterface &f) noexcept {
     try {
-        for (uint8_t b : VRAM) f.write(b);
-        for (uint8_t b : OAM) f.write(b);
+        f.write_bytes(VRAM.data(), VRAM.size());
+        f.write_bytes(OAM.data(), OAM.size());
         f.write(LCDC.value);
         f.write(BGP.value);
         f.write(OBP0.value);

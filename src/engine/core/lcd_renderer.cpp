@@ -185,14 +185,17 @@ void Renderer::blank_screen() noexcept {
 }
 
 bool Renderer::save_state(utils::IntIOInterface &f) noexcept {
+    std::array<uint8_t, lcd::RENDERER_STATE_BYTES> block;
+    uint8_t *p = block.data();
+    for (const auto &[sx, sy, wx, wy, td] : _scanlineparameters) {
+        *p++ = uint8_t(sx);
+        *p++ = uint8_t(sy);
+        *p++ = uint8_t(wx + 7); // the WX register value
+        *p++ = uint8_t(wy);
+        *p++ = uint8_t(td);
+    }
     try {
-        for (const auto &[sx, sy, wx, wy, td] : _scanlineparameters) {
-            f.write(uint8_t(sx));
-            f.write(uint8_t(sy));
-            f.write(uint8_t(wx + 7)); // the WX register value
-            f.write(uint8_t(wy));
-            f.write(uint8_t(td));
-        }
+        f.write_bytes(block.data(), block.size());
     } catch (...) {
         host::report_current_exception(lcd::CONTEXT_RENDERER_SAVE);
         return false;

@@ -26,10 +26,7 @@ template <class F> void each_array(RAM &ram, F &&f) {
 bool RAM::save_state(utils::IntIOInterface &f) noexcept {
     bool ok = false;
     ZEMNO_GUARD("zemno.core.ram.RAM.save_state", {
-        each_array(*this, [&](auto &a) {
-            for (uint8_t b : a)
-                f.write(b);
-        });
+        each_array(*this, [&](auto &a) { f.write_bytes(a.data(), a.size()); });
         ok = true;
     });
     return ok;

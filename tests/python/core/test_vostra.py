@@ -61,3 +61,29 @@ def test_bundled_cartridge_and_boot_image_ship_with_the_package():
     assert os.path.getsize(os.path.join(root, "core", "primeva.bin")) == 256
     mb = vostra.Motherboard(os.path.join(root, "demo.gb"), None, PALETTE, False, False)
     assert mb.getserial() == ""
+
+
+def test_bus_access_and_frames_for_scripts(make_rom):
+    # INC A; LD (0xC000),A; JR back: one more every few cycles.
+    mb = vostra.Motherboard(make_rom(bytes([0x3C, 0xEA, 0x00, 0xC0, 0x18, 0xFA])), "zemno_fast", PALETTE, False, False)
+    mb.setitem(0xC100, 0xAB)
+    mb.setitem(address=0xFF80, value=7)
+    assert (mb.getitem(0xC100), mb.getitem(address=0xFF80)) == (0xAB, 7)
+    assert mb.tickframe() is None
+    first = mb.getitem(0xC000)
+    mb.tickframe()
+    assert first != mb.getitem(0xC000)
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda mb: mb.getitem(0x10000), OverflowError, "value too large to convert to uint16_t"),
+    (lambda mb: mb.getitem(-1), OverflowError, "can't convert negative value to uint16_t"),
+    (lambda mb: mb.setitem(0xC000, 256), OverflowError, "value too large to convert to uint8_t"),
+    (lambda mb: mb.setitem("0", 0), TypeError, "an integer is required"),
+    (lambda mb: mb.getitem(None), TypeError, "an integer is required"),
+])
+def test_bus_access_argument_errors(make_rom, call, error, message):
+    mb = vostra.Motherboard(make_rom(), "zemno_fast", PALETTE, False, False)
+    with pytest.raises(error) as info:
+        call(mb)
+    assert str(info.value) == message

@@ -36,3 +36,24 @@ def test_title_is_logged_as_utf8_bytes_every_60_frames(make_front, caplog, windo
     assert lines[0].getMessage() == repr("Zémno".encode())
     assert [r.name for r in lines] == [logger] * 3
     assert lines[1].getMessage().startswith("b'CPU/frame: ")
+
+
+# LCDC=0x91; loop: INC A; LD (0x8000),A; JR loop -- the first row of tile 0 changes all the time.
+DRAWING_PROGRAM = bytes([0x3E, 0x91, 0xE0, 0x40, 0x3C, 0xEA, 0x00, 0x80, 0x18, 0xFA])
+
+
+@pytest.mark.parametrize("window_type, drawn", [("headless", True), ("dummy", False)])
+def test_headless_draws_every_frame_and_dummy_draws_none(make_front, window_type, drawn):
+    z = make_front(code=DRAWING_PROGRAM, window_type=window_type)
+    screen = z.botsupport_manager().screen()
+    first = screen.screen_ndarray().copy()
+    pictures = []
+    for _ in range(3):
+        z.tick()
+        pictures.append(screen.screen_ndarray().copy())
+    changed = any((p != first).any() for p in pictures)
+    assert changed is drawn
+    if not drawn:
+        z._rendering(True)  # the front can switch drawing back on
+        z.tick()
+        assert (screen.screen_ndarray() != first).any()

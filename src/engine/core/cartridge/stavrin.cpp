@@ -93,8 +93,7 @@ std::string BaseMBC::getgamename(const RomBanks &banks) {
 
 void BaseMBC::save_ram(utils::IntIOInterface &f) {
     for (int bank = 0; bank < external_ram_count; ++bank)
-        for (uint8_t byte : rambanks[bank])
-            f.write(byte);
+        f.write_bytes(rambanks[bank].data(), RAM_BANK_SIZE);
     stavrin_logger.debug("%s", LOG_RAM_SAVED);
 }
 

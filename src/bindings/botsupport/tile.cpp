@@ -1,0 +1,102 @@
+// zemno.botsupport.tile: Tile, the view of one tile of tile data.
+#include "botsupport.hpp"
+
+#include "botsupport/tile.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+namespace zb = zemno::bind;
+namespace tl = zemno::botsupport::tile;
+namespace c = zemno::botsupport::constants;
+using zemno::botsupport::Tile;
+
+namespace {
+
+nb::handle module_handle; // this module, for its `np` and `Image` at call time
+
+constexpr const char *TILE_DOC =
+    "One of the 384 tiles of tile data in video memory, named by its tile identifier 0..383. The pixels are "
+    "decoded from video memory, the background palette and the configured colours at every call, so they "
+    "follow the running game.";
+
+// image_data's result: an 8 x 8 memoryview of pixel words over a new array.
+nb::object pixel_words(const Tile &t) {
+    const Tile::Pixels pixels = t.image_data();
+    nb::object array = nb::steal(
+        PyByteArray_FromStringAndSize(reinterpret_cast<const char *>(pixels.data()), Py_ssize_t(sizeof pixels)));
+    nb::object view = nb::steal(PyMemoryView_FromObject(array.ptr()));
+    return view.attr("cast")("I", nb::make_tuple(tl::HEIGHT, tl::WIDTH));
+}
+
+// The pixels as image_ndarray and image take them: through an override of image_data, if any.
+nb::object image_data_of(zb::Self<Tile> self) {
+    if (zb::overrides(self.h, nb::type<Tile>(), "image_data")) return self.h.attr("image_data")();
+    return pixel_words(*self.p);
+}
+
+} // namespace
+
+NB_MODULE(tile, m) {
+    zb::init_module(m);
+    nb::module_::import_("zemno.core.vostra");
+    nb::module_::import_("zemno.core.lcd");
+    module_handle = m;
+
+    m.attr("logger") = nb::module_::import_("logging").attr("getLogger")(tl::logger.name());
+    zb::import_pillow(m);
+    m.attr("np") = nb::module_::import_("numpy");
+    zb::import_names(m, "zemno.utils", {"color_code"});
+    zb::import_names(m, "zemno.botsupport.constants", {"LOW_TILEDATA", "VRAM_OFFSET"});
+
+    using Refs = zb::HostReferences<Tile, &Tile::vostra_object, &Tile::shape>;
+    auto cls = nb::class_<Tile>(m, "Tile", TILE_DOC, nb::type_slots(Refs::slots));
+    cls.def(
+        "__init__",
+        [](Tile *self, nb::args args, nb::kwargs kwargs) {
+            const auto [vostra, identifier] =
+                zb::parse_args<2>("__init__", args, kwargs, {"vostra", "identifier"});
+            zb::MotherboardArg arg = zb::motherboard_arg(vostra);
+            if (zb::assertions_enabled() && !zb::in_range(identifier, 0, c::TILES))
+                zb::assertion_error(std::string(tl::MSG_IDENTIFIER_OUT_OF_RANGE));
+            // The host's arithmetic, so that a fractional identifier gives a truncated address.
+            nb::object address = nb::int_(c::LOW_TILEDATA) + nb::int_(tl::BYTES) * nb::borrow(identifier);
+            new (self) Tile(Tile::at_address(std::move(arg.object), arg.board, zb::to_int_trunc<int32_t>(address)));
+        });
+    zb::def_int32_member(cls, "tile_identifier", &Tile::tile_identifier);
+    zb::def_int32_member(cls, "data_address", &Tile::data_address);
+    zb::def_object_member(cls, "shape", &Tile::shape, &PyTuple_Type, "tuple",
+                          [](const Tile &) { return nb::make_tuple(tl::WIDTH, tl::HEIGHT); });
+
+    cls.def(
+        "image_data", [](const Tile &t) { return pixel_words(t); },
+        "The 8 x 8 pixels as 32-bit words (0xFF000000 | the configured colour), row first, over a new array.");
+    cls.def(
+        "image_ndarray",
+        [](zb::Self<Tile> self) {
+            nb::object np = module_handle.attr("np");
+            return np.attr("asarray")(image_data_of(self)).attr("view")(np.attr("uint8")).attr("reshape")(
+                tl::HEIGHT, tl::WIDTH, 4);
+        },
+        "The pixels as a NumPy array of unsigned bytes, shape (8, 8, 4): row, column, byte of the pixel word.");
+    cls.def(
+        "image",
+        [](zb::Self<Tile> self) -> nb::object {
+            nb::object image = zb::pillow(module_handle);
+            if (image.is_none()) {
+                tl::logger.error("%s", tl::LOG_NO_PILLOW);
+                return nb::none();
+            }
+            nb::object bytes = nb::steal(PyBytes_FromObject(image_data_of(self).ptr()));
+            if (!bytes.is_valid()) throw nb::python_error();
+            return image.attr("frombytes")("RGBA", nb::make_tuple(tl::WIDTH, tl::HEIGHT), bytes);
+        },
+        "The tile as a Pillow image of mode \"RGBA\" and size (8, 8), or None when Pillow is missing.");
+    cls.def("__eq__", [](const Tile &t, nb::handle other) {
+        return zb::equal_by_attribute(nb::int_(t.data_address), other, "data_address");
+    });
+    cls.def("__ne__", [](const Tile &t, nb::handle other) {
+        return zb::not_equal_by_attribute(nb::int_(t.data_address), other, "data_address");
+    });
+    cls.attr("__hash__") = nb::none();
+    cls.def("__repr__", [](const Tile &t) { return "Tile: " + std::to_string(t.tile_identifier); });
+}
