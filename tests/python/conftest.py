@@ -2,7 +2,6 @@ import os
 import sys
 import time
 
-import numpy as np
 import pytest
 
 # SDL must never open a real device in tests.
@@ -14,6 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.dirname(__file__))
 
 import romkit  # noqa: E402
+import screen_pattern  # noqa: E402
 
 
 @pytest.fixture
@@ -58,38 +58,6 @@ def make_front(make_rom):
 
 
 DIV = 0xFF04
-PALETTE = (0xFFFFFF, 0x999999, 0x555555, 0x000000)
-
-# Draws a known background and spins: tile 1 gives every row the colours
-# 0,0,2,2,1,1,3,3 (its two bit planes 0x0F and 0x33), map row 0 is tile 1, the
-# rest tile 0 (blank); palette 0xE4 maps colour n to shade n.
-PATTERN_CODE = bytes([
-    0xAF, 0xE0, 0x40,                    # xor a; ldh (LCDC),a: display off
-    0x21, 0x00, 0x80, 0x06, 0x10,        # ld hl,0x8000; ld b,16
-    0x22, 0x05, 0x20, 0xFC,              # ld (hl+),a; dec b; jr nz,-4: tile 0 blank
-    0x06, 0x08,                          # ld b,8
-    0x3E, 0x0F, 0x22, 0x3E, 0x33, 0x22,  # ld a,0x0F; ld (hl+),a; ld a,0x33; ld (hl+),a
-    0x05, 0x20, 0xF7,                    # dec b; jr nz,-9: tile 1
-    0x21, 0x00, 0x98, 0x01, 0x00, 0x04,  # ld hl,0x9800; ld bc,0x400
-    0xAF, 0x22, 0x0B, 0x78, 0xB1, 0x20, 0xF9,  # xor a; ld (hl+),a; dec bc; ld a,b; or c; jr nz,-7
-    0x21, 0x00, 0x98, 0x06, 0x20, 0x3E, 0x01,  # ld hl,0x9800; ld b,32; ld a,1
-    0x22, 0x05, 0x20, 0xFC,              # ld (hl+),a; dec b; jr nz,-4: map row 0
-    0xAF, 0xE0, 0x42, 0xE0, 0x43,        # xor a; ldh (SCY),a; ldh (SCX),a
-    0x3E, 0xE4, 0xE0, 0x47,              # ld a,0xE4; ldh (BGP),a
-    0x3E, 0x91, 0xE0, 0x40,              # ld a,0x91; ldh (LCDC),a: display and background on
-    0x18, 0xFE,                          # jr -2
-])
-# Frames after which the pattern is on screen.
-PATTERN_FRAMES = 10
-
-
-def pattern_screen():
-    """The pattern as the screen view's bytes: rows, columns, then the colour's bytes low to high."""
-    row = [(0, 0, 2, 2, 1, 1, 3, 3)[x % 8] for x in range(160)]
-    shades = np.zeros((144, 160), dtype=np.uint8)
-    shades[:8] = row
-    colours = np.array([[(c >> s) & 0xFF for s in (0, 8, 16)] for c in PALETTE], dtype=np.uint8)
-    return colours[shades]
 
 
 @pytest.fixture
@@ -106,11 +74,12 @@ def tick_emulated():
 
 @pytest.fixture
 def pattern_front(make_front):
-    """pattern_front(**options) -> a drawing front whose screen shows the known pattern."""
+    """pattern_front(**options) -> a drawing front whose screen shows screen_pattern.pattern_screen()."""
 
     def make(**options):
-        z = make_front(PATTERN_CODE, window_type="headless", title="PATTERN", **options)
-        for _ in range(PATTERN_FRAMES):
+        z = make_front(screen_pattern.PATTERN_PROGRAM, window_type="headless", title="PATTERN",
+                       color_palette=screen_pattern.PALETTE, **options)
+        for _ in range(screen_pattern.PATTERN_FRAMES):
             z.tick()
         return z
 
@@ -119,15 +88,15 @@ def pattern_front(make_front):
 
 # 13:45:09 on 17 May 2020, local time.
 CAPTURE_TIME = time.struct_time((2020, 5, 17, 13, 45, 9, 6, 138, -1))
-CAPTURE_STAMP = "-2020.05.17-13.45.09"
 
 
 @pytest.fixture
-def capture_dir(tmp_path, monkeypatch):
-    """A fresh working directory for the recorders' folders, with the local time fixed at CAPTURE_TIME."""
+def capture_time(tmp_path, monkeypatch):
+    """Runs the test in a fresh working directory for the recorders' folders, with the local
+    time fixed at 13:45:09 on 17 May 2020; gives that time as file names show it."""
     work = tmp_path / "work"
     work.mkdir()
     monkeypatch.chdir(work)
     strftime = time.strftime
     monkeypatch.setattr(time, "strftime", lambda pattern, t=CAPTURE_TIME: strftime(pattern, t))
-    return work
+    return "-2020.05.17-13.45.09"

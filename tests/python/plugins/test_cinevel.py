@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 from PIL import Image, ImageSequence
 
-from conftest import CAPTURE_STAMP, pattern_screen
+from screen_pattern import pattern_screen
 from zemno.plugins import cinevel
 from zemno.plugins.cinevel import ScreenRecorder, frame_duration
 from zemno.plugins.ostrade import ZemnoPlugin
@@ -13,7 +13,10 @@ from zemno.utils import WindowEvent
 
 E = WindowEvent
 SCX = 0xFF43
-DEFAULT_GIF = os.path.join(".", "recordings", "PATTERN" + CAPTURE_STAMP + ".gif")
+
+
+def default_gif(stamp):
+    return os.path.join(".", "recordings", "PATTERN" + stamp + ".gif")
 
 
 def gif_frames(path):
@@ -36,7 +39,7 @@ def test_class_and_module():
         ScreenRecorder(zemno=None, vostra=None, zemno_argv={})
 
 
-def test_recording_between_two_toggles_is_one_gif_of_the_screens(pattern_front, capture_dir, caplog):
+def test_recording_between_two_toggles_is_one_gif_of_the_screens(pattern_front, capture_time, caplog):
     z = pattern_front()
     screens = []
     with caplog.at_level(logging.INFO, logger="zemno.plugins.cinevel"):
@@ -49,16 +52,16 @@ def test_recording_between_two_toggles_is_one_gif_of_the_screens(pattern_front, 
         z.set_memory_value(SCX, 3)
         z.tick()  # the stopping tick adds no frame
     assert messages(caplog) == ["ScreenRecorder started", "ScreenRecorder saving...",
-                                "Screen recording saved in " + DEFAULT_GIF]
-    frames, loop = gif_frames(DEFAULT_GIF)
+                                "Screen recording saved in " + default_gif(capture_time)]
+    frames, loop = gif_frames(default_gif(capture_time))
     assert loop == 0 and [d for _, d in frames] == [20, 20, 20]
     for scx, ((pixels, _), screen) in enumerate(zip(frames, screens)):
         assert (pixels == screen).all()
         assert (pixels == np.roll(pattern_screen(), -scx, axis=1)).all()
-    assert os.listdir("recordings") == [os.path.basename(DEFAULT_GIF)]
+    assert os.listdir("recordings") == [os.path.basename(default_gif(capture_time))]
 
 
-def test_two_toggles_in_one_list_flip_once(make_front, capture_dir):
+def test_two_toggles_in_one_list_flip_once(make_front, capture_time):
     z = make_front(title="PATTERN")
     z.send_input(E.SCREEN_RECORDING_TOGGLE)
     z.send_input(E.SCREEN_RECORDING_TOGGLE)
@@ -67,7 +70,7 @@ def test_two_toggles_in_one_list_flip_once(make_front, capture_dir):
     assert z.plugin_manager.cinevel.recording is True and not os.path.exists("recordings")
 
 
-def test_paused_recording_captures_every_tick(make_front, capture_dir):
+def test_paused_recording_captures_every_tick(make_front, capture_time):
     z = make_front(title="PATTERN")
     z._pause()
     z.send_input(E.SCREEN_RECORDING_TOGGLE)
@@ -77,12 +80,12 @@ def test_paused_recording_captures_every_tick(make_front, capture_dir):
     z.send_input(E.SCREEN_RECORDING_TOGGLE)
     z.tick()
     # The GIF writer folds identical frames into one that lasts as long.
-    frames, _ = gif_frames(DEFAULT_GIF)
+    frames, _ = gif_frames(default_gif(capture_time))
     assert sum(d for _, d in frames) == 100
     assert z.plugin_manager.cinevel.frames == []
 
 
-def test_save_without_frames_logs_and_writes_nothing(make_front, capture_dir, caplog):
+def test_save_without_frames_logs_and_writes_nothing(make_front, capture_time, caplog):
     z = make_front()
     recorder = z.plugin_manager.cinevel
     with caplog.at_level(logging.INFO, logger="zemno.plugins.cinevel"):
@@ -97,7 +100,7 @@ def test_frame_duration_rounds_to_tens_with_ties_to_even(fps, ms):
     assert frame_duration(fps) == ms
 
 
-def test_save_to_a_path_of_the_caller_at_another_rate(make_front, capture_dir, tmp_path):
+def test_save_to_a_path_of_the_caller_at_another_rate(make_front, capture_time, tmp_path):
     z = make_front()
     recorder = z.plugin_manager.cinevel
     recorder.add_frame(Image.new("RGB", (160, 144), (10, 20, 30)))
@@ -114,17 +117,17 @@ def test_save_to_a_path_of_the_caller_at_another_rate(make_front, capture_dir, t
     assert len(recorder.frames) == 1
 
 
-def test_title_stays_literal_inside_the_folder(make_front, capture_dir):
+def test_title_stays_literal_inside_the_folder(make_front, capture_time):
     z = make_front(title="../%Y")
     z.send_input(E.SCREEN_RECORDING_TOGGLE)
     z.tick()
     z.send_input(E.SCREEN_RECORDING_TOGGLE)
     z.tick()
-    assert os.listdir("recordings") == [".._%Y" + CAPTURE_STAMP + ".gif"]
+    assert os.listdir("recordings") == [".._%Y" + capture_time + ".gif"]
     assert os.listdir(".") == ["recordings"]
 
 
-def test_existing_folder_keeps_its_mode(make_front, capture_dir):
+def test_existing_folder_keeps_its_mode(make_front, capture_time):
     os.mkdir("recordings", 0o700)
     os.chmod("recordings", 0o700)
     z = make_front()
@@ -133,7 +136,7 @@ def test_existing_folder_keeps_its_mode(make_front, capture_dir):
     assert os.stat("recordings").st_mode & 0o777 == 0o700 and len(os.listdir("recordings")) == 1
 
 
-def test_stop_drops_a_running_recording(make_front, capture_dir):
+def test_stop_drops_a_running_recording(make_front, capture_time):
     z = make_front()
     z.send_input(E.SCREEN_RECORDING_TOGGLE)
     z.tick()
@@ -141,7 +144,7 @@ def test_stop_drops_a_running_recording(make_front, capture_dir):
     assert not os.path.exists("recordings")
 
 
-def test_failed_save_on_the_stop_toggle_does_not_restart(make_front, capture_dir, caplog):
+def test_failed_save_on_the_stop_toggle_does_not_restart(make_front, capture_time, caplog):
     open("recordings", "wb").close()
     z = make_front(title="PATTERN")
     recorder = z.plugin_manager.cinevel
@@ -160,10 +163,10 @@ def test_failed_save_on_the_stop_toggle_does_not_restart(make_front, capture_dir
     assert recorder.recording is False and len(recorder.frames) == 2
     os.remove("recordings")
     recorder.save()
-    assert sum(d for _, d in gif_frames(DEFAULT_GIF)[0]) == 40 and recorder.frames == []
+    assert sum(d for _, d in gif_frames(default_gif(capture_time))[0]) == 40 and recorder.frames == []
 
 
-def test_script_save_raises_the_write_error(make_front, capture_dir):
+def test_script_save_raises_the_write_error(make_front, capture_time):
     open("recordings", "wb").close()
     recorder = make_front().plugin_manager.cinevel
     recorder.add_frame(Image.new("RGB", (160, 144)))
@@ -177,7 +180,7 @@ class FailingCapture(ScreenRecorder):
         raise ValueError("no room")
 
 
-def test_capture_error_is_reported_and_recording_goes_on(unraisable, make_front, capture_dir):
+def test_capture_error_is_reported_and_recording_goes_on(unraisable, make_front, capture_time):
     z = make_front()
     z.plugin_manager.cinevel = FailingCapture(z, None, {})
     z.send_input(E.SCREEN_RECORDING_TOGGLE)
@@ -188,7 +191,7 @@ def test_capture_error_is_reported_and_recording_goes_on(unraisable, make_front,
     assert z.plugin_manager.cinevel.recording is True and z.frame_count == 2
 
 
-def test_without_pillow_the_plugin_stays_off(monkeypatch, make_front, capture_dir, caplog):
+def test_without_pillow_the_plugin_stays_off(monkeypatch, make_front, capture_time, caplog):
     monkeypatch.setattr(cinevel, "Image", None)
     with caplog.at_level(logging.WARNING, logger="zemno.plugins.cinevel"):
         z = make_front()

@@ -7,7 +7,7 @@ import zlib
 
 import pytest
 
-from conftest import pattern_screen
+from screen_pattern import pattern_screen
 from zemno.plugins import echoval
 from zemno.plugins.echoval import RecordReplay, save_replay
 from zemno.plugins.ostrade import ZemnoPlugin

@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from conftest import CAPTURE_STAMP, pattern_screen
+from screen_pattern import pattern_screen
 from zemno.plugins import stillar
 from zemno.plugins.ostrade import ZemnoPlugin
 from zemno.plugins.stillar import ScreenshotRecorder
@@ -30,13 +30,13 @@ def test_class_module_and_log_texts():
     assert ScreenshotRecorder(None, None, {}).enabled() is True
 
 
-def test_request_writes_the_screen_as_png(pattern_front, capture_dir, caplog):
+def test_request_writes_the_screen_as_png(pattern_front, capture_time, caplog):
     z = pattern_front()
     screen = z.botsupport_manager().screen().screen_ndarray()
     z.send_input(E.SCREENSHOT_RECORD)
     with caplog.at_level(logging.INFO, logger="zemno.plugins.stillar"):
         z.tick()
-    name = "PATTERN" + CAPTURE_STAMP + ".png"
+    name = "PATTERN" + capture_time + ".png"
     path = os.path.join(".", "screenshots", name)
     assert shots() == [name]
     assert [r.getMessage() for r in caplog.records] == ["Screenshot saved in " + path]
@@ -47,7 +47,7 @@ def test_request_writes_the_screen_as_png(pattern_front, capture_dir, caplog):
     assert os.stat("screenshots").st_mode & 0o777 == umasked(0o755)
 
 
-def test_one_shot_per_frame_and_every_event_passes_on(make_front, capture_dir):
+def test_one_shot_per_frame_and_every_event_passes_on(make_front, capture_time):
     z = make_front()
     for _ in range(3):
         z.send_input(E.SCREENSHOT_RECORD)
@@ -61,7 +61,7 @@ def test_one_shot_per_frame_and_every_event_passes_on(make_front, capture_dir):
     assert len(shots()) == 1
 
 
-def test_no_request_writes_nothing(make_front, capture_dir):
+def test_no_request_writes_nothing(make_front, capture_time):
     z = make_front()
     z.send_input(E.PRESS_BUTTON_A)
     z.tick()
@@ -78,15 +78,15 @@ def test_no_request_writes_nothing(make_front, capture_dir):
     (b"A\\B:C", "A_B_C"),
     (b"A\x00B\x1f", "A_B_"),
 ], ids=["plain", "empty", "percent", "separator", "parent-step", "backslash-colon", "controls"])
-def test_title_becomes_one_literal_name_inside_the_folder(make_front, capture_dir, title, name):
+def test_title_becomes_one_literal_name_inside_the_folder(make_front, capture_time, title, name):
     z = make_front(title=title)
     z.send_input(E.SCREENSHOT_RECORD)
     z.tick()
-    assert shots() == [name + CAPTURE_STAMP + ".png"]
+    assert shots() == [name + capture_time + ".png"]
     assert os.listdir(".") == ["screenshots"]
 
 
-def test_explicit_path_is_used_as_given(make_front, capture_dir, tmp_path, caplog):
+def test_explicit_path_is_used_as_given(make_front, capture_time, tmp_path, caplog):
     z = make_front()
     recorder = z.plugin_manager.stillar
     target = tmp_path / "shot.bmp"
@@ -103,7 +103,7 @@ def test_explicit_path_is_used_as_given(make_front, capture_dir, tmp_path, caplo
         recorder.save(name="x.png")
 
 
-def test_unwritable_folder_is_logged_and_the_run_goes_on(make_front, capture_dir, caplog):
+def test_unwritable_folder_is_logged_and_the_run_goes_on(make_front, capture_time, caplog):
     open("screenshots", "wb").close()
     z = make_front()
     z.send_input(E.SCREENSHOT_RECORD)
@@ -124,7 +124,7 @@ def no_pillow(monkeypatch):
     monkeypatch.setattr(stillar, "Image", None)
 
 
-def test_without_pillow_the_plugin_stays_off(no_pillow, make_front, capture_dir, caplog):
+def test_without_pillow_the_plugin_stays_off(no_pillow, make_front, capture_time, caplog):
     warning = 'zemno.plugins.stillar: Missing dependency "Pillow". Screenshots disabled'
     with caplog.at_level(logging.WARNING, logger="zemno.plugins.stillar"):
         z = make_front()
