@@ -145,3 +145,26 @@ def test_enabled_reports_its_errors(no_pillow, monkeypatch, unraisable):
     assert ScreenshotRecorder(None, None, {}).enabled() is False
     assert [(c, type(e)) for c, e in unraisable] == [("zemno.plugins.stillar.ScreenshotRecorder.enabled",
                                                       RuntimeError)]
+
+
+def read_shot():
+    (name,) = shots()
+    with Image.open(os.path.join("screenshots", name)) as image:
+        return np.asarray(image.convert("RGB"))
+
+
+def test_paused_shots_show_the_frozen_picture(pattern_front, capture_time):
+    z = pattern_front()
+    z._pause()
+    z.set_memory_value(0xFF43, 3)  # a scroll that no frame draws while paused
+    for _ in range(2):
+        z.send_input(E.SCREENSHOT_RECORD)
+        z.tick()
+        assert (read_shot() == pattern_screen()).all()
+
+
+def test_without_drawing_the_shot_is_the_untouched_buffer(make_front, capture_time):
+    z = make_front(window_type="dummy")
+    z.send_input(E.SCREENSHOT_RECORD)
+    z.tick()
+    assert (read_shot() == 0xFF).all()
