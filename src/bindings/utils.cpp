@@ -49,7 +49,7 @@ NB_MODULE(utils, m) {
     nb::object code_type =
         builtins.attr("type")("WindowEventCode", nb::make_tuple(builtins.attr("int")), code_ns);
     m.attr("WindowEventCode") = code_type;
-#define ZEMNO_EVENT_ATTR(name) window_event.attr(#name) = code_type(static_cast<int>(zemno::utils::name));
+#define ZEMNO_EVENT_ATTR(name, value) window_event.attr(#name) = code_type(static_cast<int>(zemno::utils::name));
     ZEMNO_WINDOW_EVENTS(ZEMNO_EVENT_ATTR)
 #undef ZEMNO_EVENT_ATTR
 

@@ -102,52 +102,70 @@ class FileIO : public IntIOInterface {
     bool failed_ = false;
 };
 
-// Window-event codes; the Python WindowEvent class publishes these values.
+// Window-event codes with their fixed values; the Python WindowEvent class
+// publishes them. Replay files store these numbers, so a code never changes
+// its value: new codes take new numbers at the end.
 #define ZEMNO_WINDOW_EVENTS(X)                                                                               \
-    X(QUIT)                                                                                                  \
-    X(PRESS_ARROW_UP)                                                                                        \
-    X(PRESS_ARROW_DOWN)                                                                                      \
-    X(PRESS_ARROW_RIGHT)                                                                                     \
-    X(PRESS_ARROW_LEFT)                                                                                      \
-    X(PRESS_BUTTON_A)                                                                                        \
-    X(PRESS_BUTTON_B)                                                                                        \
-    X(PRESS_BUTTON_SELECT)                                                                                   \
-    X(PRESS_BUTTON_START)                                                                                    \
-    X(RELEASE_ARROW_UP)                                                                                      \
-    X(RELEASE_ARROW_DOWN)                                                                                    \
-    X(RELEASE_ARROW_RIGHT)                                                                                   \
-    X(RELEASE_ARROW_LEFT)                                                                                    \
-    X(RELEASE_BUTTON_A)                                                                                      \
-    X(RELEASE_BUTTON_B)                                                                                      \
-    X(RELEASE_BUTTON_SELECT)                                                                                 \
-    X(RELEASE_BUTTON_START)                                                                                  \
-    X(PRESS_SPEED_UP)                                                                                        \
-    X(RELEASE_SPEED_UP)                                                                                      \
-    X(STATE_SAVE)                                                                                            \
-    X(STATE_LOAD)                                                                                            \
-    X(PASS)                                                                                                  \
-    X(SCREEN_RECORDING_TOGGLE)                                                                               \
-    X(PAUSE)                                                                                                 \
-    X(UNPAUSE)                                                                                               \
-    X(PAUSE_TOGGLE)                                                                                          \
-    X(PRESS_REWIND_BACK)                                                                                     \
-    X(PRESS_REWIND_FORWARD)                                                                                  \
-    X(RELEASE_REWIND_BACK)                                                                                   \
-    X(RELEASE_REWIND_FORWARD)                                                                                \
-    X(WINDOW_FOCUS)                                                                                          \
-    X(WINDOW_UNFOCUS)                                                                                        \
-    X(_INTERNAL_TOGGLE_DEBUG)                                                                                \
-    X(_INTERNAL_RENDERER_FLUSH)                                                                              \
-    X(_INTERNAL_MOUSE)                                                                                       \
-    X(_INTERNAL_MARK_TILE)                                                                                   \
-    X(SCREENSHOT_RECORD)
+    X(QUIT, 0)                                                                                               \
+    X(PRESS_ARROW_UP, 1)                                                                                     \
+    X(PRESS_ARROW_DOWN, 2)                                                                                   \
+    X(PRESS_ARROW_RIGHT, 3)                                                                                  \
+    X(PRESS_ARROW_LEFT, 4)                                                                                   \
+    X(PRESS_BUTTON_A, 5)                                                                                     \
+    X(PRESS_BUTTON_B, 6)                                                                                     \
+    X(PRESS_BUTTON_SELECT, 7)                                                                                \
+    X(PRESS_BUTTON_START, 8)                                                                                 \
+    X(RELEASE_ARROW_UP, 9)                                                                                   \
+    X(RELEASE_ARROW_DOWN, 10)                                                                                \
+    X(RELEASE_ARROW_RIGHT, 11)                                                                               \
+    X(RELEASE_ARROW_LEFT, 12)                                                                                \
+    X(RELEASE_BUTTON_A, 13)                                                                                  \
+    X(RELEASE_BUTTON_B, 14)                                                                                  \
+    X(RELEASE_BUTTON_SELECT, 15)                                                                             \
+    X(RELEASE_BUTTON_START, 16)                                                                              \
+    X(PRESS_SPEED_UP, 17)                                                                                    \
+    X(RELEASE_SPEED_UP, 18)                                                                                  \
+    X(STATE_SAVE, 19)                                                                                        \
+    X(STATE_LOAD, 20)                                                                                        \
+    X(PASS, 21)                                                                                              \
+    X(SCREEN_RECORDING_TOGGLE, 22)                                                                           \
+    X(PAUSE, 23)                                                                                             \
+    X(UNPAUSE, 24)                                                                                           \
+    X(PAUSE_TOGGLE, 25)                                                                                      \
+    X(PRESS_REWIND_BACK, 26)                                                                                 \
+    X(PRESS_REWIND_FORWARD, 27)                                                                              \
+    X(RELEASE_REWIND_BACK, 28)                                                                               \
+    X(RELEASE_REWIND_FORWARD, 29)                                                                            \
+    X(WINDOW_FOCUS, 30)                                                                                      \
+    X(WINDOW_UNFOCUS, 31)                                                                                    \
+    X(_INTERNAL_TOGGLE_DEBUG, 32)                                                                            \
+    X(_INTERNAL_RENDERER_FLUSH, 33)                                                                          \
+    X(_INTERNAL_MOUSE, 34)                                                                                   \
+    X(_INTERNAL_MARK_TILE, 35)                                                                               \
+    X(SCREENSHOT_RECORD, 36)
 
 enum WindowEventCode : int {
-#define ZEMNO_EVENT_ENUM(name) name,
+#define ZEMNO_EVENT_ENUM(name, value) name = value,
     ZEMNO_WINDOW_EVENTS(ZEMNO_EVENT_ENUM)
 #undef ZEMNO_EVENT_ENUM
     WINDOW_EVENT_COUNT
 };
+
+namespace detail {
+inline constexpr int WINDOW_EVENT_VALUES[] = {
+#define ZEMNO_EVENT_VALUE(name, value) value,
+    ZEMNO_WINDOW_EVENTS(ZEMNO_EVENT_VALUE)
+#undef ZEMNO_EVENT_VALUE
+};
+constexpr bool window_event_values_count_up() {
+    int expected = 0;
+    for (int v : WINDOW_EVENT_VALUES)
+        if (v != expected++) return false;
+    return expected == WINDOW_EVENT_COUNT;
+}
+} // namespace detail
+// Codes are 0 to WINDOW_EVENT_COUNT - 1 in list order, so the count can size code tables.
+static_assert(detail::window_event_values_count_up(), "window-event codes must count up from 0 in list order");
 
 // One input or command event. Mouse events (`WindowEventMouse` for scripts,
 // code _INTERNAL_MOUSE) also carry the window and the pointer; the others keep -1.

@@ -1,5 +1,6 @@
 import os
 import sys
+import time
 
 import pytest
 
@@ -12,6 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.dirname(__file__))
 
 import romkit  # noqa: E402
+import screen_pattern  # noqa: E402
 
 
 @pytest.fixture
@@ -53,3 +55,48 @@ def make_front(make_rom):
     yield make
     for z in fronts:
         z.stop(False)
+
+
+DIV = 0xFF04
+
+
+@pytest.fixture
+def tick_emulated():
+    """tick_emulated(z): ticks once; true when the machine ran a frame (the timer's DIV register moved)."""
+
+    def tick(z):
+        before = z.get_memory_value(DIV)
+        z.tick()
+        return z.get_memory_value(DIV) != before
+
+    return tick
+
+
+@pytest.fixture
+def pattern_front(make_front):
+    """pattern_front(**options) -> a drawing front whose screen shows screen_pattern.pattern_screen()."""
+
+    def make(**options):
+        z = make_front(screen_pattern.PATTERN_PROGRAM, window_type="headless", title="PATTERN",
+                       color_palette=screen_pattern.PALETTE, **options)
+        for _ in range(screen_pattern.PATTERN_FRAMES):
+            z.tick()
+        return z
+
+    return make
+
+
+# 13:45:09 on 17 May 2020, local time.
+CAPTURE_TIME = time.struct_time((2020, 5, 17, 13, 45, 9, 6, 138, -1))
+
+
+@pytest.fixture
+def capture_time(tmp_path, monkeypatch):
+    """Runs the test in a fresh working directory for the recorders' folders, with the local
+    time fixed at 13:45:09 on 17 May 2020; gives that time as file names show it."""
+    work = tmp_path / "work"
+    work.mkdir()
+    monkeypatch.chdir(work)
+    strftime = time.strftime
+    monkeypatch.setattr(time, "strftime", lambda pattern, t=CAPTURE_TIME: strftime(pattern, t))
+    return "-2020.05.17-13.45.09"

@@ -22,6 +22,25 @@ def test_codes_are_distinct_ints_usable_as_keys():
     assert table[WindowEvent(WindowEvent.PAUSE)] == "PAUSE"
 
 
+# Replay files store these numbers: a code must never change its value.
+FIXED_CODES = {
+    "QUIT": 0, "PRESS_ARROW_UP": 1, "PRESS_ARROW_DOWN": 2, "PRESS_ARROW_RIGHT": 3, "PRESS_ARROW_LEFT": 4,
+    "PRESS_BUTTON_A": 5, "PRESS_BUTTON_B": 6, "PRESS_BUTTON_SELECT": 7, "PRESS_BUTTON_START": 8,
+    "RELEASE_ARROW_UP": 9, "RELEASE_ARROW_DOWN": 10, "RELEASE_ARROW_RIGHT": 11, "RELEASE_ARROW_LEFT": 12,
+    "RELEASE_BUTTON_A": 13, "RELEASE_BUTTON_B": 14, "RELEASE_BUTTON_SELECT": 15, "RELEASE_BUTTON_START": 16,
+    "PRESS_SPEED_UP": 17, "RELEASE_SPEED_UP": 18, "STATE_SAVE": 19, "STATE_LOAD": 20, "PASS": 21,
+    "SCREEN_RECORDING_TOGGLE": 22, "PAUSE": 23, "UNPAUSE": 24, "PAUSE_TOGGLE": 25, "PRESS_REWIND_BACK": 26,
+    "PRESS_REWIND_FORWARD": 27, "RELEASE_REWIND_BACK": 28, "RELEASE_REWIND_FORWARD": 29, "WINDOW_FOCUS": 30,
+    "WINDOW_UNFOCUS": 31, "_INTERNAL_TOGGLE_DEBUG": 32, "_INTERNAL_RENDERER_FLUSH": 33, "_INTERNAL_MOUSE": 34,
+    "_INTERNAL_MARK_TILE": 35, "SCREENSHOT_RECORD": 36,
+}
+
+
+def test_codes_keep_their_fixed_values():
+    assert set(FIXED_CODES) == set(NAMES)
+    assert {n: getattr(WindowEvent, n) for n in NAMES} == FIXED_CODES
+
+
 @pytest.mark.parametrize("name", NAMES)
 def test_event_equals_its_code_both_ways_and_no_other(name):
     code = getattr(WindowEvent, name)

@@ -188,6 +188,12 @@ nb::tuple store_true_flag(const char *flag, const char *help) {
     return nb::make_tuple(flag, options);
 }
 
+void set_flag_argv(nb::handle cls, const char *flag, const char *help) {
+    nb::list argv;
+    argv.append(store_true_flag(flag, help));
+    cls.attr("argv") = argv;
+}
+
 nb::object option(const ZemnoPlugin &plugin, const char *key) { return py(plugin.zemno_argv).attr("get")(key); }
 
 bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value, const char *context) noexcept {
@@ -195,6 +201,15 @@ bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value
         nb::object result = nb::steal(PyObject_RichCompare(option(plugin, key).ptr(), nb::str(value).ptr(), Py_EQ));
         if (!result) throw nb::python_error();
         return to_bool(result);
+    } catch (...) {
+        host::report_current_exception(context);
+        return false;
+    }
+}
+
+bool option_is_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept {
+    try {
+        return to_bool(option(plugin, key));
     } catch (...) {
         host::report_current_exception(context);
         return false;

@@ -166,6 +166,8 @@ void bind_unbuilt(nb::module_ &m, const char *name, const char *flag = nullptr, 
 
 // One argv declaration: (flag, {"action": "store_true", "help": help}).
 nb::tuple store_true_flag(const char *flag, const char *help);
+// Sets the class attribute `argv` of `cls` to a list holding that one declaration.
+void set_flag_argv(nb::handle cls, const char *flag, const char *help);
 
 // The options value under `key` (dict.get: none when missing); raises for a
 // plug-in without options, as the lookup would.
@@ -173,16 +175,22 @@ nb::object option(const ZemnoPlugin &plugin, const char *key);
 // enabled() of a plug-in that compares one option with one text; errors are
 // reported under `context` and answer false.
 bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value, const char *context) noexcept;
+// enabled() of a plug-in switched by one option: the truth of its value (a
+// missing key is false); errors are reported under `context` and answer false.
+bool option_is_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept;
 
 template <class T, class Base>
 void bind_unbuilt(nb::module_ &m, const char *name, const char *flag, const char *help) {
     nb::module_::import_("zemno.plugins.ostrade");
     auto cls = bind_plugin<T, Base>(m, name, "Not built yet: never enabled.");
-    if (flag) {
-        nb::list argv;
-        argv.append(store_true_flag(flag, help));
-        cls.attr("argv") = argv;
-    }
+    if (flag) set_flag_argv(cls, flag, help);
+}
+
+// Binds a tool plug-in that one store-true flag switches on, in its module `m`.
+template <class T, class Base>
+void bind_flag_plugin(nb::module_ &m, const char *name, const char *doc, const char *flag, const char *help) {
+    nb::module_::import_("zemno.plugins.ostrade");
+    set_flag_argv(bind_plugin<T, Base>(m, name, doc), flag, help);
 }
 
 } // namespace zemno::bind

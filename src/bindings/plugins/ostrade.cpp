@@ -67,4 +67,22 @@ NB_MODULE(ostrade, m) {
     m.attr("np") = nb::module_::import_("numpy");
     m.attr("Sprite") = nb::module_::import_("zemno.botsupport.sprite").attr("Sprite");
     m.attr("logger") = nb::module_::import_("logging").attr("getLogger")("zemno.plugins.ostrade");
+
+    // For plug-ins written in Python: reports the exception being handled
+    // through the host's unraisable hook under `context`, as the engine does.
+    m.def(
+        "_report_error",
+        [](const char *context) {
+            nb::tuple info = nb::borrow<nb::tuple>(nb::module_::import_("sys").attr("exc_info")());
+            if (info[1].is_none()) return;
+            nb::object traceback = info[2];
+            PyErr_Restore(nb::object(info[0]).release().ptr(), nb::object(info[1]).release().ptr(),
+                          traceback.is_none() ? nullptr : traceback.release().ptr());
+            try {
+                throw nb::python_error();
+            } catch (...) {
+                zemno::host::report_current_exception(context);
+            }
+        },
+        "context"_a, "Call in an except block: reports the exception under context and goes on.");
 }
