@@ -13,7 +13,7 @@ namespace window_fixture {
 
 inline std::string event_name(int32_t code) {
     static constexpr const char *NAMES[] = {
-#define ZEMNO_EVENT_NAME(name) #name,
+#define ZEMNO_EVENT_NAME(name, value) #name,
         ZEMNO_WINDOW_EVENTS(ZEMNO_EVENT_NAME)
 #undef ZEMNO_EVENT_NAME
     };
