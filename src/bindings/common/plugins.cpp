@@ -221,4 +221,13 @@ bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value
     }
 }
 
+bool option_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept {
+    try {
+        return to_bool(option(plugin, key));
+    } catch (...) {
+        host::report_current_exception(context);
+        return false;
+    }
+}
+
 } // namespace zemno::bind
