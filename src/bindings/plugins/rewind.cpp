@@ -54,7 +54,8 @@ class Rewind : public ZemnoPlugin {
     // Built at first use, so that a front without rewind carries no history;
     // it records on the Motherboard the plug-in holds then.
     RewindLogic &logic() {
-        if (!logic_) logic_.emplace(vostra, front_);
+        if (!logic_)
+            logic_.emplace(vostra, front_);
         return *logic_;
     }
     // Drops the history; the next use starts a new one at speed 1.0.
@@ -76,9 +77,9 @@ using zemno::plugins::Rewind;
 using zemno::utils::IntIOInterface;
 
 void bind_buffers(nb::module_ &m) {
-    nb::class_<FixedAllocBuffers, IntIOInterface>(
-        m, "FixedAllocBuffers",
-        "A byte stream over a fixed ring that keeps the most recent states written into it, one section each.")
+    nb::class_<FixedAllocBuffers, IntIOInterface>(m, "FixedAllocBuffers",
+                                                  "A byte stream over a fixed ring that keeps the most "
+                                                  "recent states written into it, one section each.")
         .def(nb::init<>())
         .def("new", &FixedAllocBuffers::new_, "Closes the section just written.")
         .def("commit", &FixedAllocBuffers::commit,
@@ -86,12 +87,14 @@ void bind_buffers(nb::module_ &m) {
         .def(
             "seek_frame",
             [](FixedAllocBuffers &b, nb::handle frames) { return b.seek_frame(zb::to_int<int64_t>(frames)); },
-            "frames"_a.none(), "Selects an older (negative) or newer section for reading; false at either end.")
+            "frames"_a.none(),
+            "Selects an older (negative) or newer section for reading; false at either end.")
         .def("stop", &FixedAllocBuffers::stop, "Releases the ring; every later operation is refused.")
         .def_prop_ro("sections",
                      [](const FixedAllocBuffers &b) {
                          nb::list out;
-                         for (int64_t i = 0; i < b.section_count(); ++i) out.append(b.sections(i));
+                         for (int64_t i = 0; i < b.section_count(); ++i)
+                             out.append(b.sections(i));
                          return out;
                      })
         .def_prop_ro("current_section", &FixedAllocBuffers::current_section)
@@ -118,9 +121,11 @@ void bind_buffers(nb::module_ &m) {
             "internal_buffer",
             [](const DeltaFixedAllocBuffers &b) -> nb::object {
                 // A copy: the area goes away with stop().
-                if (b.stopped()) return nb::none();
+                if (b.stopped())
+                    return nb::none();
                 std::string bytes(static_cast<size_t>(b.reference_size()), '\0');
-                for (int64_t i = 0; i < b.reference_size(); ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(b.internal_buffer(i));
+                for (int64_t i = 0; i < b.reference_size(); ++i)
+                    bytes[static_cast<size_t>(i)] = static_cast<char>(b.internal_buffer(i));
                 return nb::bytes(bytes.data(), bytes.size());
             },
             "A copy of the reference state (None once stopped).")
@@ -143,18 +148,22 @@ NB_MODULE(rewind, m) {
     bind_buffers(m);
 
     auto cls = zb::bind_plugin<Rewind, zemno::plugins::ZemnoPlugin>(
-        m, "Rewind", "Records the machine state every frame; the rewind keys step back and forth through it.");
+        m, "Rewind",
+        "Records the machine state every frame; the rewind keys step back and forth through it.");
     cls.def("__init__", [](nb::handle self, nb::args args, nb::kwargs kwargs) {
-        if (kwargs.size() != 0) zb::raise(PyExc_TypeError, rw::MSG_NO_KEYWORDS);
+        if (kwargs.size() != 0)
+            zb::raise(PyExc_TypeError, rw::MSG_NO_KEYWORDS);
         zb::plugin_init_function()(self, *args);
         nb::inst_ptr<Rewind>(self)->restart();
     });
     nb::list argv;
     argv.append(zb::store_true_flag(rw::FLAG, rw::FLAG_HELP));
     cls.attr("argv") = argv;
-    cls.def_prop_ro("rewind_speed", [](Rewind &r) { return r.logic().rewind_speed; },
-                    "The pacing factor while stepping: 1.0 at rest, rising to 5.0.");
-    cls.def_prop_ro("rewind_buffer", [](Rewind &r) { return r.logic().rewind_buffer(); }, "The state history.");
+    cls.def_prop_ro(
+        "rewind_speed", [](Rewind &r) { return r.logic().rewind_speed; },
+        "The pacing factor while stepping: 1.0 at rest, rising to 5.0.");
+    cls.def_prop_ro(
+        "rewind_buffer", [](Rewind &r) { return r.logic().rewind_buffer(); }, "The state history.");
 
     m.attr("logger") = nb::module_::import_("logging").attr("getLogger")("zemno.plugins.rewind");
 }

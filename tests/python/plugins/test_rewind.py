@@ -18,8 +18,9 @@ NOT_READ = "Section wasn't read to finish. This would likely be unintentional"
 
 BACK, FORWARD = WindowEvent.PRESS_REWIND_BACK, WindowEvent.PRESS_REWIND_FORWARD
 
-# LCD on, then: loop: INC (0xC000); the counter also becomes the background palette, so the screen changes.
-SCREEN_PROGRAM = bytes([0x3E, 0x91, 0xE0, 0x40, 0x21, 0x00, 0xC0, 0x34, 0x7E, 0xE0, 0x47, 0x18, 0xFA])
+# LCD on, then: loop: INC (0xC000); the counter also becomes the background palette, so the screen changes
+# (the NOP keeps a frame from holding a whole number of four-iteration rounds, which would keep its colour).
+SCREEN_PROGRAM = bytes([0x3E, 0x91, 0xE0, 0x40, 0x21, 0x00, 0xC0, 0x34, 0x7E, 0xE0, 0x47, 0x00, 0x18, 0xF9])
 # RAM on, bank 15 selected: loop: INC (0xBFFF), the last byte of the last of 16 RAM banks.
 BANK_PROGRAM = bytes([0x3E, 0x0A, 0xEA, 0x00, 0x00, 0x3E, 0x0F, 0xEA, 0x00, 0x40, 0x21, 0xFF, 0xBF, 0x34, 0x18, 0xFD])
 SIXTEEN_BANKS = {"cart_type": 0x1B, "ram_size": 0x04}  # battery RAM controller, 128 KiB of RAM
