@@ -221,7 +221,7 @@ bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value
     }
 }
 
-bool option_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept {
+bool option_is_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept {
     try {
         return to_bool(option(plugin, key));
     } catch (...) {

@@ -175,9 +175,9 @@ nb::object option(const ZemnoPlugin &plugin, const char *key);
 // enabled() of a plug-in that compares one option with one text; errors are
 // reported under `context` and answer false.
 bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value, const char *context) noexcept;
-// enabled() of a plug-in that one option switches on by its truth value; errors
-// are reported under `context` and answer false.
-bool option_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept;
+// enabled() of a plug-in switched by one option: the truth of its value (a
+// missing key is false); errors are reported under `context` and answer false.
+bool option_is_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept;
 
 template <class T, class Base>
 void bind_unbuilt(nb::module_ &m, const char *name, const char *flag, const char *help) {

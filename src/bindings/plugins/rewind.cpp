@@ -45,7 +45,7 @@ class Rewind : public ZemnoPlugin {
     }
     void post_tick() override { ZEMNO_GUARD(rewind::CONTEXT_POST_TICK, logic().post_tick()); }
     std::string window_title() override { return logic().window_title(); }
-    bool enabled() override { return zb::option_true(*this, "rewind", rewind::CONTEXT_ENABLED); }
+    bool enabled() override { return zb::option_is_true(*this, "rewind", rewind::CONTEXT_ENABLED); }
     void clear_refs() noexcept override {
         ZemnoPlugin::clear_refs();
         logic_.reset(); // it points at the Motherboard just released
