@@ -4,9 +4,10 @@
 
 Without ROM arguments it runs the busy benchmark ROM and the bundled demo. For each ROM it
 prints the frame rate of ``while z.tick()`` with the dummy window (no drawing) and the headless
-window (drawing), the rate of a bot's loop (headless, ``screen().screen_ndarray()`` read every
-frame), the ``zemno-run`` rates with and without drawing, and the cost of a save plus load of a
-state into ``io.BytesIO``.
+window (drawing), the headless rate with rewind recording every frame (and the bytes it stores per
+frame), the rate of a bot's loop (headless, ``screen().screen_ndarray()`` read every frame), the
+``zemno-run`` rates with and without drawing, and the cost of a save plus load of a state into
+``io.BytesIO``.
 """
 
 import argparse
@@ -18,11 +19,17 @@ import sys
 import time
 
 
-def run_front(zemno_cls, rom, frames, window_type, per_frame=None):
-    z = zemno_cls(rom, window_type=window_type, primeva_file="zemno_fast")
+def start_front(zemno_cls, rom, window_type, **options):
+    # The bundled boot image: it turns the display on, which the busy ROM waits for.
+    z = zemno_cls(rom, window_type=window_type, **options)
     z.set_emulation_speed(0)
     for _ in range(60):  # past start-up
         z.tick()
+    return z
+
+
+def run_front(zemno_cls, rom, frames, window_type, per_frame=None):
+    z = start_front(zemno_cls, rom, window_type)
     start = time.perf_counter()
     if per_frame is None:
         for _ in range(frames):
@@ -35,6 +42,12 @@ def run_front(zemno_cls, rom, frames, window_type, per_frame=None):
     return z, frames / seconds
 
 
+def state_bytes_of(z):
+    stream = io.BytesIO()
+    z.save_state(stream)
+    return stream.getvalue()
+
+
 def state_round_trip(z, repeats=200):
     start = time.perf_counter()
     for _ in range(repeats):
@@ -45,11 +58,35 @@ def state_round_trip(z, repeats=200):
     return (time.perf_counter() - start) / repeats
 
 
+def headless_with_and_without_rewind(zemno_cls, rom, frames, block=250):
+    """Headless frame rates without and with rewind, run in alternating blocks so that a busy
+    machine slows both alike. Returns the rewind front and the two rates."""
+    fronts = [start_front(zemno_cls, rom, "headless"), start_front(zemno_cls, rom, "headless", rewind=True)]
+    blocks = max(1, frames // block)
+    seconds = [0.0, 0.0]
+    for _ in range(blocks):
+        for i, z in enumerate(fronts):
+            start = time.perf_counter()
+            for _ in range(block):
+                z.tick()
+            seconds[i] += time.perf_counter() - start
+    fronts[0].stop(False)
+    return fronts[1], blocks * block / seconds[0], blocks * block / seconds[1]
+
+
+def stored_per_frame(z):
+    """Mean coded bytes per recorded state over the history the rewind buffer keeps."""
+    from zemno.plugins.rewind import FIXED_BUFFER_SIZE
+
+    sections = z.plugin_manager.rewind.rewind_buffer.sections
+    return ((sections[-1] - sections[0]) % FIXED_BUFFER_SIZE) / max(1, len(sections) - 1)
+
+
 def zemno_run(build, rom, frames, render):
     tool = os.path.join(build, "bin", "zemno-run")
     if not os.path.exists(tool):
         return None
-    command = [tool, rom, "--frames", str(frames), "--boot", "zemno_fast", "-q"]
+    command = [tool, rom, "--frames", str(frames), "-q"]
     if not render:
         command.append("--no-render")
     out = subprocess.run(command, capture_output=True, text=True, check=True).stdout
@@ -74,6 +111,10 @@ def main():
         z.stop(False)
         z, headless = run_front(Zemno, rom, args.frames, "headless")
         round_trip = state_round_trip(z)
+        state_bytes = len(state_bytes_of(z))
+        z.stop(False)
+        z, paired, rewind = headless_with_and_without_rewind(Zemno, rom, args.frames)
+        per_frame = stored_per_frame(z)
         z.stop(False)
         calls = []
 
@@ -91,6 +132,8 @@ def main():
 
         print(f"dummy      {dummy:10.0f} fps{ratio(dummy, native_no_render)}")
         print(f"headless   {headless:10.0f} fps{ratio(headless, native)}")
+        print(f"+ rewind   {rewind:10.0f} fps ({rewind / paired:.0%} of {paired:.0f} fps headless in alternating "
+              f"blocks), {per_frame:.0f} bytes stored per frame of a {state_bytes}-byte state")
         print(f"bot loop   {bot:10.0f} fps ({bot / headless:.0%} of headless)")
         if native:
             print(f"zemno-run  {native:10.0f} fps, {native_no_render:.0f} fps without drawing")

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,9 @@ double median(std::vector<double> v) {
 }
 
 std::unique_ptr<core::Motherboard> machine(const std::string &rom) {
-    auto mb = std::make_unique<core::Motherboard>(rom, std::string("zemno_fast"), PALETTE, false, false);
-    for (int f = 0; f < 120; ++f) // past the boot stub and the program's set-up
+    // The bundled boot image: it turns the display on, which the busy ROM waits for.
+    auto mb = std::make_unique<core::Motherboard>(rom, std::nullopt, PALETTE, false, false);
+    for (int f = 0; f < 120; ++f) // past the boot image and the program's set-up
         mb->tickframe();
     return mb;
 }

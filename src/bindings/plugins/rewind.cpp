@@ -1,15 +1,167 @@
-// zemno.plugins.rewind: Rewind holds its place among the plug-ins until it is built.
+// zemno.plugins.rewind: the Rewind plug-in, which records one machine state per
+// frame and steps back and forth through them, and its three state buffers.
 #include "common.hpp"
 #include "plugins.hpp"
 
+#include <nanobind/stl/shared_ptr.h>
+
+#include <optional>
+#include <string>
+
+#include "plugins/rewind.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+namespace zb = zemno::bind;
+
 namespace zemno::plugins {
+
+namespace rewind {
+inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.rewind.Rewind.enabled";
+inline constexpr const char *MSG_NO_KEYWORDS = "__init__() takes no keyword arguments";
+inline constexpr const char *FLAG = "--rewind";
+inline constexpr const char *FLAG_HELP = "Enable rewind function";
+} // namespace rewind
+
+// The front as the rewind logic sees it: script-level lookups on the plug-in's
+// `zemno`, so that a script's subclass of the front is heard.
+class ScriptFront final : public RewindFront {
+  public:
+    explicit ScriptFront(const ZemnoPlugin &plugin) : plugin_(plugin) {}
+    bool paused() override { return zb::to_bool(front().attr("paused")); }
+    void _pause() override { front().attr("_pause")(); }
+    void set_emulation_speed(int target) override { front().attr("set_emulation_speed")(target); }
+
+  private:
+    nb::handle front() const { return zb::py(plugin_.zemno); }
+    const ZemnoPlugin &plugin_;
+};
+
 class Rewind : public ZemnoPlugin {
   public:
-    bool enabled() override { return false; }
+    utils::EventList &handle_events(utils::EventList &events) override {
+        logic().handle_events(events);
+        return events;
+    }
+    void post_tick() override { ZEMNO_GUARD(rewind::CONTEXT_POST_TICK, logic().post_tick()); }
+    std::string window_title() override { return logic().window_title(); }
+    bool enabled() override { return zb::option_is_true(*this, "rewind", rewind::CONTEXT_ENABLED); }
+    void clear_refs() noexcept override {
+        ZemnoPlugin::clear_refs();
+        logic_.reset(); // it points at the Motherboard just released
+    }
+
+    // Built at first use, so that a front without rewind carries no history;
+    // it records on the Motherboard the plug-in holds then.
+    RewindLogic &logic() {
+        if (!logic_)
+            logic_.emplace(vostra, front_);
+        return *logic_;
+    }
+    // Drops the history; the next use starts a new one at speed 1.0.
+    void restart() noexcept { logic_.reset(); }
+
+  private:
+    ScriptFront front_{*this};
+    std::optional<RewindLogic> logic_;
 };
+
 } // namespace zemno::plugins
 
+namespace {
+
+using zemno::plugins::CompressedFixedAllocBuffers;
+using zemno::plugins::DeltaFixedAllocBuffers;
+using zemno::plugins::FixedAllocBuffers;
+using zemno::plugins::Rewind;
+using zemno::utils::IntIOInterface;
+
+void bind_buffers(nb::module_ &m) {
+    nb::class_<FixedAllocBuffers, IntIOInterface>(m, "FixedAllocBuffers",
+                                                  "A byte stream over a fixed ring that keeps the most "
+                                                  "recent states written into it, one section each.")
+        .def(nb::init<>())
+        .def("new", &FixedAllocBuffers::new_, "Closes the section just written.")
+        .def("commit", &FixedAllocBuffers::commit,
+             "Keeps the sections up to the selected one and records after them.")
+        .def(
+            "seek_frame",
+            [](FixedAllocBuffers &b, nb::handle frames) { return b.seek_frame(zb::to_int<int64_t>(frames)); },
+            "frames"_a.none(),
+            "Selects an older (negative) or newer section for reading; false at either end.")
+        .def("stop", &FixedAllocBuffers::stop, "Releases the ring; every later operation is refused.")
+        .def_prop_ro("sections",
+                     [](const FixedAllocBuffers &b) {
+                         nb::list out;
+                         for (int64_t i = 0; i < b.section_count(); ++i)
+                             out.append(b.sections(i));
+                         return out;
+                     })
+        .def_prop_ro("current_section", &FixedAllocBuffers::current_section)
+        .def_prop_ro("tail_pointer", &FixedAllocBuffers::tail_pointer)
+        .def_prop_ro("section_head", &FixedAllocBuffers::section_head)
+        .def_prop_ro("section_tail", &FixedAllocBuffers::section_tail)
+        .def_prop_ro("section_pointer", &FixedAllocBuffers::section_pointer)
+        .def_prop_ro("avg_section_size", &FixedAllocBuffers::avg_section_size);
+
+    nb::class_<CompressedFixedAllocBuffers, FixedAllocBuffers>(
+        m, "CompressedFixedAllocBuffers", "A ring buffer that stores runs of zero bytes as (0, count) pairs.")
+        .def(nb::init<>())
+        .def_prop_ro("zeros", &CompressedFixedAllocBuffers::zeros);
+
+    nb::class_<DeltaFixedAllocBuffers, CompressedFixedAllocBuffers>(
+        m, "DeltaFixedAllocBuffers",
+        "A zero-run ring buffer that stores each state as its XOR with the state before it.")
+        .def(nb::init<>())
+        .def("flush_internal_buffer", &DeltaFixedAllocBuffers::flush_internal_buffer,
+             "Writes the reference state as a key frame section and clears it.")
+        .def_prop_ro("internal_pointer", &DeltaFixedAllocBuffers::internal_pointer)
+        .def_prop_ro("prev_internal_pointer", &DeltaFixedAllocBuffers::prev_internal_pointer)
+        .def_prop_ro(
+            "internal_buffer",
+            [](const DeltaFixedAllocBuffers &b) -> nb::object {
+                // A copy: the area goes away with stop().
+                if (b.stopped())
+                    return nb::none();
+                std::string bytes(static_cast<size_t>(b.reference_size()), '\0');
+                for (int64_t i = 0; i < b.reference_size(); ++i)
+                    bytes[static_cast<size_t>(i)] = static_cast<char>(b.internal_buffer(i));
+                return nb::bytes(bytes.data(), bytes.size());
+            },
+            "A copy of the reference state (None once stopped).")
+        .def_prop_ro("internal_buffer_dirty", &DeltaFixedAllocBuffers::internal_buffer_dirty)
+        .def_prop_ro("base_frame", &DeltaFixedAllocBuffers::base_frame)
+        .def_prop_ro("injected_zero_frame", &DeltaFixedAllocBuffers::injected_zero_frame);
+}
+
+} // namespace
+
 NB_MODULE(rewind, m) {
-    zemno::bind::init_module(m);
-    zemno::bind::bind_unbuilt<zemno::plugins::Rewind, zemno::plugins::ZemnoPlugin>(m, "Rewind", "--rewind", "Enable rewind function");
+    namespace rw = zemno::plugins::rewind;
+    zb::init_module(m);
+    nb::module_::import_("zemno.plugins.ostrade");
+    nb::module_::import_("zemno.core.vostra");
+
+    m.attr("FIXED_BUFFER_SIZE") = rw::FIXED_BUFFER_SIZE;
+    m.attr("FIXED_BUFFER_MIN_ALLOC") = rw::FIXED_BUFFER_MIN_ALLOC;
+    m.attr("FILL_VALUE") = rw::FILL_VALUE;
+    bind_buffers(m);
+
+    auto cls = zb::bind_plugin<Rewind, zemno::plugins::ZemnoPlugin>(
+        m, "Rewind",
+        "Records the machine state every frame; the rewind keys step back and forth through it.");
+    cls.def("__init__", [](nb::handle self, nb::args args, nb::kwargs kwargs) {
+        if (kwargs.size() != 0)
+            zb::raise(PyExc_TypeError, rw::MSG_NO_KEYWORDS);
+        zb::plugin_init_function()(self, *args);
+        nb::inst_ptr<Rewind>(self)->restart();
+    });
+    zb::set_flag_argv(cls, rw::FLAG, rw::FLAG_HELP);
+    cls.def_prop_ro(
+        "rewind_speed", [](Rewind &r) { return r.logic().rewind_speed; },
+        "The pacing factor while stepping: 1.0 at rest, rising to 5.0.");
+    cls.def_prop_ro(
+        "rewind_buffer", [](Rewind &r) { return r.logic().rewind_buffer(); }, "The state history.");
+
+    m.attr("logger") = nb::module_::import_("logging").attr("getLogger")("zemno.plugins.rewind");
 }
