@@ -14,6 +14,19 @@ def map_address(column, row):
     return BACKGROUND_MAP + 32 * row + column
 
 
+def base_log(caplog):
+    """The lines the game-wrapper base logged."""
+    return [r.getMessage() for r in caplog.records if r.name == "zemno.plugins.ostrade"]
+
+
+def start_with_menu(z, menu, menu_frame, timer_div):
+    """Starts the front's game wrapper, the menu (column, row, identifiers) showing `menu_frame` frames from now."""
+    column, row, identifiers = menu
+    z.after(z.frame_count + menu_frame, map_address(column, row), identifiers)
+    z.game_wrapper().start_game(timer_div)
+    return z.game_wrapper()
+
+
 class ScriptedFront(Zemno):
     def __init__(self, *args, **kwargs):
         self.writes = {}  # frame count -> [(address, bytes)], written right after that frame

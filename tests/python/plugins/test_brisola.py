@@ -4,7 +4,7 @@ import logging
 import numpy as np
 import pytest
 
-from scripted_front import LCD_ON_COUNTER, ScriptedFront, map_address
+from scripted_front import LCD_ON_COUNTER, ScriptedFront, base_log, map_address, start_with_menu
 from zemno import WindowEvent
 from zemno.plugins import brisola
 from zemno.plugins.brisola import GameWrapperTetris
@@ -38,13 +38,7 @@ def show_menu(z, frame):
 
 
 def started(z, menu_frame=3, timer_div=0):
-    show_menu(z, z.frame_count + menu_frame)
-    z.game_wrapper().start_game(timer_div)
-    return z.game_wrapper()
-
-
-def ostrade_lines(caplog):
-    return [r.getMessage() for r in caplog.records if r.name == "zemno.plugins.ostrade"]
+    return start_with_menu(z, (2, 14, MENU), menu_frame, timer_div)
 
 
 # ---- module ---------------------------------------------------------------------------
@@ -362,11 +356,11 @@ def test_start_seeds_the_snapshot_with_the_bases_divider(fresh):
 def test_start_after_frames_warns_and_still_starts(front, caplog):
     with caplog.at_level(logging.WARNING):
         w = started(front)
-    assert ostrade_lines(caplog) == [RUNNING]
+    assert base_log(caplog) == [RUNNING]
     assert len(front.snapshots) == 1
     with caplog.at_level(logging.ERROR):
         w.reset_game()
-    assert NOT_STARTED not in ostrade_lines(caplog)
+    assert NOT_STARTED not in base_log(caplog)
 
 
 def test_start_gives_up_without_the_menu(fresh, monkeypatch, unraisable, caplog):
@@ -381,7 +375,7 @@ def test_start_gives_up_without_the_menu(fresh, monkeypatch, unraisable, caplog)
          "The game's menu screen did not show within 30 frames")]
     with caplog.at_level(logging.ERROR):
         w.reset_game()
-    assert ostrade_lines(caplog) == [NOT_STARTED]
+    assert base_log(caplog) == [NOT_STARTED]
 
 
 def test_start_with_a_failing_snapshot_is_reported_and_not_started(fresh, unraisable, caplog):
@@ -394,7 +388,7 @@ def test_start_with_a_failing_snapshot_is_reported_and_not_started(fresh, unrais
     assert fresh.frame_count == 2 + 14  # the third press never came
     with caplog.at_level(logging.ERROR):
         w.reset_game()
-    assert ostrade_lines(caplog) == [NOT_STARTED]
+    assert base_log(caplog) == [NOT_STARTED]
 
 
 def test_start_game_arguments(front):
@@ -446,7 +440,7 @@ def test_reset_before_start(front, caplog):
     frames = front.frame_count
     with caplog.at_level(logging.ERROR):
         w.reset_game(9)
-    assert ostrade_lines(caplog) == [NOT_STARTED]
+    assert base_log(caplog) == [NOT_STARTED]
     assert front.frame_count == frames + 7
     assert front.inputs == [(frames, PRESS), (frames + 1, RELEASE)]
     assert front.divs[frames] == 9  # seeded before the press's frame

@@ -3,7 +3,7 @@ import logging
 import numpy as np
 import pytest
 
-from scripted_front import LCD_ON_COUNTER, ScriptedFront, map_address
+from scripted_front import LCD_ON_COUNTER, ScriptedFront, base_log, map_address, start_with_menu
 from zemno import WindowEvent
 from zemno.plugins import pufferne
 from zemno.plugins.pufferne import GameWrapperKirbyDreamLand
@@ -38,13 +38,7 @@ def show_menu(z, frame):
 
 
 def started(z, menu_frame=2, timer_div=0):
-    show_menu(z, z.frame_count + menu_frame)
-    z.game_wrapper().start_game(timer_div)
-    return z.game_wrapper()
-
-
-def ostrade_lines(caplog):
-    return [r.getMessage() for r in caplog.records if r.name == "zemno.plugins.ostrade"]
+    return start_with_menu(z, (0, 16, MENU), menu_frame, timer_div)
 
 
 def signed32(n):
@@ -255,7 +249,7 @@ def test_start_seeds_through_the_object_once(fresh):
 def test_start_after_frames_warns_and_still_starts(front, caplog):
     with caplog.at_level(logging.WARNING):
         started(front)
-    assert ostrade_lines(caplog) == ["Calling start_game from an already running game. This might not work."]
+    assert base_log(caplog) == ["Calling start_game from an already running game. This might not work."]
     assert len(front.snapshots) == 1
 
 
@@ -270,7 +264,7 @@ def test_start_gives_up_without_the_menu(fresh, monkeypatch, unraisable, caplog)
          "The game's menu screen did not show within 12 frames")]
     with caplog.at_level(logging.ERROR):
         w.reset_game()
-    assert ostrade_lines(caplog) == [NOT_STARTED]
+    assert base_log(caplog) == [NOT_STARTED]
 
 
 def test_start_game_is_started_only_with_its_snapshot(fresh, unraisable, caplog):
@@ -286,7 +280,7 @@ def test_start_game_is_started_only_with_its_snapshot(fresh, unraisable, caplog)
     assert w.fitness == 0  # not started
     with caplog.at_level(logging.ERROR):
         w.reset_game()
-    assert ostrade_lines(caplog) == [NOT_STARTED]
+    assert base_log(caplog) == [NOT_STARTED]
 
 
 def test_reset_restores_the_snapshot(fresh):
@@ -313,7 +307,7 @@ def test_reset_before_start(front, caplog):
     w.score = 77
     with caplog.at_level(logging.ERROR):
         w.reset_game(0x105)
-    assert ostrade_lines(caplog) == [NOT_STARTED]
+    assert base_log(caplog) == [NOT_STARTED]
     assert w.score == 77 and front.frame_count == 1
     assert front.get_memory_value(0xFF04) == 0x05
 
