@@ -33,10 +33,10 @@ inline constexpr std::array<Tetromino, 7> TETROMINOES{
     {{"L", 0}, {"J", 4}, {"I", 8}, {"O", 12}, {"Z", 16}, {"S", 20}, {"T", 24}}};
 
 // The piece patch in ROM bank 0: the game's random-piece routine loads the
-// chosen code into A (opcode LD A,n) where it drew one.
+// chosen code into A (opcode LD A,n) in both places where it draws one.
 inline constexpr int32_t PATCH_ROM_BANK = 0;
-inline constexpr int32_t PATCH_PIECE_ADDR = 0x206E;   // LD A,code; NOP
-inline constexpr int32_t PATCH_PREVIEW_ADDR = 0x20B0; // LD A,code
+inline constexpr int32_t PATCH_FIRST_ADDR = 0x206E;  // LD A,code; NOP
+inline constexpr int32_t PATCH_SECOND_ADDR = 0x20B0; // LD A,code
 inline constexpr int32_t OPCODE_LD_A = 0x3E;
 inline constexpr int32_t OPCODE_NOP = 0x00;
 
@@ -188,8 +188,8 @@ void GameWrapperTetris::set_tetromino(const std::string &shape) {
     if (!piece) bind::raise(PyExc_KeyError, brisola::MSG_INVALID_SHAPE);
     nb::object patch = front().attr("override_memory_value");
     const int32_t piece_bytes[] = {brisola::OPCODE_LD_A, piece->code, brisola::OPCODE_NOP};
-    for (int32_t i = 0; i < 3; ++i) patch(brisola::PATCH_ROM_BANK, brisola::PATCH_PIECE_ADDR + i, piece_bytes[i]);
-    for (int32_t i = 0; i < 2; ++i) patch(brisola::PATCH_ROM_BANK, brisola::PATCH_PREVIEW_ADDR + i, piece_bytes[i]);
+    for (int32_t i = 0; i < 3; ++i) patch(brisola::PATCH_ROM_BANK, brisola::PATCH_FIRST_ADDR + i, piece_bytes[i]);
+    for (int32_t i = 0; i < 2; ++i) patch(brisola::PATCH_ROM_BANK, brisola::PATCH_SECOND_ADDR + i, piece_bytes[i]);
 }
 
 std::string GameWrapperTetris::next_tetromino() {
@@ -236,7 +236,7 @@ const char *const NEXT_TETROMINO_DOC =
 
 // The tile-category tables as NumPy arrays of TILES entries.
 nb::object category_table(nb::handle np, nb::handle categories, bool minimal) {
-    nb::object table = np.attr(minimal ? "ones" : "zeros")(br::TILES, "dtype"_a = np.attr("uint8"));
+    nb::object table = np.attr("full")(br::TILES, minimal ? br::MINIMAL_TILE : 0, "dtype"_a = np.attr("uint8"));
     auto cells = nb::cast<nb::ndarray<uint8_t, nb::ndim<1>, nb::c_contig, nb::device::cpu>>(table);
     if (minimal) {
         cells(br::BLANK_TILE) = br::MINIMAL_BLANK;
