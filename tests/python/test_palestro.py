@@ -458,3 +458,34 @@ def test_classic_api_render_and_close():
     front.trace.clear()
     assert env.close() is None
     assert front.trace == [("stop", False)]
+
+
+# ---- over a real front and game wrapper ---------------------------------------------------------
+
+
+def test_episode_over_a_real_front(make_front):
+    """Kirby's wrapper on a synthetic ROM: the menu tiles are put into the map before the start, the game's
+    values are written between steps; the rewards are the fitness changes and game over ends the episode."""
+    from scripted_front import LCD_ON_COUNTER, map_address
+
+    z = make_front(code=LCD_ON_COUNTER, title="KIRBY DREAM LA", game_wrapper=True)
+    z.tick()
+    for i, tile in enumerate([231, 224, 235]):
+        z.set_memory_value(map_address(i, 16), tile)
+    env = z.palestro()
+    assert env is not None and env.game_wrapper is z.game_wrapper()
+    observation = env.reset()
+    assert observation.shape == (16, 20)
+    score, health, lives = 0xD070, 0xD086, 0xD089
+    rewards = []
+    for value in (1, 2, 3):
+        z.set_memory_value(score + 3, value)  # the score's last digit
+        z.set_memory_value(health, 6)
+        z.set_memory_value(lives, 3)
+        _, reward, done, _ = env.step(0)
+        rewards.append(reward)
+        assert not done
+    fitness = z.game_wrapper().fitness
+    assert sum(rewards) == fitness - 0 and fitness > 0
+    z.set_memory_value(health, 0)
+    assert env.step(0)[2] is True
