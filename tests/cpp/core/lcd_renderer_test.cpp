@@ -10,6 +10,7 @@
 #include "core/lcd.hpp"
 #include "core/lcd_renderer.hpp"
 #include "errors.hpp"
+#include "failing_stream.hpp"
 #include "host_recorder.hpp"
 #include "utils.hpp"
 
@@ -622,10 +623,7 @@ TEST(Renderer, StateBlockStreamFailures) {
     EXPECT_EQ(r._scanlineparameters[0], (std::array<int32_t, 5>{1, 2, 3, 4, 0x10}));
     EXPECT_TRUE(rec.reports.empty());
 
-    struct Broken : zemno::utils::IntIOInterface {
-        int64_t write(uint8_t) override { zemno::raise(zemno::ErrorType::OS, "disk full"); }
-        uint8_t read() override { zemno::raise(zemno::ErrorType::OS, "gone"); }
-    } broken;
+    FailingStream broken(0, FailingStream::RAISE);
     EXPECT_FALSE(r.save_state(broken));
     EXPECT_FALSE(r.load_state(broken, 9));
     ASSERT_EQ(rec.reports.size(), 2u);

@@ -4,12 +4,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "errors.hpp"
 #include "host_recorder.hpp"
 #include "romkit.hpp"
+#include "temp_dir.hpp"
 #include "utils.hpp"
 
 using namespace zemno::core;
@@ -829,8 +828,6 @@ TEST(SoundDevice, DroppedUnitClosesItsDevice) {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::array<uint32_t, 4> PALETTE{0xFFFFFF, 0x999999, 0x555555, 0x000000};
 
 // Starts a tone on the second channel, then stores the read-backs of 0xFF17,
@@ -857,12 +854,9 @@ class SoundMachine : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        dir_ = fs::temp_directory_path() / ("zemno_sound_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        rom_ = (dir_ / "tone.gb").string();
+        rom_ = dir_.file("tone.gb");
         romkit::write_rom(rom_, tone_rom());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::unique_ptr<Motherboard> machine(bool sound) {
         return std::make_unique<Motherboard>(rom_, std::string("zemno_fast"), PALETTE, true, sound);
@@ -872,7 +866,7 @@ class SoundMachine : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    fs::path dir_;
+    TempDir dir_;
     std::string rom_;
 };
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/vostra.hpp"
+#include "failing_stream.hpp"
 #include "host_recorder.hpp"
 #include "romkit.hpp"
+#include "temp_dir.hpp"
 #include "utils.hpp"
 
 using zemno::core::Motherboard;
@@ -22,23 +24,7 @@ namespace {
 
 constexpr std::array<uint32_t, 4> PALETTE{0xFFFFFF, 0x999999, 0x555555, 0x000000};
 
-// A fresh folder per test for ROMs and their side files.
-class Folder {
-  public:
-    Folder() {
-        static int counter = 0;
-        path_ = fs::temp_directory_path() /
-                ("zemno_vostra_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        fs::create_directories(path_);
-    }
-    ~Folder() { fs::remove_all(path_); }
-    fs::path operator/(const std::string &name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
-
-std::unique_ptr<Motherboard> machine(const Folder &dir, const romkit::RomLayout &layout, bool profiling = false,
+std::unique_ptr<Motherboard> machine(const TempDir &dir, const romkit::RomLayout &layout, bool profiling = false,
                                      const std::string &name = "test.gb") {
     const std::string path = (dir / name).string();
     romkit::write_rom(path, layout);
@@ -140,7 +126,7 @@ struct MapCase {
 class MemoryMap : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(MemoryMap, WriteThenRead) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     const MapCase &c = GetParam();
     mb->setitem(c.write_address, c.value);
@@ -173,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Motherboard, BootImageOverlayAndSwitch) {
-    Folder dir;
+    TempDir dir;
     romkit::RomLayout layout;
     layout.data[0x0050] = {0xAA};
     auto mb = machine(dir, layout);
@@ -193,7 +179,7 @@ TEST(Motherboard, BootImageOverlayAndSwitch) {
 }
 
 TEST(Motherboard, FastBootArrivesAtTheCartridge) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     boot(*mb);
     EXPECT_EQ(mb->cpu.PC, 0x100);
@@ -202,7 +188,7 @@ TEST(Motherboard, FastBootArrivesAtTheCartridge) {
 }
 
 TEST(Motherboard, TimerRegistersThroughTheBus) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     mb->timer.DIV = 0x42;
     mb->timer.DIV_counter = 0x80;
@@ -212,7 +198,7 @@ TEST(Motherboard, TimerRegistersThroughTheBus) {
 }
 
 TEST(Motherboard, VramWritesMarkTiles) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     mb->renderer.tiles_changed.clear();
     mb->setitem(0x801F, 1);
@@ -226,7 +212,7 @@ TEST(Motherboard, VramWritesMarkTiles) {
 }
 
 TEST(Motherboard, PaletteWriteClearsCacheOnlyOnChange) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     for (uint16_t a : {uint16_t(0xFF47), uint16_t(0xFF48), uint16_t(0xFF49)}) {
         mb->renderer.clearcache = false;
@@ -238,7 +224,7 @@ TEST(Motherboard, PaletteWriteClearsCacheOnlyOnChange) {
 }
 
 TEST(Motherboard, OamDmaCopiesAPageAtOnce) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     for (int k = 0; k < 160; ++k)
         mb->setitem(static_cast<uint16_t>(0xC100 + k), static_cast<uint8_t>(k + 1));
@@ -254,7 +240,7 @@ TEST(Motherboard, OamDmaCopiesAPageAtOnce) {
 }
 
 TEST(Motherboard, SerialOutputIsCollectedOnce) {
-    Folder dir;
+    TempDir dir;
     romkit::RomLayout layout;
     layout.code = {0x3E, 0x48, 0xE0, 0x01, 0x3E, 0x69, 0xE0, 0x01, 0x18, 0xFE}; // "Hi" to 0xFF01, then loop
     auto mb = machine(dir, layout);
@@ -268,7 +254,7 @@ TEST(Motherboard, SerialOutputIsCollectedOnce) {
 // ---- joypad ----------------------------------------------------------------------
 
 TEST(Motherboard, JoypadSeenAtTheNextSelectWrite) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     EXPECT_EQ(mb->getitem(0xFF00), 0x00); // nothing written yet
     mb->setitem(0xFF00, 0x20);
@@ -292,7 +278,7 @@ TEST(Motherboard, JoypadSeenAtTheNextSelectWrite) {
 }
 
 TEST(Motherboard, JoypadInterruptReachesTheProgram) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, counting_rom(0x10, 0x00, 0xFF, 0x00, 0x00, true));
     mb->tickframe();
     mb->tickframe();
@@ -308,7 +294,7 @@ TEST(Motherboard, JoypadInterruptReachesTheProgram) {
 // ---- timing ----------------------------------------------------------------------
 
 TEST(Timing, DisplayOnFrameIs70224CyclesWithOneVblank) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, counting_rom(0x01, 0x00, 0xFF, 0x04, 0x91, false));
     mb->tickframe(); // boots and switches the display on
     for (int f = 0; f < 3; ++f) {
@@ -322,7 +308,7 @@ TEST(Timing, DisplayOnFrameIs70224CyclesWithOneVblank) {
 }
 
 TEST(Timing, DisplayOffFrame) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, counting_rom(0x03, 0x08, 0xFF, 0x04, 0x00, false));
     mb->tickframe();
     for (int f = 0; f < 2; ++f) {
@@ -345,7 +331,7 @@ struct StatCase {
 class StatInterrupts : public ::testing::TestWithParam<StatCase> {};
 
 TEST_P(StatInterrupts, PerFrame) {
-    Folder dir;
+    TempDir dir;
     const StatCase &c = GetParam();
     auto mb = machine(dir, counting_rom(0x02, c.stat, c.lyc, 0x00, 0x91, true));
     mb->tickframe();
@@ -366,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Timing, LycMatchAfterVblankOnLine144) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, counting_rom(0x00, 0x40, 0x90, 0x00, 0x91, false));
     mb->tickframe();
     mb->tickframe();
@@ -384,7 +370,7 @@ TEST(Timing, LycMatchAfterVblankOnLine144) {
 }
 
 TEST(Timing, StatLowBitsRewrittenByTheTimingCode) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     mb->setitem(0xFF45, 7);
     mb->setitem(0xFF41, 0xFF);
@@ -398,7 +384,7 @@ TEST(Timing, StatLowBitsRewrittenByTheTimingCode) {
 class HaltTimer : public ::testing::TestWithParam<int> {};
 
 TEST_P(HaltTimer, WokenOncePerOverflow) {
-    Folder dir;
+    TempDir dir;
     const int rate = GetParam();
     auto mb = machine(dir, counting_rom(0x04, 0x00, 0xFF, static_cast<uint8_t>(0x04 | rate), 0x91, true));
     mb->tickframe();
@@ -414,7 +400,7 @@ TEST_P(HaltTimer, WokenOncePerOverflow) {
 INSTANTIATE_TEST_SUITE_P(AllRates, HaltTimer, ::testing::Values(0, 1, 2, 3));
 
 TEST(Timing, HaltedWithNothingToWakeItSkipsTheWholeBudget) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {}, true);
     mb->cpu.halted = true;
     mb->cpu.interrupt_master_enable = true;
@@ -425,7 +411,7 @@ TEST(Timing, HaltedWithNothingToWakeItSkipsTheWholeBudget) {
 }
 
 TEST(Timing, OvershootCarriesIntoTheNextCall) {
-    Folder dir;
+    TempDir dir;
     romkit::RomLayout layout;
     layout.code = {0x18, 0xFE}; // JR -2: 12 cycles each
     auto mb = machine(dir, layout, true);
@@ -441,7 +427,7 @@ TEST(Timing, OvershootCarriesIntoTheNextCall) {
 
 TEST(Timing, UndefinedOpcodeLocksTheCpuButFramesEnd) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     romkit::RomLayout layout;
     layout.code = {0xD3};
     auto mb = machine(dir, layout);
@@ -457,7 +443,7 @@ TEST(Timing, UndefinedOpcodeLocksTheCpuButFramesEnd) {
 }
 
 TEST(Timing, DisabledRendererStillCapturesLines) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, counting_rom(0x01, 0x00, 0xFF, 0x00, 0x91, true));
     mb->tickframe();
     mb->disable_renderer = true;
@@ -530,7 +516,7 @@ bool same_screen(const Motherboard &a, const Motherboard &b) {
 } // namespace
 
 TEST(SaveState, LayoutOfAFreshMachine) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     const auto s = state_of(*mb);
     ASSERT_EQ(s[0], u::STATE_VERSION);
@@ -540,7 +526,7 @@ TEST(SaveState, LayoutOfAFreshMachine) {
 }
 
 TEST(SaveState, RoundTripIsIdenticalAndContinuesIdentically) {
-    Folder dir;
+    TempDir dir;
     auto a = machine(dir, busy_rom(), false, "a.gb");
     for (int f = 0; f < 30; ++f)
         a->tickframe();
@@ -566,7 +552,7 @@ TEST(SaveState, RoundTripIsIdenticalAndContinuesIdentically) {
 }
 
 TEST(SaveState, LoadRedrawsEvenWithRendererDisabled) {
-    Folder dir;
+    TempDir dir;
     auto a = machine(dir, busy_rom(), false, "a.gb");
     for (int f = 0; f < 10; ++f)
         a->tickframe();
@@ -580,7 +566,7 @@ TEST(SaveState, LoadRedrawsEvenWithRendererDisabled) {
 }
 
 TEST(SaveState, OlderVersionsConsumeExactlyTheirLayout) {
-    Folder dir;
+    TempDir dir;
     auto source = machine(dir, busy_rom(), false, "source.gb");
     for (int f = 0; f < 5; ++f)
         source->tickframe();
@@ -629,7 +615,7 @@ TEST(SaveState, OlderVersionsConsumeExactlyTheirLayout) {
 
 TEST(SaveState, BadStreamsLeaveTheMachineUnchanged) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     auto other = machine(dir, busy_rom(), false, "other.gb");
     for (int f = 0; f < 12; ++f)
         other->tickframe();
@@ -666,63 +652,20 @@ TEST(SaveState, BadStreamsLeaveTheMachineUnchanged) {
     EXPECT_EQ(state_of(*mb), good);
 }
 
-namespace {
-// Takes `room` bytes, then every write fails.
-class FullDisk : public u::IntIOInterface {
-  public:
-    explicit FullDisk(size_t room) : room_(room) {}
-    int64_t write(uint8_t) override {
-        if (room_ == 0) {
-            failed_ = true;
-            return 0;
-        }
-        --room_;
-        return 1;
-    }
-    uint8_t read() override { return 0; }
-    bool failed() override { return failed_; }
-
-  private:
-    size_t room_;
-    bool failed_ = false;
-};
-} // namespace
-
-namespace {
-// Raises (as a Python stream does) once `room` bytes went through.
-class Raising : public MemoryIO {
-  public:
-    Raising(std::vector<uint8_t> data, size_t room) : MemoryIO(std::move(data)), room_(room) {}
-    int64_t write(uint8_t b) override {
-        if (room_-- == 0)
-            throw std::runtime_error("stream closed");
-        return MemoryIO::write(b);
-    }
-    uint8_t read() override {
-        if (room_-- == 0)
-            throw std::runtime_error("stream closed");
-        return MemoryIO::read();
-    }
-
-  private:
-    size_t room_;
-};
-} // namespace
-
 TEST(SaveState, StreamErrorsAreReportedAndChangeNothing) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, busy_rom());
     for (int f = 0; f < 3; ++f)
         mb->tickframe();
     const auto before = state_of(*mb);
     for (size_t room : {size_t(0), size_t(1), size_t(2), size_t(100), size_t(20000)}) {
         SCOPED_TRACE(room);
-        Raising out({}, room);
+        FailingStream out(room, FailingStream::RAISE);
         EXPECT_FALSE(mb->save_state(out));
         auto other = before;
         other[5] ^= 0xFF; // a different state, cut short by the error
-        Raising in(other, room);
+        FailingStream in(room, FailingStream::RAISE, other);
         EXPECT_FALSE(mb->load_state(in));
         EXPECT_EQ(state_of(*mb), before);
     }
@@ -735,7 +678,7 @@ TEST(SaveState, FlushedOnceAtTheEndOfSaveAndLoad) {
         void flush() override { ++flushes; }
         int flushes = 0;
     };
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     Counting out;
     ASSERT_TRUE(mb->save_state(out));
@@ -747,7 +690,7 @@ TEST(SaveState, FlushedOnceAtTheEndOfSaveAndLoad) {
 
 TEST(SaveState, DebugLinesOfSaveAndLoad) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     auto lines = [&] {
         std::vector<std::string> out;
@@ -774,9 +717,9 @@ TEST(SaveState, DebugLinesOfSaveAndLoad) {
 
 TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
-    FullDisk disk(3000);
+    FailingStream disk(3000);
     EXPECT_FALSE(mb->save_state(disk));
     ASSERT_FALSE(host.reports.empty());
     EXPECT_EQ(host.reports.back().context, vo::CONTEXT_SAVE_STATE);
@@ -786,7 +729,7 @@ TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
 // ---- sound enabled -----------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<Motherboard> machine_with_sound(const Folder &dir, const romkit::RomLayout &layout,
+std::unique_ptr<Motherboard> machine_with_sound(const TempDir &dir, const romkit::RomLayout &layout,
                                                 const std::string &name) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::string path = (dir / name).string();
@@ -796,7 +739,7 @@ std::unique_ptr<Motherboard> machine_with_sound(const Folder &dir, const romkit:
 } // namespace
 
 TEST(SoundEnabled, RegistersClockAndStop) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine_with_sound(dir, busy_rom(), "sound.gb");
     ASSERT_NE(mb->sound, nullptr);
     mb->setitem(0xFF26, 0x80);
@@ -819,7 +762,7 @@ TEST(SoundEnabled, RegistersClockAndStop) {
 }
 
 TEST(SoundEnabled, StatesLoadTheSameWithAndWithoutSound) {
-    Folder dir;
+    TempDir dir;
     auto with = machine_with_sound(dir, busy_rom(), "with.gb");
     auto without = machine(dir, busy_rom(), false, "without.gb");
     for (int f = 0; f < 8; ++f) {
@@ -847,7 +790,7 @@ TEST(SoundEnabled, StatesLoadTheSameWithAndWithoutSound) {
 // ---- lifecycle ---------------------------------------------------------------------------
 
 TEST(Motherboard, StopWritesSideFilesOnlyWhenSaving) {
-    Folder dir;
+    TempDir dir;
     romkit::RomLayout layout;
     layout.cart_type = 0x10; // controller with clock, RAM and battery
     layout.ram_size = 0x02;
@@ -873,7 +816,7 @@ TEST(Motherboard, StopWritesSideFilesOnlyWhenSaving) {
 
 TEST(Motherboard, StopReportsACartridgeFailure) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {}, false, "gone.gb");
     mb->cartridge->filename = (dir / "no_such_folder" / "gone.gb.ram").string();
     mb->stop(true);
@@ -883,7 +826,7 @@ TEST(Motherboard, StopReportsACartridgeFailure) {
 
 TEST(Motherboard, ConstructionLogsAndErrors) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     const std::string path = (dir / "rom.gb").string();
     romkit::write_rom(path, {});
     Motherboard quiet(path, std::nullopt, PALETTE, false, false);
@@ -898,7 +841,7 @@ TEST(Motherboard, ConstructionLogsAndErrors) {
 }
 
 TEST(Motherboard, ProjectBootImageHandsOverLikeAConsole) {
-    Folder dir;
+    TempDir dir;
     const std::string path = (dir / "rom.gb").string();
     romkit::write_rom(path, {});
     Motherboard mb(path, std::nullopt, PALETTE, false, false);
