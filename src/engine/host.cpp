@@ -20,6 +20,10 @@ void stderr_log(const char *logger, int level, const char *message) {
     std::fprintf(stderr, "%s:%s:%s\n", level_name(level), logger, message);
 }
 
+void stderr_report_error(const char *context, const Error &error) {
+    std::fprintf(stderr, "Exception ignored in: %s\n%s\n", context, error.what());
+}
+
 void stderr_report(const char *context) {
     try {
         throw;
@@ -30,7 +34,7 @@ void stderr_report(const char *context) {
     }
 }
 
-constexpr Bridge STDERR_BRIDGE{stderr_enabled, stderr_log, stderr_report};
+constexpr Bridge STDERR_BRIDGE{stderr_enabled, stderr_log, stderr_report, stderr_report_error};
 Bridge current = STDERR_BRIDGE;
 unsigned current_generation = 0;
 
@@ -94,6 +98,17 @@ void logf(const char *logger, int level, const char *fmt, ...) noexcept {
 void report_current_exception(const char *context) noexcept {
     if (!std::current_exception()) return;
     current.report_current_exception(context);
+}
+
+void report(const char *context, const Error &error) noexcept { current.report(context, error); }
+
+void report(const char *context, ErrorType type, const char *message) noexcept {
+    try {
+        current.report(context, Error(type, message));
+    } catch (...) {
+        // Out of memory for the message: report that instead.
+        report_current_exception(context);
+    }
 }
 
 } // namespace zemno::host

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <utility>
 
+#include "errors.hpp"
+
 namespace zemno::host {
 
 enum Level : int { DEBUG = 10, INFO = 20, WARNING = 30, ERROR = 40 };
@@ -14,6 +16,8 @@ struct Bridge {
     void (*log)(const char *logger, int level, const char *message);
     // Called from inside a catch block; reports the exception in flight under `context`.
     void (*report_current_exception)(const char *context);
+    // Reports `error` under `context`, as if it had been raised and caught.
+    void (*report)(const char *context, const Error &error);
 };
 
 void install(const Bridge &bridge) noexcept;
@@ -34,6 +38,9 @@ void vlogf(const char *logger, int level, const char *fmt, va_list args) noexcep
 
 // Report the exception being handled; call only inside a catch block.
 void report_current_exception(const char *context) noexcept;
+// Report an error that has no caller to go to, without throwing it.
+void report(const char *context, const Error &error) noexcept;
+void report(const char *context, ErrorType type, const char *message) noexcept;
 
 // How the host counts references to its objects; the bindings install Python's.
 struct ObjectHooks {

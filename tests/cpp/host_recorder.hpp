@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "errors.hpp"
 #include "host.hpp"
 
 struct LogLine {
@@ -16,6 +17,8 @@ struct LogLine {
 struct Report {
     std::string context;
     std::string message;
+    int errnum = 0; // of an engine error for a failed file operation
+    std::string path;
 };
 
 class HostRecorder {
@@ -27,15 +30,17 @@ class HostRecorder {
                                   self()->logs.push_back({logger, level, message});
                               },
                               [](const char *context) {
-                                  std::string what = "unknown";
                                   try {
                                       throw;
+                                  } catch (const zemno::Error &e) {
+                                      self()->record(context, e);
                                   } catch (const std::exception &e) {
-                                      what = e.what();
+                                      self()->reports.push_back({context, e.what()});
                                   } catch (...) {
+                                      self()->reports.push_back({context, "unknown"});
                                   }
-                                  self()->reports.push_back({context, what});
-                              }});
+                              },
+                              [](const char *context, const zemno::Error &e) { self()->record(context, e); }});
     }
     ~HostRecorder() {
         zemno::host::reset();
@@ -54,6 +59,9 @@ class HostRecorder {
     std::vector<Report> reports;
 
   private:
+    void record(const char *context, const zemno::Error &e) {
+        reports.push_back({context, e.what(), e.errnum(), e.path()});
+    }
     static HostRecorder *&self() {
         static HostRecorder *current = nullptr;
         return current;

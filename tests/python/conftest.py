@@ -1,4 +1,7 @@
+import contextlib
 import os
+import resource
+import signal
 import sys
 
 import pytest
@@ -32,3 +35,21 @@ def unraisable(monkeypatch):
 
     monkeypatch.setattr(sys, "unraisablehook", hook)
     return seen
+
+
+@pytest.fixture
+def file_size_limit():
+    """with file_size_limit(n): writes past n bytes fail with EFBIG, as on a full disk (also for root)."""
+
+    @contextlib.contextmanager
+    def limit(size):
+        previous = resource.getrlimit(resource.RLIMIT_FSIZE)
+        handler = signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, previous[1]))
+        try:
+            yield
+        finally:
+            resource.setrlimit(resource.RLIMIT_FSIZE, previous)
+            signal.signal(signal.SIGXFSZ, handler)
+
+    return limit

@@ -11,17 +11,13 @@ const char *truth(bool value) { return value ? "True" : "False"; }
 } // namespace
 
 void report_pair_overflow(const char *context, int value) noexcept {
-    try {
-        // At least four hex digits; a negative value keeps its sign in front of them.
-        char text[16];
-        if (value < 0)
-            std::snprintf(text, sizeof text, "-%.4x", static_cast<unsigned>(-static_cast<long long>(value)));
-        else
-            std::snprintf(text, sizeof text, "%.4x", static_cast<unsigned>(value));
-        raise(ErrorType::Assertion, text);
-    } catch (...) {
-        host::report_current_exception(context);
-    }
+    // At least four hex digits; a negative value keeps its sign in front of them.
+    char text[16];
+    if (value < 0)
+        std::snprintf(text, sizeof text, "-%.4x", static_cast<unsigned>(-static_cast<long long>(value)));
+    else
+        std::snprintf(text, sizeof text, "%.4x", static_cast<unsigned>(value));
+    host::report(context, ErrorType::Assertion, text);
 }
 
 void log_state_loaded(int A, int F, int B, int C, int D, int E, int HL, int SP, int PC, bool ime, bool halted,

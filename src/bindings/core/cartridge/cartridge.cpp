@@ -1,8 +1,6 @@
 // zemno.core.cartridge.cartridge: the cartridge loader.
 #include "common.hpp"
 
-#include <exception>
-
 #include <nanobind/stl/unique_ptr.h>
 
 #include "core/cartridge/cartridge.hpp"
@@ -16,15 +14,6 @@ NB_MODULE(cartridge, m) {
     nb::module_::import_("zemno.utils");
     for (const char *sibling : {"stavrin", "horolin", "tessel1", "tessel2", "tessel3", "tessel5"})
         nb::module_::import_((std::string("zemno.core.cartridge.") + sibling).c_str());
-    // Also for the Motherboard's constructor, which calls the loader directly: KeyError(code).
-    nb::register_exception_translator([](const std::exception_ptr &p, void *) {
-        try {
-            std::rethrow_exception(p);
-        } catch (const MissingKeyError &e) {
-            PyErr_SetObject(PyExc_KeyError, nb::int_(e.key).ptr());
-        }
-    });
-
     m.def(
         "load_cartridge",
         [](nb::handle filename) -> std::unique_ptr<BaseMBC> {

@@ -1,16 +1,15 @@
 #include "core/cartridge/cartridge.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "core/cartridge/horolin.hpp"
 #include "core/cartridge/tessel1.hpp"
 #include "core/cartridge/tessel2.hpp"
 #include "core/cartridge/tessel3.hpp"
 #include "core/cartridge/tessel5.hpp"
+#include "errors.hpp"
+#include "files.hpp"
 
 namespace zemno::core::cartridge {
 
@@ -29,21 +28,13 @@ std::optional<int> find_external_ram_banks(uint8_t code) noexcept {
 }
 
 RomBanks load_romfile(const std::string &filename) {
-    std::vector<uint8_t> image;
-    {
-        FilePtr file = open_file(filename, "rb");
-        // One read of the whole file where its size is known; the rest (a pipe) in chunks.
-        struct stat st;
-        if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            image.resize(static_cast<size_t>(st.st_size));
-            image.resize(std::fread(image.data(), 1, image.size(), file.get()));
-        }
-        uint8_t chunk[1 << 16];
-        size_t n;
-        while (!std::ferror(file.get()) && (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-            image.insert(image.end(), chunk, chunk + n);
-        if (std::ferror(file.get()))
-            raise_os_error(errno, filename);
+    // One byte past the limit tells a ROM that is too large from one that just fits.
+    std::vector<uint8_t> image = files::read_file_head(filename, MAX_ROM_SIZE + 1);
+    if (image.size() > MAX_ROM_SIZE) {
+        std::string message(filename.size() + 96, '\0');
+        message.resize(static_cast<size_t>(
+            std::snprintf(message.data(), message.size(), MSG_ROM_TOO_LARGE, filename.c_str())));
+        raise(ErrorType::Value, message);
     }
     cartridge_logger.debug(LOG_LOADING_ROM, image.size());
     return make_rombanks(std::move(image));
@@ -80,7 +71,7 @@ std::unique_ptr<BaseMBC> load_cartridge(const std::string &filename) {
     const uint8_t ram_code = rombanks[0][RAM_SIZE_ADDRESS];
     std::optional<int> external_ram_count = find_external_ram_banks(ram_code);
     if (!external_ram_count)
-        throw MissingKeyError(ram_code);
+        raise_key_error(ram_code);
 
     const uint8_t carttype = rombanks[0][CARTTYPE_ADDRESS];
     const CartridgeType *row = find_cartridge_type(carttype);

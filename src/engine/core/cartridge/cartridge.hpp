@@ -61,6 +61,11 @@ inline constexpr size_t CARTTYPE_ADDRESS = 0x147;
 inline constexpr size_t RAM_SIZE_ADDRESS = 0x149;
 inline constexpr size_t HEADER_CHECKSUM_ADDRESS = 0x14D;
 
+// The largest ROM any supported controller maps: Tessel5's 512 banks of 16 KiB.
+inline constexpr size_t MAX_ROM_SIZE = 512 * ROM_BANK_SIZE;
+
+inline constexpr const char *MSG_ROM_TOO_LARGE =
+    "ROM file %s is larger than 8 MiB, more than any supported cartridge holds";
 inline constexpr const char *MSG_CHECKSUM_MISMATCH = "Cartridge header checksum mismatch!";
 inline constexpr const char *MSG_TYPE_INVALID = "Catridge type invalid: %d";
 inline constexpr const char *LOG_LOADING_ROM = "Loading ROM file: %zu bytes";
@@ -69,18 +74,12 @@ inline constexpr const char *LOG_CARTRIDGE_SIZE = "Cartridge size: %d ROM banks 
 
 inline constexpr Logger cartridge_logger{"zemno.core.cartridge.cartridge"};
 
-// A RAM-size code without a row; the bindings raise KeyError(code).
-class MissingKeyError : public Error {
-  public:
-    explicit MissingKeyError(int key) : Error(ErrorType::Key, std::to_string(key)), key(key) {}
-    int key;
-};
-
 const CartridgeType *find_cartridge_type(uint8_t carttype) noexcept;
 std::optional<int> find_external_ram_banks(uint8_t code) noexcept;
 
 // The whole file as banks (read once, never copied); raises the host's file
-// error, or ValueError for a length that is not a positive multiple of 16 KiB.
+// error, or ValueError for a file larger than MAX_ROM_SIZE or a length that is
+// not a positive multiple of 16 KiB.
 RomBanks load_romfile(const std::string &filename);
 bool validate_checksum(const RomBanks &rombanks) noexcept;
 // Builds the controller of `kind` with the seven constructor arguments.

@@ -1,88 +1,15 @@
 #include "horolin.hpp"
 
+#include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 #include "errors.hpp"
+#include "files.hpp"
 
 namespace zemno::core::cartridge {
-
-// ---- side files -------------------------------------------------------------
-
-FileError::FileError(int err, const std::string &path)
-    : Error(err == ENOENT ? ErrorType::FileNotFound : ErrorType::OS,
-            "[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + path + "'"),
-      err(err), path(path) {}
-
-void raise_os_error(int err, const std::string &path) {
-    throw FileError(err, path);
-}
-
-namespace {
-
-// The C library would stop at a NUL and open another file than the one named.
-bool has_nul(const std::string &path) noexcept {
-    return path.find('\0') != std::string::npos;
-}
-
-void check_path(const std::string &path) {
-    if (has_nul(path))
-        raise(ErrorType::Value, MSG_EMBEDDED_NUL);
-}
-
-} // namespace
-
-bool file_exists(const std::string &path) noexcept {
-    struct stat st;
-    return !has_nul(path) && ::stat(path.c_str(), &st) == 0;
-}
-
-FilePtr open_file(const std::string &path, const char *mode) {
-    check_path(path);
-    std::FILE *file = std::fopen(path.c_str(), mode);
-    if (!file)
-        raise_os_error(errno, path);
-    return FilePtr(file, std::fclose);
-}
-
-void replace_file(const std::string &path, const std::function<void(utils::IntIOInterface &)> &write) {
-    check_path(path);
-    const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        raise_os_error(errno, temp);
-    std::FILE *raw = ::fdopen(fd, "wb");
-    if (!raw) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        raise_os_error(err, temp);
-    }
-    FilePtr file(raw, std::fclose);
-    try {
-        utils::FileIO io(raw);
-        errno = 0;
-        write(io);
-        // Data must be on disk before the rename makes it the file of record.
-        if (io.failed() || std::fflush(raw) != 0 || ::fsync(::fileno(raw)) != 0)
-            raise_os_error(errno ? errno : EIO, temp);
-        if (std::fclose(file.release()) != 0)
-            raise_os_error(errno, temp);
-        if (std::rename(temp.c_str(), path.c_str()) != 0)
-            raise_os_error(errno, path);
-    } catch (...) {
-        file.reset();
-        ::unlink(temp.c_str());
-        throw;
-    }
-}
 
 // ---- wall clock ---------------------------------------------------------------
 
@@ -117,20 +44,18 @@ TimeSource set_time_source(TimeSource source) noexcept {
 
 Horolin::Horolin(const std::string &rom_filename)
     : filename(rom_filename + HOROLIN_SUFFIX), timezero(host_time()) {
-    if (!file_exists(filename)) {
+    if (!files::file_exists(filename)) {
         horolin_logger.info("%s", LOG_NO_HOROLIN_FILE);
         return;
     }
-    FilePtr file = open_file(filename, "rb");
-    std::array<uint8_t, HOROLIN_BLOCK_SIZE> bytes;
-    size_t n = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get()))
-        raise_os_error(errno, filename);
-    if (n < HOROLIN_BLOCK_SIZE) {
-        horolin_logger.warning(LOG_HOROLIN_FILE_SHORT, filename.c_str(), n);
+    const std::vector<uint8_t> bytes = files::read_file_head(filename, HOROLIN_BLOCK_SIZE);
+    if (bytes.size() < HOROLIN_BLOCK_SIZE) {
+        horolin_logger.warning(LOG_HOROLIN_FILE_SHORT, filename.c_str(), bytes.size());
         return;
     }
-    apply_block(bytes);
+    std::array<uint8_t, HOROLIN_BLOCK_SIZE> block;
+    std::copy(bytes.begin(), bytes.end(), block.begin());
+    apply_block(block);
 }
 
 std::array<uint8_t, HOROLIN_BLOCK_SIZE> Horolin::block() const noexcept {
@@ -142,7 +67,7 @@ std::array<uint8_t, HOROLIN_BLOCK_SIZE> Horolin::block() const noexcept {
 
 bool Horolin::stop() noexcept {
     try {
-        replace_file(filename, [this](utils::IntIOInterface &f) { write_block(f); });
+        files::replace_file(filename, [this](utils::IntIOInterface &f) { write_block(f); });
         return true;
     } catch (...) {
         host::report_current_exception(CTX_HOROLIN_STOP);

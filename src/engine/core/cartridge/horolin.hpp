@@ -1,11 +1,7 @@
 #pragma once
-// The cartridge real-time clock, and the side-file helpers that the battery
-// RAM and the clock share (this is the lowest module of the cartridge package).
+// The cartridge real-time clock.
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "errors.hpp"
@@ -13,32 +9,6 @@
 #include "utils.hpp"
 
 namespace zemno::core::cartridge {
-
-// ---- side files -------------------------------------------------------------
-
-inline constexpr const char *MSG_EMBEDDED_NUL = "embedded null byte";
-
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
-
-// A failed file operation. The bindings raise it as the host's file error of
-// that errno (FileNotFoundError, PermissionError, ...) with `path` as filename.
-class FileError : public Error {
-  public:
-    FileError(int err, const std::string &path);
-    int err;
-    std::string path;
-};
-
-// Raises FileError for `err` ("[Errno 2] No such file or directory: 'path'").
-[[noreturn]] void raise_os_error(int err, const std::string &path);
-// False for a path with a NUL character, which names no file.
-bool file_exists(const std::string &path) noexcept;
-// Opens `path` in binary `mode`, or raises the host's file error (ValueError
-// for a path with a NUL character, as the host's open() does).
-FilePtr open_file(const std::string &path, const char *mode);
-// Writes a whole file through `write` into a temporary file beside `path`, then
-// renames it over `path`, so a failure at any point leaves the old file intact.
-void replace_file(const std::string &path, const std::function<void(utils::IntIOInterface &)> &write);
 
 // ---- wall clock ---------------------------------------------------------------
 

@@ -1,11 +1,11 @@
 #include "core/cartridge/stavrin.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
 #include "errors.hpp"
+#include "files.hpp"
 
 namespace zemno::core::cartridge {
 
@@ -47,16 +47,14 @@ BaseMBC::BaseMBC(const std::string &rom_filename, RomBanks banks, int ram_count,
     rombank_selected = 1;
     BaseMBC::update_mapping();
 
-    if (!file_exists(filename)) {
+    if (!files::file_exists(filename)) {
         stavrin_logger.info("%s", LOG_NO_RAM_FILE);
         return;
     }
-    FilePtr file = open_file(filename, "rb");
-    utils::FileIO io(file.get());
-    size_t loaded = load_ram(io);
-    if (std::ferror(file.get()))
-        raise_os_error(errno, filename);
-    size_t expected = static_cast<size_t>(external_ram_count) * RAM_BANK_SIZE;
+    // The banks in use and no more: a longer file leaves its tail unread.
+    const size_t expected = static_cast<size_t>(external_ram_count) * RAM_BANK_SIZE;
+    utils::MemoryIO io(files::read_file_head(filename, expected));
+    const size_t loaded = load_ram(io);
     if (loaded < expected)
         stavrin_logger.warning(LOG_RAM_FILE_SHORT, filename.c_str(), loaded, expected);
 }
@@ -130,11 +128,7 @@ uint8_t BaseMBC::getitem(uint16_t address) noexcept {
 }
 
 void BaseMBC::setitem(uint16_t, uint8_t) noexcept {
-    try {
-        raise(ErrorType::Generic, MSG_CANNOT_SET_ITEM);
-    } catch (...) {
-        host::report_current_exception(CTX_BASE_SETITEM);
-    }
+    host::report(CTX_BASE_SETITEM, ErrorType::Generic, MSG_CANNOT_SET_ITEM);
 }
 
 void BaseMBC::overrideitem(int64_t rom_bank, uint16_t address, uint8_t value) noexcept {
@@ -154,7 +148,7 @@ void BaseMBC::overrideitem(int64_t rom_bank, uint16_t address, uint8_t value) no
 void BaseMBC::stop() {
     std::exception_ptr battery_error;
     try {
-        replace_file(filename, [this](utils::IntIOInterface &f) { save_ram(f); });
+        files::replace_file(filename, [this](utils::IntIOInterface &f) { save_ram(f); });
     } catch (...) {
         battery_error = std::current_exception();
     }

@@ -111,13 +111,18 @@ TEST_F(LoaderTest, RamSizeCodes) {
         try {
             load_cartridge(rom);
             ADD_FAILURE() << int(code);
-        } catch (const MissingKeyError &e) {
-            EXPECT_EQ(e.key, code);
+        } catch (const zemno::Error &e) {
+            EXPECT_EQ(e.key(), code);
             EXPECT_EQ(e.type(), ErrorType::Key);
         }
     }
     write(0x20, 0x05); // both wrong: the RAM code is looked up first
-    EXPECT_THROW(load_cartridge(rom), MissingKeyError);
+    try {
+        load_cartridge(rom);
+        ADD_FAILURE();
+    } catch (const zemno::Error &e) {
+        EXPECT_EQ(e.key(), 0x05);
+    }
 }
 
 TEST_F(LoaderTest, TypesWithoutARow) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -210,24 +211,15 @@ TEST_F(HorolinTest, FailedWriteLeavesTheOldClockFile) {
     const std::vector<uint8_t> old = {9, 8, 7, 6, 5, 4};
     write_bytes(rom + ".horolin", old);
     Horolin h(rom);
-    std::filesystem::create_directory(rom + ".horolin.tmp"); // the temporary file cannot be made
-    EXPECT_FALSE(h.stop());
+    {
+        FileSizeLimit full(3); // the new file cannot take the block
+        EXPECT_FALSE(h.stop());
+    }
     ASSERT_EQ(rec.reports.size(), 1u);
     EXPECT_EQ(rec.reports[0].context, CTX_HOROLIN_STOP);
+    EXPECT_EQ(rec.reports[0].errnum, EFBIG);
+    EXPECT_EQ(rec.reports[0].path, rom + ".horolin");
     EXPECT_EQ(read_bytes(rom + ".horolin"), old);
-}
-
-TEST_F(HorolinTest, WriterFailingHalfwayLeavesTheOldFile) {
-    const std::string path = dir.file("data.bin");
-    write_bytes(path, {1, 2, 3});
-    EXPECT_THROW(replace_file(path,
-                              [](zemno::utils::IntIOInterface &f) {
-                                  f.write(0xAA);
-                                  throw zemno::Error(zemno::ErrorType::OS, "disk full");
-                              }),
-                 zemno::Error);
-    EXPECT_EQ(read_bytes(path), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
 TEST_F(HorolinTest, TruncatedBlockChangesNothing) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 
 #include "cartridge_fixture.hpp"
@@ -175,12 +177,14 @@ TEST_F(StavrinTest, FailedBatteryWriteKeepsTheOldFileAndStillWritesTheClock) {
     write_bytes(rom + ".ram", old);
     auto cart = make_cart<BaseMBC>(rom, 2, 1, 0x10, true);
     cart->rambanks[0][0] = 0x99;
-    std::filesystem::create_directory(rom + ".ram.tmp");
     try {
+        FileSizeLimit full(100); // room for the clock file, not for the battery file
         cart->stop();
         ADD_FAILURE() << "stop() should raise";
     } catch (const zemno::Error &e) {
         EXPECT_EQ(e.type(), zemno::ErrorType::OS);
+        EXPECT_EQ(e.errnum(), EFBIG);
+        EXPECT_EQ(e.path(), rom + ".ram"); // the file being saved, not the temporary one
     }
     EXPECT_EQ(read_bytes(rom + ".ram"), old);
     EXPECT_EQ(read_bytes(rom + ".horolin").size(), HOROLIN_BLOCK_SIZE);
