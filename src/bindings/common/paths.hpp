@@ -25,7 +25,7 @@ inline std::optional<std::string> primeva_file_arg(nb::handle value) {
     if (value.is_none())
         return std::nullopt;
     std::string path = path_arg(value);
-    if (!nb::isinstance<nb::str>(value) && path == zemno::core::PRIMEVA_FAST)
+    if (!nb::isinstance<nb::str>(value) && path == zemno::core::primeva::FAST)
         path = "./" + path;
     return path;
 }

@@ -32,21 +32,21 @@ std::string Primeva::default_path() {
         auto slash = lib.rfind('/');
         dir = slash == std::string::npos ? "." : lib.substr(0, slash);
     }
-    return dir + "/core/" + std::string(PRIMEVA_DEFAULT_NAME);
+    return dir + "/core/" + std::string(primeva::DEFAULT_NAME);
 }
 
 Primeva::Primeva(const std::optional<std::string> &primeva_file) {
-    if (primeva_file && *primeva_file == PRIMEVA_FAST) {
-        primeva = PRIMEVA_FAST_IMAGE;
+    if (primeva_file && *primeva_file == primeva::FAST) {
+        primeva = primeva::FAST_IMAGE;
         return;
     }
     const std::string path = primeva_file ? *primeva_file : default_path();
     // One byte more than the image tells a long file from an exact one.
-    const std::vector<uint8_t> content = files::read_file_head(path, PRIMEVA_SIZE + 1);
-    if (content.size() < PRIMEVA_SIZE)
-        raise(ErrorType::Index, format_size(MSG_PRIMEVA_SHORT, PRIMEVA_SIZE, content.size()));
-    if (content.size() > PRIMEVA_SIZE)
-        raise(ErrorType::Index, format_size(MSG_PRIMEVA_LONG, PRIMEVA_SIZE));
+    const std::vector<uint8_t> content = files::read_file_head(path, primeva::SIZE + 1);
+    if (content.size() < primeva::SIZE)
+        raise(ErrorType::Index, format_size(primeva::MSG_SHORT, primeva::SIZE, content.size()));
+    if (content.size() > primeva::SIZE)
+        raise(ErrorType::Index, format_size(primeva::MSG_LONG, primeva::SIZE));
     std::copy(content.begin(), content.end(), primeva.begin());
 }
 

@@ -9,7 +9,7 @@ namespace zemno::core {
 
 RAM::RAM(bool random) {
     if (random)
-        raise(ErrorType::Generic, std::string(MSG_RANDOM_RAM));
+        raise(ErrorType::Generic, std::string(ram::MSG_RANDOM_RAM));
 }
 
 namespace {
@@ -25,7 +25,7 @@ template <class F> void each_array(RAM &ram, F &&f) {
 
 bool RAM::save_state(utils::IntIOInterface &f) noexcept {
     bool ok = false;
-    ZEMNO_GUARD("zemno.core.ram.RAM.save_state", {
+    ZEMNO_GUARD(ram::CONTEXT_SAVE_STATE, {
         each_array(*this, [&](auto &a) {
             for (uint8_t b : a)
                 f.write(b);
@@ -37,7 +37,7 @@ bool RAM::save_state(utils::IntIOInterface &f) noexcept {
 
 bool RAM::load_state(utils::IntIOInterface &f, int) noexcept {
     bool ok = false;
-    ZEMNO_GUARD("zemno.core.ram.RAM.load_state", {
+    ZEMNO_GUARD(ram::CONTEXT_LOAD_STATE, {
         each_array(*this, [&](auto &a) {
             for (uint8_t &b : a)
                 b = f.read();

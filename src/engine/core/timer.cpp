@@ -6,7 +6,7 @@ namespace zemno::core {
 
 bool Timer::save_state(utils::IntIOInterface &f) noexcept {
     bool ok = false;
-    ZEMNO_GUARD("zemno.core.timer.Timer.save_state", {
+    ZEMNO_GUARD(timer::CONTEXT_SAVE_STATE, {
         f.write(static_cast<uint8_t>(DIV));
         f.write(static_cast<uint8_t>(TIMA));
         f.write_16bit(DIV_counter);
@@ -20,7 +20,7 @@ bool Timer::save_state(utils::IntIOInterface &f) noexcept {
 
 bool Timer::load_state(utils::IntIOInterface &f, int) noexcept {
     bool ok = false;
-    ZEMNO_GUARD("zemno.core.timer.Timer.load_state", {
+    ZEMNO_GUARD(timer::CONTEXT_LOAD_STATE, {
         DIV = f.read();
         TIMA = f.read();
         DIV_counter = f.read_16bit();

@@ -146,7 +146,7 @@ uint8_t Motherboard::get_io(uint16_t a) noexcept {
         return lcd.WX;
     default:
         // Sound registers read 0 while there is no sound unit.
-        if (a >= SOUND_FIRST_REGISTER && a <= SOUND_LAST_REGISTER)
+        if (a >= sound::FIRST_REGISTER && a <= sound::LAST_REGISTER)
             return sound_enabled ? sound->getitem(a) : 0;
         return ram.io_ports[a - 0xFF00];
     }
@@ -240,7 +240,7 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
     default:
         // Sound registers are dropped while there is no sound unit. STAT and LY
         // take all 8 bits; the timing code rewrites their low bits.
-        if (a >= SOUND_FIRST_REGISTER && a <= SOUND_LAST_REGISTER) {
+        if (a >= sound::FIRST_REGISTER && a <= sound::LAST_REGISTER) {
             if (sound_enabled)
                 sound->setitem(a, v);
             break;

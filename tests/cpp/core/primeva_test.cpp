@@ -10,7 +10,7 @@
 using zemno::core::Primeva;
 
 TEST(Primeva, FastStubNeedsNoFile) {
-    Primeva p{std::string(zemno::core::PRIMEVA_FAST)};
+    Primeva p{std::string(zemno::core::primeva::FAST)};
     EXPECT_EQ(p.getitem(0x00), 0x31);
     EXPECT_EQ(p.getitem(0x03), 0xC3);
     EXPECT_EQ(p.getitem(0x06), 0x00);

@@ -392,7 +392,7 @@ TEST_P(HaltTimer, WokenOncePerOverflow) {
     const int frames = 8; // the 8-bit counter stays below 256 at the fastest rate
     for (int f = 0; f < frames; ++f)
         mb->tickframe();
-    const double period = 256.0 * zemno::core::Timer::DIVIDERS[rate];
+    const double period = 256.0 * zemno::core::timer::DIVIDERS[rate];
     const double expected = frames * double(vo::FRAME_CYCLES) / period;
     EXPECT_NEAR(counter(*mb, TIMER_COUNT), expected, 1.0) << "rate " << rate;
 }
@@ -494,8 +494,8 @@ Blocks split(const std::vector<uint8_t> &s) {
     b.cpu = take(15); // six registers, three 16-bit values, three flags
     b.lcd = take(zemno::core::lcd::LCD_STATE_BYTES);
     b.renderer = take(zemno::core::lcd::RENDERER_STATE_BYTES);
-    b.ram = take(zemno::core::RAM::STATE_SIZE);
-    b.timer = take(zemno::core::Timer::STATE_SIZE);
+    b.ram = take(zemno::core::ram::STATE_SIZE);
+    b.timer = take(zemno::core::timer::STATE_SIZE);
     b.cart = take(s.size() - p);
     return b;
 }
