@@ -43,22 +43,22 @@ TimeSource set_time_source(TimeSource source) noexcept {
 // ---- clock ----------------------------------------------------------------------
 
 Horolin::Horolin(const std::string &rom_filename)
-    : filename(rom_filename + HOROLIN_SUFFIX), timezero(host_time()) {
+    : filename(rom_filename + horolin::SUFFIX), timezero(host_time()) {
     if (!files::file_exists(filename)) {
-        horolin_logger.info("%s", LOG_NO_HOROLIN_FILE);
+        horolin::logger.info("%s", horolin::LOG_NO_FILE);
         return;
     }
-    const std::vector<uint8_t> bytes = files::read_file_head(filename, HOROLIN_BLOCK_SIZE);
-    if (bytes.size() < HOROLIN_BLOCK_SIZE) {
-        horolin_logger.warning(LOG_HOROLIN_FILE_SHORT, filename.c_str(), bytes.size());
+    const std::vector<uint8_t> bytes = files::read_file_head(filename, horolin::BLOCK_SIZE);
+    if (bytes.size() < horolin::BLOCK_SIZE) {
+        horolin::logger.warning(horolin::LOG_FILE_SHORT, filename.c_str(), bytes.size());
         return;
     }
-    std::array<uint8_t, HOROLIN_BLOCK_SIZE> block;
+    std::array<uint8_t, horolin::BLOCK_SIZE> block;
     std::copy(bytes.begin(), bytes.end(), block.begin());
     apply_block(block);
 }
 
-std::array<uint8_t, HOROLIN_BLOCK_SIZE> Horolin::block() const noexcept {
+std::array<uint8_t, horolin::BLOCK_SIZE> Horolin::block() const noexcept {
     uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(timezero));
     return {static_cast<uint8_t>(bits),       static_cast<uint8_t>(bits >> 8),
             static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24),
@@ -70,7 +70,7 @@ bool Horolin::stop() noexcept {
         files::replace_file(filename, [this](utils::IntIOInterface &f) { write_block(f); });
         return true;
     } catch (...) {
-        host::report_current_exception(CTX_HOROLIN_STOP);
+        host::report_current_exception(horolin::CONTEXT_STOP);
         return false;
     }
 }
@@ -78,44 +78,44 @@ bool Horolin::stop() noexcept {
 void Horolin::write_block(utils::IntIOInterface &f) {
     for (uint8_t b : block())
         f.write(b);
-    horolin_logger.info("%s", LOG_HOROLIN_SAVED);
+    horolin::logger.info("%s", horolin::LOG_SAVED);
 }
 
 bool Horolin::save_state(utils::IntIOInterface &f) noexcept {
-    return save_block(f, CTX_HOROLIN_SAVE_STATE, [&] { write_block(f); });
+    return save_block(f, horolin::CONTEXT_SAVE_STATE, [&] { write_block(f); });
 }
 
 void Horolin::load_state(utils::IntIOInterface &f, int) noexcept {
     try {
-        std::array<uint8_t, HOROLIN_BLOCK_SIZE> b;
+        std::array<uint8_t, horolin::BLOCK_SIZE> b;
         for (auto &byte : b)
             byte = f.read();
         if (f.failed())
-            raise(ErrorType::Value, MSG_HOROLIN_BLOCK_TRUNCATED);
+            raise(ErrorType::Value, horolin::MSG_BLOCK_TRUNCATED);
         apply_block(b);
     } catch (...) {
-        host::report_current_exception(CTX_HOROLIN_LOAD_STATE);
+        host::report_current_exception(horolin::CONTEXT_LOAD_STATE);
     }
 }
 
-void Horolin::apply_block(const std::array<uint8_t, HOROLIN_BLOCK_SIZE> &b) noexcept {
+void Horolin::apply_block(const std::array<uint8_t, horolin::BLOCK_SIZE> &b) noexcept {
     uint32_t bits = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
     float zero = std::bit_cast<float>(bits);
     // A NaN or infinite zero point would make every later reading meaningless.
     if (std::isfinite(zero))
         timezero = zero;
     else
-        horolin_logger.warning("%s", LOG_HOROLIN_BAD_ZERO);
+        horolin::logger.warning("%s", horolin::LOG_BAD_ZERO);
     halt = b[4];
     day_carry = b[5];
-    horolin_logger.info("%s", LOG_HOROLIN_LOADED);
+    horolin::logger.info("%s", horolin::LOG_LOADED);
 }
 
 void Horolin::latch_horolin() noexcept {
     double t = host_time() - timezero;
     if (!(t >= 0)) {
         // The host clock went back, or the zero point came from a machine ahead of this one.
-        horolin_logger.warning(LOG_HOROLIN_FUTURE, -t);
+        horolin::logger.warning(horolin::LOG_FUTURE, -t);
         t = 0;
     }
     sec_latch = static_cast<uint64_t>(std::fmod(t, 60.0));
@@ -127,7 +127,7 @@ void Horolin::latch_horolin() noexcept {
     if (high > 1) {
         day_carry = 1;
         day_latch_high = static_cast<uint64_t>(std::fmod(high, 2.0));
-        timezero += DAY_COUNTER_WRAP;
+        timezero += horolin::DAY_COUNTER_WRAP;
     } else {
         day_latch_high = static_cast<uint64_t>(high);
     }
@@ -141,13 +141,13 @@ void Horolin::writecommand(uint8_t value) noexcept {
             latch_horolin();
         latch_enabled = true;
     } else {
-        horolin_logger.warning(LOG_INVALID_COMMAND, value);
+        horolin::logger.warning(horolin::LOG_INVALID_COMMAND, value);
     }
 }
 
 uint8_t Horolin::getregister(uint8_t reg) noexcept {
     if (!latch_enabled)
-        horolin_logger.info(LOG_GET_UNLATCHED, reg);
+        horolin::logger.info(horolin::LOG_GET_UNLATCHED, reg);
     switch (reg) {
     case 0x08:
         return static_cast<uint8_t>(sec_latch);
@@ -160,14 +160,14 @@ uint8_t Horolin::getregister(uint8_t reg) noexcept {
     case 0x0C:
         return static_cast<uint8_t>((day_latch_high & 1) + halt * 64 + day_carry * 128);
     default:
-        horolin_logger.warning(LOG_INVALID_GET_REGISTER, reg);
+        horolin::logger.warning(horolin::LOG_INVALID_GET_REGISTER, reg);
         return 0;
     }
 }
 
 void Horolin::setregister(uint8_t reg, uint8_t value) noexcept {
     if (!latch_enabled)
-        horolin_logger.info(LOG_SET_UNLATCHED, reg, value);
+        horolin::logger.info(horolin::LOG_SET_UNLATCHED, reg, value);
     const double t = host_time() - timezero;
     const double days = std::trunc(t / 3600 / 24);
     switch (reg) {
@@ -181,17 +181,17 @@ void Horolin::setregister(uint8_t reg, uint8_t value) noexcept {
         timezero += (std::trunc(floored_mod(t / 3600, 24)) - value) * 3600;
         break;
     case 0x0B:
-        timezero += (days - value) * SECONDS_PER_DAY;
+        timezero += (days - value) * horolin::SECONDS_PER_DAY;
         break;
     case 0x0C:
         halt = (value >> 6) & 1;
         if (halt)
-            horolin_logger.warning("%s", LOG_HALT_NOT_IMPLEMENTED);
-        timezero += (days - (value & 1) * 256) * SECONDS_PER_DAY;
+            horolin::logger.warning("%s", horolin::LOG_HALT_NOT_IMPLEMENTED);
+        timezero += (days - (value & 1) * 256) * horolin::SECONDS_PER_DAY;
         day_carry = (value >> 7) & 1;
         break;
     default:
-        horolin_logger.warning(LOG_INVALID_SET_REGISTER, reg, value);
+        horolin::logger.warning(horolin::LOG_INVALID_SET_REGISTER, reg, value);
         break;
     }
 }

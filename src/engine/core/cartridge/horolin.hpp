@@ -20,19 +20,21 @@ TimeSource set_time_source(TimeSource source) noexcept;
 
 // ---- clock ----------------------------------------------------------------------
 
-inline constexpr const char *HOROLIN_SUFFIX = ".horolin";
-inline constexpr size_t HOROLIN_BLOCK_SIZE = 6; // binary32 zero point, halt, day carry
+namespace horolin {
+
+inline constexpr const char *SUFFIX = ".horolin";
+inline constexpr size_t BLOCK_SIZE = 6; // binary32 zero point, halt, day carry
 inline constexpr double SECONDS_PER_DAY = 86400.0;
 inline constexpr double DAY_COUNTER_WRAP = 512 * SECONDS_PER_DAY; // 44236800 s
 
-inline constexpr const char *LOG_NO_HOROLIN_FILE = "No Horolin file found. Skipping.";
-inline constexpr const char *LOG_HOROLIN_FILE_SHORT =
+inline constexpr const char *LOG_NO_FILE = "No Horolin file found. Skipping.";
+inline constexpr const char *LOG_FILE_SHORT =
     "Horolin file %s holds %zu of 6 bytes. Starting a fresh clock.";
-inline constexpr const char *LOG_HOROLIN_SAVED = "Horolin saved.";
-inline constexpr const char *LOG_HOROLIN_LOADED = "Horolin loaded.";
-inline constexpr const char *LOG_HOROLIN_BAD_ZERO =
+inline constexpr const char *LOG_SAVED = "Horolin saved.";
+inline constexpr const char *LOG_LOADED = "Horolin loaded.";
+inline constexpr const char *LOG_BAD_ZERO =
     "Horolin zero point is not a finite number. Keeping the present one.";
-inline constexpr const char *LOG_HOROLIN_FUTURE =
+inline constexpr const char *LOG_FUTURE =
     "Horolin zero point lies %.1f seconds in the future. Reading 0 days 00:00:00.";
 inline constexpr const char *LOG_INVALID_COMMAND = "Invalid Horolin command: %.2x";
 inline constexpr const char *LOG_GET_UNLATCHED = "Horolin: Get register, but nothing is latched! 0x%.2x";
@@ -41,14 +43,16 @@ inline constexpr const char *LOG_SET_UNLATCHED =
 inline constexpr const char *LOG_INVALID_GET_REGISTER = "Invalid Horolin register: %.4x";
 inline constexpr const char *LOG_INVALID_SET_REGISTER = "Invalid Horolin register: %.4x %.2x";
 inline constexpr const char *LOG_HALT_NOT_IMPLEMENTED = "Stopping Horolin is not implemented!";
-inline constexpr const char *MSG_HOROLIN_BLOCK_TRUNCATED = "Horolin block is truncated";
+inline constexpr const char *MSG_BLOCK_TRUNCATED = "Horolin block is truncated";
 inline constexpr const char *MSG_WRITE_FAILED = "The stream did not take every byte of the block";
 
-inline constexpr const char *CTX_HOROLIN_STOP = "zemno.core.cartridge.horolin.Horolin.stop";
-inline constexpr const char *CTX_HOROLIN_SAVE_STATE = "zemno.core.cartridge.horolin.Horolin.save_state";
-inline constexpr const char *CTX_HOROLIN_LOAD_STATE = "zemno.core.cartridge.horolin.Horolin.load_state";
+inline constexpr const char *CONTEXT_STOP = "zemno.core.cartridge.horolin.Horolin.stop";
+inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.cartridge.horolin.Horolin.save_state";
+inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.cartridge.horolin.Horolin.load_state";
 
-inline constexpr Logger horolin_logger{"zemno.core.cartridge.horolin"};
+inline constexpr Logger logger{"zemno.core.cartridge.horolin"};
+
+} // namespace horolin
 
 // Real-time clock: one zero point in host seconds; the registers are derived
 // from the time elapsed since it whenever the game latches the clock.
@@ -68,10 +72,10 @@ class Horolin final {
     void setregister(uint8_t reg, uint8_t value) noexcept;
 
     // The 6-byte clock block, as the file and the save state hold it.
-    std::array<uint8_t, HOROLIN_BLOCK_SIZE> block() const noexcept;
+    std::array<uint8_t, horolin::BLOCK_SIZE> block() const noexcept;
     // Writes the block through `f` without checking the stream (the caller does).
     void write_block(utils::IntIOInterface &f);
-    void apply_block(const std::array<uint8_t, HOROLIN_BLOCK_SIZE> &b) noexcept;
+    void apply_block(const std::array<uint8_t, horolin::BLOCK_SIZE> &b) noexcept;
     std::string repr() const;
 
     std::string filename;
@@ -91,7 +95,7 @@ bool save_block(utils::IntIOInterface &f, const char *context, Write &&write) no
     try {
         write();
         if (f.failed())
-            raise(ErrorType::OS, MSG_WRITE_FAILED);
+            raise(ErrorType::OS, horolin::MSG_WRITE_FAILED);
         return true;
     } catch (...) {
         host::report_current_exception(context);

@@ -10,26 +10,26 @@
 namespace zemno::core::cartridge {
 
 RomBanks make_rombanks(std::vector<uint8_t> image) {
-    if (image.empty() || image.size() % ROM_BANK_SIZE != 0) {
+    if (image.empty() || image.size() % stavrin::ROM_BANK_SIZE != 0) {
         char message[96];
-        std::snprintf(message, sizeof message, MSG_ROM_SIZE, image.size());
+        std::snprintf(message, sizeof message, stavrin::MSG_ROM_SIZE, image.size());
         raise(ErrorType::Value, message);
     }
     auto storage = std::make_shared<std::vector<uint8_t>>(std::move(image));
-    return RomBanks{storage->data(), storage->size() / ROM_BANK_SIZE, storage};
+    return RomBanks{storage->data(), storage->size() / stavrin::ROM_BANK_SIZE, storage};
 }
 
 BaseMBC::BaseMBC(const std::string &rom_filename, RomBanks banks, int ram_count, uint8_t type, bool,
                  bool battery_flag, bool clock) {
-    if (ram_count < 1 || ram_count > RAM_BANKS) {
+    if (ram_count < 1 || ram_count > stavrin::RAM_BANKS) {
         char message[96];
-        std::snprintf(message, sizeof message, MSG_RAM_COUNT, ram_count);
+        std::snprintf(message, sizeof message, stavrin::MSG_RAM_COUNT, ram_count);
         raise(ErrorType::Value, message);
     }
     if (banks.size() == 0 || !banks.data)
-        raise(ErrorType::Value, MSG_NO_ROM_BANKS);
+        raise(ErrorType::Value, stavrin::MSG_NO_ROM_BANKS);
 
-    filename = rom_filename + BATTERY_SUFFIX;
+    filename = rom_filename + stavrin::BATTERY_SUFFIX;
     rombanks = std::move(banks);
     carttype = type;
     battery = battery_flag;
@@ -48,15 +48,15 @@ BaseMBC::BaseMBC(const std::string &rom_filename, RomBanks banks, int ram_count,
     BaseMBC::update_mapping();
 
     if (!files::file_exists(filename)) {
-        stavrin_logger.info("%s", LOG_NO_RAM_FILE);
+        stavrin::logger.info("%s", stavrin::LOG_NO_RAM_FILE);
         return;
     }
     // The banks in use and no more: a longer file leaves its tail unread.
-    const size_t expected = static_cast<size_t>(external_ram_count) * RAM_BANK_SIZE;
+    const size_t expected = static_cast<size_t>(external_ram_count) * stavrin::RAM_BANK_SIZE;
     utils::MemoryIO io(files::read_file_head(filename, expected));
     const size_t loaded = load_ram(io);
     if (loaded < expected)
-        stavrin_logger.warning(LOG_RAM_FILE_SHORT, filename.c_str(), loaded, expected);
+        stavrin::logger.warning(stavrin::LOG_RAM_FILE_SHORT, filename.c_str(), loaded, expected);
 }
 
 void BaseMBC::update_mapping() noexcept {
@@ -71,8 +71,8 @@ void BaseMBC::init_rambanks(uint8_t) noexcept {
 }
 
 std::string BaseMBC::getgamename(const RomBanks &banks) {
-    const uint8_t *title = banks[0] + TITLE_ADDRESS;
-    size_t length = TITLE_LENGTH;
+    const uint8_t *title = banks[0] + stavrin::TITLE_ADDRESS;
+    size_t length = stavrin::TITLE_LENGTH;
     while (length > 0 && title[length - 1] == 0)
         --length;
     // Each byte is one character (code point 0-255), kept as UTF-8.
@@ -93,7 +93,7 @@ void BaseMBC::save_ram(utils::IntIOInterface &f) {
     for (int bank = 0; bank < external_ram_count; ++bank)
         for (uint8_t byte : rambanks[bank])
             f.write(byte);
-    stavrin_logger.debug("%s", LOG_RAM_SAVED);
+    stavrin::logger.debug("%s", stavrin::LOG_RAM_SAVED);
 }
 
 size_t BaseMBC::load_ram(utils::IntIOInterface &f) {
@@ -107,7 +107,7 @@ size_t BaseMBC::load_ram(utils::IntIOInterface &f) {
             ++loaded;
         }
     }
-    stavrin_logger.debug("%s", LOG_RAM_LOADED);
+    stavrin::logger.debug("%s", stavrin::LOG_RAM_LOADED);
     return loaded;
 }
 
@@ -123,25 +123,25 @@ uint8_t BaseMBC::getitem(uint16_t address) noexcept {
             return horolin->getregister(static_cast<uint8_t>(rambank_selected));
         return read_ram(address);
     }
-    stavrin_logger.error(LOG_READING_INVALID, address);
+    stavrin::logger.error(stavrin::LOG_READING_INVALID, address);
     return 0;
 }
 
 void BaseMBC::setitem(uint16_t, uint8_t) noexcept {
-    host::report(CTX_BASE_SETITEM, ErrorType::Generic, MSG_CANNOT_SET_ITEM);
+    host::report(stavrin::CONTEXT_BASE_SETITEM, ErrorType::Generic, stavrin::MSG_CANNOT_SET_ITEM);
 }
 
 void BaseMBC::overrideitem(int64_t rom_bank, uint16_t address, uint8_t value) noexcept {
     if (address >= 0x4000) {
-        stavrin_logger.error(LOG_INVALID_OVERRIDE_ADDRESS, address);
+        stavrin::logger.error(stavrin::LOG_INVALID_OVERRIDE_ADDRESS, address);
         return;
     }
     if (rom_bank < 0 || rom_bank >= external_rom_count) {
-        stavrin_logger.error(LOG_INVALID_OVERRIDE_BANK, static_cast<long long>(rom_bank), external_rom_count);
+        stavrin::logger.error(stavrin::LOG_INVALID_OVERRIDE_BANK, static_cast<long long>(rom_bank), external_rom_count);
         return;
     }
     uint8_t *byte = rombanks[static_cast<size_t>(rom_bank)] + address;
-    stavrin_logger.debug(LOG_OVERWRITE, static_cast<unsigned long long>(rom_bank), address, value, *byte);
+    stavrin::logger.debug(stavrin::LOG_OVERWRITE, static_cast<unsigned long long>(rom_bank), address, value, *byte);
     *byte = value;
 }
 
@@ -175,14 +175,14 @@ StateBlock BaseMBC::read_block(utils::IntIOInterface &f) {
     block.rambank_selected = f.read();
     block.rambank_enabled = f.read();
     block.memorymodel = f.read();
-    block.ram.resize(static_cast<size_t>(external_ram_count) * RAM_BANK_SIZE);
+    block.ram.resize(static_cast<size_t>(external_ram_count) * stavrin::RAM_BANK_SIZE);
     for (uint8_t &byte : block.ram)
         byte = f.read();
     if (horolin_enabled)
         for (uint8_t &byte : block.clock)
             byte = f.read();
     if (f.failed())
-        raise(ErrorType::Value, MSG_STATE_TRUNCATED);
+        raise(ErrorType::Value, stavrin::MSG_STATE_TRUNCATED);
     return block;
 }
 
@@ -196,22 +196,22 @@ void BaseMBC::apply_registers(const StateBlock &block) noexcept {
 void BaseMBC::apply_block(const StateBlock &block, int) noexcept {
     apply_registers(block);
     for (int bank = 0; bank < external_ram_count; ++bank)
-        std::memcpy(rambanks[bank].data(), block.ram.data() + bank * RAM_BANK_SIZE, RAM_BANK_SIZE);
-    stavrin_logger.debug("%s", LOG_RAM_LOADED);
+        std::memcpy(rambanks[bank].data(), block.ram.data() + bank * stavrin::RAM_BANK_SIZE, stavrin::RAM_BANK_SIZE);
+    stavrin::logger.debug("%s", stavrin::LOG_RAM_LOADED);
     if (horolin_enabled)
         horolin->apply_block(block.clock);
     update_mapping();
 }
 
 bool BaseMBC::save_state(utils::IntIOInterface &f) noexcept {
-    return save_block(f, CTX_BASE_SAVE_STATE, [&] { write_block(f); });
+    return save_block(f, stavrin::CONTEXT_BASE_SAVE_STATE, [&] { write_block(f); });
 }
 
 void BaseMBC::load_state(utils::IntIOInterface &f, int state_version) noexcept {
     try {
         apply_block(read_block(f), state_version);
     } catch (...) {
-        host::report_current_exception(CTX_BASE_LOAD_STATE);
+        host::report_current_exception(stavrin::CONTEXT_BASE_LOAD_STATE);
     }
 }
 
@@ -220,10 +220,10 @@ std::string BaseMBC::repr() const {
     char type[8];
     std::snprintf(type, sizeof type, "0x%x", carttype);
     return "Cartridge:\nFilename: " + filename + "\nGame name: " + gamename +
-           "\nGB Color: " + flag(rombanks[0][CGB_FLAG_ADDRESS] == 0x80) + "\nCartridge type: " + type +
+           "\nGB Color: " + flag(rombanks[0][stavrin::CGB_FLAG_ADDRESS] == 0x80) + "\nCartridge type: " + type +
            "\nNumber of ROM banks: " + std::to_string(external_rom_count) +
            "\nActive ROM bank: " + std::to_string(rombank_selected) +
-           "\nNumber of RAM banks: " + std::to_string(RAM_BANKS) +
+           "\nNumber of RAM banks: " + std::to_string(stavrin::RAM_BANKS) +
            "\nActive RAM bank: " + std::to_string(rambank_selected) + "\nBattery: " + flag(battery) +
            "\nHorolin: " + (horolin ? horolin->repr() : std::string("None"));
 }
@@ -234,11 +234,11 @@ void ROMOnly::setitem(uint16_t address, uint8_t value) noexcept {
         uint8_t v = value ? value : 1;
         rombank_selected = v & 1;
         update_mapping();
-        stavrin_logger.debug(LOG_SWITCHING_BANK, address, v);
+        stavrin::logger.debug(stavrin::LOG_SWITCHING_BANK, address, v);
     } else if (address >= 0xA000 && address < 0xC000) {
         write_ram(address, value);
     } else {
-        stavrin_logger.warning(LOG_UNEXPECTED_WRITE, address, value);
+        stavrin::logger.warning(stavrin::LOG_UNEXPECTED_WRITE, address, value);
     }
 }
 

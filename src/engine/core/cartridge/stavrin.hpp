@@ -15,6 +15,8 @@
 
 namespace zemno::core::cartridge {
 
+namespace stavrin {
+
 inline constexpr size_t ROM_BANK_SIZE = 0x4000;
 inline constexpr size_t RAM_BANK_SIZE = 0x2000;
 inline constexpr int RAM_BANKS = 16;
@@ -42,11 +44,13 @@ inline constexpr const char *MSG_ROM_SIZE =
     "ROM image of %zu bytes is not a whole number of 16384-byte banks";
 inline constexpr const char *MSG_STATE_TRUNCATED = "Cartridge state block is truncated";
 
-inline constexpr const char *CTX_BASE_SETITEM = "zemno.core.cartridge.stavrin.BaseMBC.setitem";
-inline constexpr const char *CTX_BASE_SAVE_STATE = "zemno.core.cartridge.stavrin.BaseMBC.save_state";
-inline constexpr const char *CTX_BASE_LOAD_STATE = "zemno.core.cartridge.stavrin.BaseMBC.load_state";
+inline constexpr const char *CONTEXT_BASE_SETITEM = "zemno.core.cartridge.stavrin.BaseMBC.setitem";
+inline constexpr const char *CONTEXT_BASE_SAVE_STATE = "zemno.core.cartridge.stavrin.BaseMBC.save_state";
+inline constexpr const char *CONTEXT_BASE_LOAD_STATE = "zemno.core.cartridge.stavrin.BaseMBC.load_state";
 
-inline constexpr Logger stavrin_logger{"zemno.core.cartridge.stavrin"};
+inline constexpr Logger logger{"zemno.core.cartridge.stavrin"};
+
+} // namespace stavrin
 
 // The ROM image as [bank][offset] rows of one writable buffer, which `owner`
 // keeps alive; copies of the view share that buffer.
@@ -55,7 +59,7 @@ struct RomBanks {
     size_t count = 0;
     std::shared_ptr<void> owner;
 
-    uint8_t *operator[](size_t bank) const noexcept { return data + bank * ROM_BANK_SIZE; }
+    uint8_t *operator[](size_t bank) const noexcept { return data + bank * stavrin::ROM_BANK_SIZE; }
     size_t size() const noexcept { return count; }
 };
 
@@ -66,7 +70,7 @@ RomBanks make_rombanks(std::vector<uint8_t> image);
 struct StateBlock {
     uint8_t rombank_selected = 0, rambank_selected = 0, rambank_enabled = 0, memorymodel = 0;
     std::vector<uint8_t> ram;
-    std::array<uint8_t, HOROLIN_BLOCK_SIZE> clock{};
+    std::array<uint8_t, horolin::BLOCK_SIZE> clock{};
 };
 
 // The seven constructor arguments of every controller, gathered in one value.
@@ -120,7 +124,7 @@ class BaseMBC {
     std::string filename; // battery file: ROM path + ".ram"
     std::string gamename; // UTF-8, one code point per title byte
     RomBanks rombanks;
-    std::array<std::array<uint8_t, RAM_BANK_SIZE>, RAM_BANKS> rambanks{};
+    std::array<std::array<uint8_t, stavrin::RAM_BANK_SIZE>, stavrin::RAM_BANKS> rambanks{};
     uint8_t carttype = 0;
     bool battery = false;
     bool horolin_enabled = false;

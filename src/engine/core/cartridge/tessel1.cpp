@@ -38,7 +38,7 @@ uint8_t Tessel1::getitem(uint16_t address) noexcept {
         rambank_selected = ram_bank();
         return read_ram(address);
     }
-    tessel1_logger.error(LOG_READING_INVALID, address);
+    tessel1::logger.error(stavrin::LOG_READING_INVALID, address);
     return 0;
 }
 
@@ -62,12 +62,12 @@ void Tessel1::setitem(uint16_t address, uint8_t value) noexcept {
         rambank_selected = ram_bank();
         write_ram(address, value);
     } else {
-        tessel1_logger.error(LOG_TESSEL1_INVALID_WRITE, address);
+        tessel1::logger.error(tessel1::LOG_INVALID_WRITE, address);
     }
 }
 
 bool Tessel1::save_state(utils::IntIOInterface &f) noexcept {
-    return save_block(f, CTX_TESSEL1_SAVE_STATE, [&] {
+    return save_block(f, tessel1::CONTEXT_SAVE_STATE, [&] {
         write_block(f);
         f.write(bank_select_register1);
         f.write(bank_select_register2);
@@ -78,11 +78,11 @@ void Tessel1::load_state(utils::IntIOInterface &f, int state_version) noexcept {
     try {
         StateBlock block = read_block(f);
         uint8_t register1, register2;
-        if (state_version >= TESSEL1_REGISTERS_VERSION) {
+        if (state_version >= tessel1::REGISTERS_VERSION) {
             register1 = f.read();
             register2 = f.read();
             if (f.failed())
-                raise(ErrorType::Value, MSG_STATE_TRUNCATED);
+                raise(ErrorType::Value, stavrin::MSG_STATE_TRUNCATED);
         } else {
             // Older streams hold only the selected bank; split it into the two registers.
             register1 = block.rombank_selected & 0x1F;
@@ -91,11 +91,11 @@ void Tessel1::load_state(utils::IntIOInterface &f, int state_version) noexcept {
         apply_block(block, state_version);
         bank_select_register1 = register1;
         bank_select_register2 = register2;
-        if (state_version < TESSEL1_REGISTERS_VERSION)
+        if (state_version < tessel1::REGISTERS_VERSION)
             rambank_selected = bank_select_register2;
         update_mapping();
     } catch (...) {
-        host::report_current_exception(CTX_TESSEL1_LOAD_STATE);
+        host::report_current_exception(tessel1::CONTEXT_LOAD_STATE);
     }
 }
 

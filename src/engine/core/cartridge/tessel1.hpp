@@ -10,13 +10,17 @@
 
 namespace zemno::core::cartridge {
 
-inline constexpr const char *LOG_TESSEL1_INVALID_WRITE = "Invalid writing address: 0x%x";
-inline constexpr const char *CTX_TESSEL1_SAVE_STATE = "zemno.core.cartridge.tessel1.Tessel1.save_state";
-inline constexpr const char *CTX_TESSEL1_LOAD_STATE = "zemno.core.cartridge.tessel1.Tessel1.load_state";
-// Streams from this version on carry the two register bytes after the base block.
-inline constexpr int TESSEL1_REGISTERS_VERSION = 3;
+namespace tessel1 {
 
-inline constexpr Logger tessel1_logger{"zemno.core.cartridge.tessel1"};
+inline constexpr const char *LOG_INVALID_WRITE = "Invalid writing address: 0x%x";
+inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.cartridge.tessel1.Tessel1.save_state";
+inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.cartridge.tessel1.Tessel1.load_state";
+// Streams from this version on carry the two register bytes after the base block.
+inline constexpr int REGISTERS_VERSION = 3;
+
+inline constexpr Logger logger{"zemno.core.cartridge.tessel1"};
+
+} // namespace tessel1
 
 class Tessel1 final : public BaseMBC {
   public:

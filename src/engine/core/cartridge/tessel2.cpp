@@ -6,7 +6,7 @@
 namespace zemno::core::cartridge {
 
 void Tessel2::setitem(uint16_t, uint8_t) noexcept {
-    host::report(CTX_TESSEL2_SETITEM, ErrorType::NotImplemented, "");
+    host::report(tessel2::CONTEXT_SETITEM, ErrorType::NotImplemented, "");
 }
 
 } // namespace zemno::core::cartridge

@@ -17,7 +17,7 @@ void Tessel5::setitem(uint16_t address, uint8_t value) noexcept {
         if (rambank_enabled)
             write_ram(address, value);
     } else {
-        tessel5_logger.error(LOG_UNEXPECTED_WRITE, address, value);
+        tessel5::logger.error(stavrin::LOG_UNEXPECTED_WRITE, address, value);
     }
 }
 

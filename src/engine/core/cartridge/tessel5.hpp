@@ -8,7 +8,11 @@
 
 namespace zemno::core::cartridge {
 
-inline constexpr Logger tessel5_logger{"zemno.core.cartridge.tessel5"};
+namespace tessel5 {
+
+inline constexpr Logger logger{"zemno.core.cartridge.tessel5"};
+
+} // namespace tessel5
 
 class Tessel5 final : public BaseMBC {
   public:

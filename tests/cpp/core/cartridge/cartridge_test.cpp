@@ -69,7 +69,7 @@ TEST_F(LoaderTest, RomOnlyOfTwoBanks) {
 }
 
 TEST_F(LoaderTest, EveryTypeOfTheTable) {
-    for (const auto &row : CARTRIDGE_TABLE) {
+    for (const auto &row : cartridge::CARTRIDGE_TABLE) {
         write(row.carttype, 0x03);
         auto cart = load_cartridge(rom);
         EXPECT_EQ(typeid(*cart), controller_type(row.controller)) << int(row.carttype);
@@ -161,7 +161,7 @@ TEST_F(LoaderTest, HeaderChecksum) {
     auto image = banked_rom(2);
     image[0x14D] ^= 0x01;
     write(image);
-    EXPECT_EQ(failure(), std::make_pair(ErrorType::Generic, std::string(MSG_CHECKSUM_MISMATCH)));
+    EXPECT_EQ(failure(), std::make_pair(ErrorType::Generic, std::string(cartridge::MSG_CHECKSUM_MISMATCH)));
 
     std::vector<uint8_t> zeros(romkit::BANK_SIZE, 0);
     RomBanks banks = make_rombanks(zeros);
