@@ -27,7 +27,4 @@ void log_state_loaded(int A, int F, int B, int C, int D, int E, int HL, int SP, 
                  A, F, B, C, D, E, HL, SP, PC, truth(ime), truth(halted), truth(stopped));
 }
 
-void raise_state_write_failed() { raise(ErrorType::OS, MSG_STATE_WRITE_FAILED); }
-void raise_state_truncated() { raise(ErrorType::Value, MSG_STATE_TRUNCATED); }
-
 } // namespace zemno::core::cpu

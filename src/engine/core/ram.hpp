@@ -42,10 +42,16 @@ class RAM {
     std::array<uint8_t, ram::NON_IO_INTERNAL_RAM1> non_io_internal_ram1{};
     std::array<uint8_t, ram::INTERRUPT_ENABLE_REGISTER> interrupt_register{};
 
-    // False when the block could not be written completely (also reported).
+    // The 8544-byte block, the same in every version (the contract of utils.hpp).
     bool save_state(utils::IntIOInterface &f) noexcept;
-    // False when the stream ran out or failed while reading the block.
-    bool load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    bool parse_state(utils::IntIOInterface &f, int state_version) noexcept;
+    void commit_state(int state_version) noexcept;
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept {
+        return parse_state(f, state_version) && (commit_state(state_version), true);
+    }
+
+  private:
+    std::array<uint8_t, ram::STATE_SIZE> pending_{};
 };
 
 } // namespace zemno::core

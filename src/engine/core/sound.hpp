@@ -84,8 +84,10 @@ class Sound {
     void stop() noexcept;
     bool stopped() const noexcept { return stopped_; }
 
-    // The unit keeps no state in the save-state stream.
+    // The unit's block in the save-state stream is empty (the contract of utils.hpp).
     bool save_state(utils::IntIOInterface &) noexcept { return true; }
+    bool parse_state(utils::IntIOInterface &, int) noexcept { return true; }
+    void commit_state(int) noexcept {}
     bool load_state(utils::IntIOInterface &, int) noexcept { return true; }
 
     // Queue length above which sync drops the queue before adding to it.

@@ -68,10 +68,20 @@ class Timer {
         return static_cast<uint32_t>((0x100 - TIMA) * d - TIMA_counter);
     }
 
-    // False when the block could not be written completely (also reported).
+    // The timer block, the same in every version that has it (the contract of utils.hpp).
     bool save_state(utils::IntIOInterface &f) noexcept;
-    // False when the stream ran out or failed while reading the block.
-    bool load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    bool parse_state(utils::IntIOInterface &f, int state_version) noexcept;
+    void commit_state(int state_version) noexcept;
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept {
+        return parse_state(f, state_version) && (commit_state(state_version), true);
+    }
+
+  private:
+    struct {
+        uint8_t DIV, TIMA;
+        uint16_t DIV_counter, TIMA_counter;
+        uint8_t TMA, TAC;
+    } pending_{};
 };
 
 } // namespace zemno::core

@@ -267,7 +267,7 @@ TEST(State, IncompleteWriteIsReportedAndReturned) {
         EXPECT_EQ(out.data().size(), 7u);
         ASSERT_EQ(host.reports.size(), 1u);
         EXPECT_EQ(host.reports[0].context, cpu::CONTEXT_SAVE_STATE);
-        EXPECT_EQ(host.reports[0].message, throws ? FailingStream::MSG_WRITE : cpu::MSG_STATE_WRITE_FAILED);
+        EXPECT_EQ(host.reports[0].message, throws ? FailingStream::MSG_WRITE : zemno::utils::MSG_STATE_WRITE_FAILED);
     }
 }
 
@@ -281,7 +281,7 @@ TEST(State, TruncatedBlockIsNotLoaded) {
     EXPECT_EQ(m.cpu.PC, 0x1234);
     ASSERT_EQ(host.reports.size(), 1u);
     EXPECT_EQ(host.reports[0].context, cpu::CONTEXT_LOAD_STATE);
-    EXPECT_EQ(host.reports[0].message, cpu::MSG_STATE_TRUNCATED);
+    EXPECT_EQ(host.reports[0].message, zemno::utils::MSG_STATE_TRUNCATED);
     EXPECT_TRUE(host.logs.empty());
 }
 

@@ -477,7 +477,7 @@ romkit::RomLayout busy_rom() {
 }
 
 struct Blocks {
-    std::vector<uint8_t> cpu, lcd, renderer, ram, timer, cart;
+    std::vector<uint8_t> cpu, lcd, renderer, ram, timer, cart, debt;
     uint8_t flag;
 };
 
@@ -491,12 +491,13 @@ Blocks split(const std::vector<uint8_t> &s) {
         return out;
     };
     b.flag = s[1];
-    b.cpu = take(15); // six registers, three 16-bit values, three flags
+    b.cpu = take(zemno::core::cpu::STATE_SIZE);
     b.lcd = take(zemno::core::lcd::LCD_STATE_BYTES);
     b.renderer = take(zemno::core::lcd::RENDERER_STATE_BYTES);
     b.ram = take(zemno::core::ram::STATE_SIZE);
     b.timer = take(zemno::core::timer::STATE_SIZE);
-    b.cart = take(s.size() - p);
+    b.cart = take(s.size() - p - vo::DEBT_RECORD_SIZE);
+    b.debt = take(vo::DEBT_RECORD_SIZE);
     return b;
 }
 
@@ -539,8 +540,7 @@ TEST(SaveState, RoundTripIsIdenticalAndContinuesIdentically) {
     EXPECT_EQ(state_of(*b), saved);
     EXPECT_TRUE(same_screen(*a, *b));
 
-    // cycles_remaining is not part of the state; start both from the same budget.
-    b->cycles_remaining = a->cycles_remaining;
+    EXPECT_EQ(b->cycles_remaining, a->cycles_remaining); // carried by the trailing record
     for (int f = 0; f < 20; ++f) {
         a->tickframe();
         b->tickframe();
@@ -550,6 +550,179 @@ TEST(SaveState, RoundTripIsIdenticalAndContinuesIdentically) {
     EXPECT_EQ(state_of(*a), state_of(*b));
     EXPECT_GT(a->ram.internal_ram0[VBLANK_COUNT], 0);
 }
+
+// A state saved after `split` frames and loaded into a fresh machine continues
+// exactly as the straight run does: the frame's cycle debt travels with it.
+class SplitRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(SplitRun, ContinuesBitForBit) {
+    constexpr int FRAMES = 300;
+    const int split = GetParam();
+    TempDir dir;
+    auto straight = machine(dir, busy_rom(), false, "straight.gb");
+    for (int f = 0; f < FRAMES; ++f)
+        straight->tickframe();
+
+    auto first = machine(dir, busy_rom(), false, "first.gb");
+    for (int f = 0; f < split; ++f)
+        first->tickframe();
+    const auto saved = state_of(*first);
+    auto second = machine(dir, busy_rom(), false, "second.gb");
+    MemoryIO in(saved);
+    ASSERT_TRUE(second->load_state(in));
+    for (int f = split; f < FRAMES; ++f)
+        second->tickframe();
+
+    EXPECT_EQ(second->cycles_remaining, straight->cycles_remaining);
+    EXPECT_EQ(state_of(*second), state_of(*straight));
+    EXPECT_TRUE(same_screen(*second, *straight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, SplitRun, ::testing::Values(1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 299),
+                         [](const auto &info) { return "After" + std::to_string(info.param); });
+
+TEST(SaveState, TheDebtIsATrailingRecordAfterTheLastBlock) {
+    TempDir dir;
+    auto mb = machine(dir, busy_rom());
+    for (int f = 0; f < 3; ++f)
+        mb->tickframe();
+    ASSERT_LT(mb->cycles_remaining, 0);
+    const Blocks b = split(state_of(*mb));
+    const auto debt = static_cast<uint16_t>(mb->cycles_remaining);
+    EXPECT_EQ(b.debt, (std::vector<uint8_t>{vo::DEBT_MARKER, uint8_t(debt & 0xFF), uint8_t(debt >> 8)}));
+}
+
+TEST(SaveState, StatesWithoutTheRecordKeepTheDebtAndLoadInTurn) {
+    TempDir dir;
+    auto source = machine(dir, busy_rom(), false, "source.gb");
+    std::vector<std::vector<uint8_t>> states;
+    for (int k = 0; k < 3; ++k) {
+        for (int f = 0; f < 4; ++f)
+            source->tickframe();
+        states.push_back(state_of(*source));
+    }
+    for (bool with_record : {true, false}) {
+        SCOPED_TRACE(with_record ? "with the record" : "as older writers wrote them");
+        // Several states one after another in one stream, as a script may save them.
+        MemoryIO stream;
+        for (auto state : states) {
+            if (!with_record)
+                state.resize(state.size() - vo::DEBT_RECORD_SIZE);
+            for (uint8_t byte : state)
+                stream.write(byte);
+        }
+        auto mb = machine(dir, busy_rom(), false, with_record ? "with.gb" : "without.gb");
+        for (const auto &state : states) {
+            mb->cycles_remaining = -7;
+            ASSERT_TRUE(mb->load_state(stream));
+            const auto debt = split(state).debt;
+            EXPECT_EQ(mb->cycles_remaining, with_record ? int16_t(debt[1] | debt[2] << 8) : -7);
+            auto expected = state;
+            if (!with_record) // the next save writes the debt the machine kept
+                std::copy_n(split(state_of(*mb)).debt.begin(), vo::DEBT_RECORD_SIZE,
+                            expected.end() - vo::DEBT_RECORD_SIZE);
+            EXPECT_EQ(state_of(*mb), expected);
+        }
+        EXPECT_EQ(stream.position(), stream.data().size());
+    }
+}
+
+// Every device block keeps one contract: a stream that fails or raises on a
+// save, and a short or raising stream on a load, are reported under the
+// device's own name, the operation answers false, and a load changes nothing.
+struct ContractCase {
+    const char *device;
+    uint8_t cart_type;
+    const char *save_context, *load_context;
+};
+
+class BlockContract : public ::testing::TestWithParam<ContractCase> {};
+
+template <class F> void with_device(Motherboard &mb, const std::string &name, F &&f) {
+    if (name == "CPU")
+        f(mb.cpu);
+    else if (name == "LCD")
+        f(mb.lcd);
+    else if (name == "Renderer")
+        f(mb.renderer);
+    else if (name == "RAM")
+        f(mb.ram);
+    else if (name == "Timer")
+        f(mb.timer);
+    else if (name == "Horolin")
+        f(*mb.cartridge->horolin);
+    else
+        f(*mb.cartridge);
+}
+
+TEST_P(BlockContract, FailuresAreReportedAndLoadsChangeNothing) {
+    const ContractCase &c = GetParam();
+    HostRecorder host;
+    TempDir dir;
+    auto layout = busy_rom();
+    layout.cart_type = c.cart_type;
+    layout.ram_size = 0x03;
+    auto mb = machine(dir, layout);
+    for (int f = 0; f < 3; ++f)
+        mb->tickframe();
+    with_device(*mb, c.device, [&](auto &d) {
+        MemoryIO whole;
+        ASSERT_TRUE(d.save_state(whole));
+        const std::vector<uint8_t> block = whole.data();
+        const size_t half = block.size() / 2;
+        const std::vector<uint8_t> other(block.size(), 0xA5);
+        auto expect_report = [&](const char *context, const std::string &message) {
+            ASSERT_EQ(host.reports.size(), 1u);
+            EXPECT_EQ(host.reports[0].context, context);
+            EXPECT_EQ(host.reports[0].message, message);
+            host.reports.clear();
+        };
+        auto expect_unchanged = [&] {
+            MemoryIO now;
+            ASSERT_TRUE(d.save_state(now));
+            EXPECT_EQ(now.data(), block);
+        };
+        host.reports.clear();
+
+        FailingStream full(half);
+        EXPECT_FALSE(d.save_state(full));
+        expect_report(c.save_context, zemno::utils::MSG_STATE_WRITE_FAILED);
+        FailingStream closed(half, FailingStream::RAISE);
+        EXPECT_FALSE(d.save_state(closed));
+        expect_report(c.save_context, FailingStream::MSG_WRITE);
+
+        MemoryIO cut(std::vector<uint8_t>(other.begin(), other.end() - 1));
+        EXPECT_FALSE(d.load_state(cut, u::STATE_VERSION));
+        expect_report(c.load_context, zemno::utils::MSG_STATE_TRUNCATED);
+        expect_unchanged();
+        FailingStream gone(half, FailingStream::RAISE, other);
+        EXPECT_FALSE(d.load_state(gone, u::STATE_VERSION));
+        expect_report(c.load_context, FailingStream::MSG_READ);
+        expect_unchanged();
+
+        MemoryIO again(block);
+        EXPECT_TRUE(d.load_state(again, u::STATE_VERSION));
+        EXPECT_EQ(again.position(), block.size());
+        EXPECT_TRUE(host.reports.empty());
+        expect_unchanged();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, BlockContract,
+    ::testing::Values(
+        ContractCase{"CPU", 0x00, "zemno.core.cpu.CPU.save_state", "zemno.core.cpu.CPU.load_state"},
+        ContractCase{"LCD", 0x00, "zemno.core.lcd.LCD.save_state", "zemno.core.lcd.LCD.load_state"},
+        ContractCase{"Renderer", 0x00, "zemno.core.lcd.Renderer.save_state", "zemno.core.lcd.Renderer.load_state"},
+        ContractCase{"RAM", 0x00, "zemno.core.ram.RAM.save_state", "zemno.core.ram.RAM.load_state"},
+        ContractCase{"Timer", 0x00, "zemno.core.timer.Timer.save_state", "zemno.core.timer.Timer.load_state"},
+        ContractCase{"BaseMBC", 0x10, "zemno.core.cartridge.stavrin.BaseMBC.save_state",
+                     "zemno.core.cartridge.stavrin.BaseMBC.load_state"},
+        ContractCase{"Tessel1", 0x03, "zemno.core.cartridge.tessel1.Tessel1.save_state",
+                     "zemno.core.cartridge.tessel1.Tessel1.load_state"},
+        ContractCase{"Horolin", 0x10, "zemno.core.cartridge.horolin.Horolin.save_state",
+                     "zemno.core.cartridge.horolin.Horolin.load_state"}),
+    [](const auto &info) { return std::string(info.param.device); });
 
 TEST(SaveState, LoadRedrawsEvenWithRendererDisabled) {
     TempDir dir;

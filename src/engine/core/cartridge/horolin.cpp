@@ -82,21 +82,17 @@ void Horolin::write_block(utils::IntIOInterface &f) {
 }
 
 bool Horolin::save_state(utils::IntIOInterface &f) noexcept {
-    return save_block(f, horolin::CONTEXT_SAVE_STATE, [&] { write_block(f); });
+    return utils::save_block(f, horolin::CONTEXT_SAVE_STATE, [&] { write_block(f); });
 }
 
-void Horolin::load_state(utils::IntIOInterface &f, int) noexcept {
-    try {
-        std::array<uint8_t, horolin::BLOCK_SIZE> b;
-        for (auto &byte : b)
+bool Horolin::parse_state(utils::IntIOInterface &f, int) noexcept {
+    return utils::parse_block(f, horolin::CONTEXT_LOAD_STATE, [&] {
+        for (auto &byte : pending_)
             byte = f.read();
-        if (f.failed())
-            raise(ErrorType::Value, horolin::MSG_BLOCK_TRUNCATED);
-        apply_block(b);
-    } catch (...) {
-        host::report_current_exception(horolin::CONTEXT_LOAD_STATE);
-    }
+    });
 }
+
+void Horolin::commit_state(int) noexcept { apply_block(pending_); }
 
 void Horolin::apply_block(const std::array<uint8_t, horolin::BLOCK_SIZE> &b) noexcept {
     uint32_t bits = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);

@@ -43,8 +43,6 @@ inline constexpr const char *LOG_SET_UNLATCHED =
 inline constexpr const char *LOG_INVALID_GET_REGISTER = "Invalid Horolin register: %.4x";
 inline constexpr const char *LOG_INVALID_SET_REGISTER = "Invalid Horolin register: %.4x %.2x";
 inline constexpr const char *LOG_HALT_NOT_IMPLEMENTED = "Stopping Horolin is not implemented!";
-inline constexpr const char *MSG_BLOCK_TRUNCATED = "Horolin block is truncated";
-inline constexpr const char *MSG_WRITE_FAILED = "The stream did not take every byte of the block";
 
 inline constexpr const char *CONTEXT_STOP = "zemno.core.cartridge.horolin.Horolin.stop";
 inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.cartridge.horolin.Horolin.save_state";
@@ -63,9 +61,13 @@ class Horolin final {
 
     // Writes the clock file; false (and reported) when it could not be written.
     bool stop() noexcept;
+    // The 6-byte clock block, the same in every version (the contract of utils.hpp).
     bool save_state(utils::IntIOInterface &f) noexcept;
-    // Reads the 6-byte block; a truncated block is reported and changes nothing.
-    void load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    bool parse_state(utils::IntIOInterface &f, int state_version) noexcept;
+    void commit_state(int state_version) noexcept;
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept {
+        return parse_state(f, state_version) && (commit_state(state_version), true);
+    }
     void latch_horolin() noexcept;
     void writecommand(uint8_t value) noexcept;
     uint8_t getregister(uint8_t reg) noexcept;
@@ -88,19 +90,9 @@ class Horolin final {
     uint64_t day_latch_high = 0;
     uint64_t day_carry = 0;
     uint64_t halt = 0;
-};
 
-template <class Write>
-bool save_block(utils::IntIOInterface &f, const char *context, Write &&write) noexcept {
-    try {
-        write();
-        if (f.failed())
-            raise(ErrorType::OS, horolin::MSG_WRITE_FAILED);
-        return true;
-    } catch (...) {
-        host::report_current_exception(context);
-        return false;
-    }
-}
+  private:
+    std::array<uint8_t, horolin::BLOCK_SIZE> pending_{};
+};
 
 } // namespace zemno::core::cartridge

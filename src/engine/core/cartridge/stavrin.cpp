@@ -40,6 +40,7 @@ BaseMBC::BaseMBC(const std::string &rom_filename, RomBanks banks, int ram_count,
     external_rom_count = static_cast<int>(rombanks.size());
     external_ram_count = ram_count;
     init_rambanks(static_cast<uint8_t>(ram_count));
+    pending_.ram.resize(static_cast<size_t>(ram_count) * stavrin::RAM_BANK_SIZE);
     gamename = getgamename(rombanks);
     memorymodel = 0;
     rambank_enabled = 0;
@@ -169,21 +170,16 @@ void BaseMBC::write_block(utils::IntIOInterface &f) {
         horolin->write_block(f);
 }
 
-StateBlock BaseMBC::read_block(utils::IntIOInterface &f) {
-    StateBlock block;
-    block.rombank_selected = f.read();
-    block.rambank_selected = f.read();
-    block.rambank_enabled = f.read();
-    block.memorymodel = f.read();
-    block.ram.resize(static_cast<size_t>(external_ram_count) * stavrin::RAM_BANK_SIZE);
-    for (uint8_t &byte : block.ram)
+void BaseMBC::read_block(utils::IntIOInterface &f) {
+    pending_.rombank_selected = f.read();
+    pending_.rambank_selected = f.read();
+    pending_.rambank_enabled = f.read();
+    pending_.memorymodel = f.read();
+    for (uint8_t &byte : pending_.ram)
         byte = f.read();
     if (horolin_enabled)
-        for (uint8_t &byte : block.clock)
+        for (uint8_t &byte : pending_.clock)
             byte = f.read();
-    if (f.failed())
-        raise(ErrorType::Value, stavrin::MSG_STATE_TRUNCATED);
-    return block;
 }
 
 void BaseMBC::apply_registers(const StateBlock &block) noexcept {
@@ -193,27 +189,26 @@ void BaseMBC::apply_registers(const StateBlock &block) noexcept {
     memorymodel = block.memorymodel;
 }
 
-void BaseMBC::apply_block(const StateBlock &block, int) noexcept {
-    apply_registers(block);
+void BaseMBC::apply_block() noexcept {
+    apply_registers(pending_);
     for (int bank = 0; bank < external_ram_count; ++bank)
-        std::memcpy(rambanks[bank].data(), block.ram.data() + bank * stavrin::RAM_BANK_SIZE, stavrin::RAM_BANK_SIZE);
+        std::memcpy(rambanks[bank].data(), pending_.ram.data() + bank * stavrin::RAM_BANK_SIZE,
+                    stavrin::RAM_BANK_SIZE);
     stavrin::logger.debug("%s", stavrin::LOG_RAM_LOADED);
     if (horolin_enabled)
-        horolin->apply_block(block.clock);
+        horolin->apply_block(pending_.clock);
     update_mapping();
 }
 
 bool BaseMBC::save_state(utils::IntIOInterface &f) noexcept {
-    return save_block(f, stavrin::CONTEXT_BASE_SAVE_STATE, [&] { write_block(f); });
+    return utils::save_block(f, stavrin::CONTEXT_BASE_SAVE_STATE, [&] { write_block(f); });
 }
 
-void BaseMBC::load_state(utils::IntIOInterface &f, int state_version) noexcept {
-    try {
-        apply_block(read_block(f), state_version);
-    } catch (...) {
-        host::report_current_exception(stavrin::CONTEXT_BASE_LOAD_STATE);
-    }
+bool BaseMBC::parse_state(utils::IntIOInterface &f, int) noexcept {
+    return utils::parse_block(f, stavrin::CONTEXT_BASE_LOAD_STATE, [&] { read_block(f); });
 }
+
+void BaseMBC::commit_state(int) noexcept { apply_block(); }
 
 std::string BaseMBC::repr() const {
     auto flag = [](bool b) { return std::string(b ? "True" : "False"); };

@@ -69,7 +69,7 @@ RomBanks make_rombanks(std::vector<uint8_t> image);
 // A cartridge block as read from a stream, before anything of it is applied.
 struct StateBlock {
     uint8_t rombank_selected = 0, rambank_selected = 0, rambank_enabled = 0, memorymodel = 0;
-    std::vector<uint8_t> ram;
+    std::vector<uint8_t> ram; // the banks in use, sized once when the cartridge is made
     std::array<uint8_t, horolin::BLOCK_SIZE> clock{};
 };
 
@@ -95,10 +95,14 @@ class BaseMBC {
     BaseMBC(const BaseMBC &) = delete;
     BaseMBC &operator=(const BaseMBC &) = delete;
 
-    // False (and reported) when the stream did not take the whole block.
+    // The cartridge block (the contract of utils.hpp); controllers with a tail of
+    // their own replace the first three.
     virtual bool save_state(utils::IntIOInterface &f) noexcept;
-    // A truncated block is reported and leaves the cartridge as it was.
-    virtual void load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    virtual bool parse_state(utils::IntIOInterface &f, int state_version) noexcept;
+    virtual void commit_state(int state_version) noexcept;
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept {
+        return parse_state(f, state_version) && (commit_state(state_version), true);
+    }
     void save_ram(utils::IntIOInterface &f);
     // Reads the RAM banks until the stream ends; returns the bytes read.
     size_t load_ram(utils::IntIOInterface &f);
@@ -138,14 +142,16 @@ class BaseMBC {
     uint16_t rombank_selected = 1;
 
   protected:
-    // The base block (registers, RAM, clock), without a controller's own tail.
+    // The base block (registers, RAM, clock), without a controller's own tail:
+    // written, read into pending_, and applied from it.
     void write_block(utils::IntIOInterface &f);
-    // Raises when the stream ran out; nothing is applied.
-    StateBlock read_block(utils::IntIOInterface &f);
-    void apply_block(const StateBlock &block, int state_version) noexcept;
+    void read_block(utils::IntIOInterface &f);
+    void apply_block() noexcept;
     // The byte stored in the block's mode field, and how a loaded one is applied.
     virtual uint8_t memorymodel_state_byte() const noexcept { return memorymodel; }
     virtual void apply_registers(const StateBlock &block) noexcept;
+
+    StateBlock pending_;
 
     uint8_t read_ram(uint16_t address) noexcept {
         return rambanks[rambank_selected % external_ram_count][address - 0xA000];
