@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +15,22 @@
 #include "romkit.hpp"
 #include "temp_dir.hpp"
 #include "utils.hpp"
+
+// Counts the allocations of the whole test program, for the tests that must not allocate.
+namespace {
+std::atomic<long> allocations{0};
+}
+void *operator new(std::size_t size) {
+    ++allocations;
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 using zemno::core::Motherboard;
 using zemno::utils::MemoryIO;
@@ -723,6 +741,38 @@ INSTANTIATE_TEST_SUITE_P(
         ContractCase{"Horolin", 0x10, "zemno.core.cartridge.horolin.Horolin.save_state",
                      "zemno.core.cartridge.horolin.Horolin.load_state"}),
     [](const auto &info) { return std::string(info.param.device); });
+
+TEST(SaveState, SavingAndLoadingAllocateNothing) {
+    TempDir dir;
+    auto layout = busy_rom();
+    layout.cart_type = 0x10; // clock, RAM banks and battery: every kind of block
+    layout.ram_size = 0x03;
+    auto mb = machine(dir, layout);
+    for (int f = 0; f < 3; ++f)
+        mb->tickframe();
+    MemoryIO stream;
+    ASSERT_TRUE(mb->save_state(stream));
+    for (int round = 0; round < 3; ++round) {
+        stream.rewind();
+        const long before = allocations;
+        ASSERT_TRUE(mb->load_state(stream));
+        EXPECT_EQ(allocations - before, 0) << "load";
+    }
+    // A stream that stores in place, as the rewind buffers do.
+    struct InPlace : zemno::utils::IntIOInterface {
+        std::vector<uint8_t> bytes = std::vector<uint8_t>(1 << 18);
+        size_t pos = 0;
+        int64_t write(uint8_t b) override {
+            bytes[pos++] = b;
+            return 1;
+        }
+        uint8_t read() override { return bytes[pos++]; }
+    } in_place;
+    const long before = allocations;
+    ASSERT_TRUE(mb->save_state(in_place));
+    EXPECT_EQ(allocations - before, 0) << "save";
+    EXPECT_EQ(in_place.pos, stream.data().size());
+}
 
 TEST(SaveState, LoadRedrawsEvenWithRendererDisabled) {
     TempDir dir;
