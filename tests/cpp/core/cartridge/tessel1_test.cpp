@@ -56,12 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Tessel1Test, LowAreaReadRecordsItsBank) {
     auto cart = make_cart<Tessel1>(rom, 64, 1, 0x01);
     cart->setitem(0x4000, 1);
+    cart->getitem(0x4100);
+    EXPECT_EQ(cart->rombank_selected, 33);
+    cart->setitem(0x2000, 2); // register writes map banks, they read nothing
+    EXPECT_EQ(cart->rombank_selected, 33);
     cart->getitem(0x0100);
     EXPECT_EQ(cart->rombank_selected, 0);
     MemoryIO io;
     cart->save_state(io);
-    EXPECT_EQ(io.data()[0], 0);                     // base block: the last bank read
-    EXPECT_EQ(io.data()[4 + stavrin::RAM_BANK_SIZE], 1);     // register 1
+    EXPECT_EQ(io.data()[0], 0);                              // base block: the last bank read
+    EXPECT_EQ(io.data()[4 + stavrin::RAM_BANK_SIZE], 2);     // register 1
     EXPECT_EQ(io.data()[4 + stavrin::RAM_BANK_SIZE + 1], 1); // register 2
 }
 
@@ -148,6 +152,11 @@ TEST_F(Tessel1Test, Version2StreamSplitsTheSelectedBank) {
     EXPECT_EQ(cart->bank_select_register1, 5);
     EXPECT_EQ(cart->bank_select_register2, 2);
     EXPECT_EQ(cart->rambank_selected, 2);
+    // The base block's byte is kept as read, apart from the banks the windows map.
+    EXPECT_EQ(cart->rombank_selected, 0x45);
+    MemoryIO saved;
+    ASSERT_TRUE(cart->save_state(saved));
+    EXPECT_EQ(saved.data()[0], 0x45);
     EXPECT_EQ(bank_at(*cart, 0x4000), 0x45);
     expect_windows_match(*cart);
 }
