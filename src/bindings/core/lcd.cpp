@@ -1,8 +1,6 @@
 // zemno.core.lcd: LCD, LCDCRegister, PaletteRegister and Renderer.
 #include "common.hpp"
 
-#include <nanobind/ndarray.h>
-
 #include <array>
 #include <string>
 #include <vector>
@@ -91,20 +89,5 @@ NB_MODULE(lcd, m) {
                 new (self) Renderer(palette_from(color_palette));
             },
             "color_palette"_a.none())
-        .def("blank_screen", &Renderer::blank_screen, "Fill the screen with the first palette colour.")
-        // Internal zero-copy views of the screen buffer (read-only), for windows and bot support.
-        .def_prop_ro(
-            "_screenbuffer_raw",
-            [](Renderer &r) {
-                return nb::ndarray<nb::numpy, const uint8_t, nb::ndim<1>>(r._screenbuffer_raw,
-                                                                          {lcd::SCREENBUFFER_BYTES});
-            },
-            nb::rv_policy::reference_internal)
-        .def_prop_ro(
-            "_screenbuffer",
-            [](Renderer &r) {
-                return nb::ndarray<nb::numpy, const uint32_t, nb::ndim<2>>(
-                    &r._screenbuffer[0][0], {size_t(lcd::ROWS), size_t(lcd::COLS)});
-            },
-            nb::rv_policy::reference_internal);
+        .def("blank_screen", &Renderer::blank_screen, "Fill the screen with the first palette colour.");
 }
