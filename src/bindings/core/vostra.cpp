@@ -44,7 +44,8 @@ NB_MODULE(vostra, m) {
             "__init__",
             [](Motherboard *self, nb::handle gamerom_file, nb::handle primeva_file, nb::handle color_palette,
                nb::handle disable_renderer, nb::handle sound_enabled, nb::handle profiling) {
-                const std::string rom = zb::path_arg(gamerom_file);
+                // Handed to the loader as it is, so the loader's own argument check applies.
+                const std::string rom = zb::rom_path_arg(gamerom_file);
                 const auto boot = zb::primeva_file_arg(primeva_file);
                 // Converted in construction order: after the cartridge and the boot image.
                 const Motherboard::PaletteSource palette = [color_palette] {

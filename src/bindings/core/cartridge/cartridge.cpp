@@ -4,6 +4,7 @@
 #include <nanobind/stl/unique_ptr.h>
 
 #include "core/cartridge/cartridge.hpp"
+#include "paths.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -17,15 +18,7 @@ NB_MODULE(cartridge, m) {
     m.def(
         "load_cartridge",
         [](nb::handle filename) -> std::unique_ptr<BaseMBC> {
-            // None passes the type test and then fails where the file is opened, as the host's open() does.
-            if (filename.is_none())
-                zemno::bind::raise(PyExc_TypeError,
-                                   "expected str, bytes or os.PathLike object, not NoneType");
-            if (!PyUnicode_CheckExact(filename.ptr()))
-                zemno::bind::raise(PyExc_TypeError,
-                                   "Argument 'filename' has incorrect type (expected str, got " +
-                                       zemno::bind::obj_type_name(filename) + ")");
-            return load_cartridge(nb::cast<std::string>(filename));
+            return load_cartridge(zemno::bind::rom_path_arg(filename));
         },
         "filename"_a.none(), "Reads a ROM file and returns its bank controller.");
 }
