@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 namespace zemno::host {
@@ -60,13 +61,13 @@ void install_object_hooks(const ObjectHooks &hooks) noexcept { current_hooks = h
 const ObjectHooks &object_hooks() noexcept { return current_hooks; }
 bool installed() noexcept { return current.log != STDERR_BRIDGE.log; }
 
-bool enabled(const char *logger, int level) noexcept { return current.enabled(logger, level); }
+bool enabled(const char *logger, int level) { return current.enabled(logger, level); }
 
-void log(const char *logger, int level, const char *message) noexcept {
+void log(const char *logger, int level, const char *message) {
     if (current.enabled(logger, level)) current.log(logger, level, message);
 }
 
-void vlogf(const char *logger, int level, const char *fmt, va_list args) noexcept {
+void vlogf(const char *logger, int level, const char *fmt, va_list args) {
     if (!current.enabled(logger, level)) return;
     char small[512];
     va_list copy;
@@ -78,21 +79,35 @@ void vlogf(const char *logger, int level, const char *fmt, va_list args) noexcep
         current.log(logger, level, small);
         return;
     }
+    std::string big;
     try {
-        std::string big(static_cast<size_t>(n) + 1, '\0');
+        big.assign(static_cast<size_t>(n) + 1, '\0');
         std::vsnprintf(big.data(), big.size(), fmt, args);
         big.resize(static_cast<size_t>(n));
-        current.log(logger, level, big.c_str());
-    } catch (...) {
-        current.log(logger, level, small);
+    } catch (const std::bad_alloc &) {
+        current.log(logger, level, small); // cut, rather than lost
+        return;
     }
+    current.log(logger, level, big.c_str());
 }
 
-void logf(const char *logger, int level, const char *fmt, ...) noexcept {
+namespace {
+// vlogf with `args`, ended also when the host's logging raises.
+void vlogf_ending(const char *logger, int level, const char *fmt, va_list &args) {
+    try {
+        vlogf(logger, level, fmt, args);
+    } catch (...) {
+        va_end(args);
+        throw;
+    }
+    va_end(args);
+}
+} // namespace
+
+void logf(const char *logger, int level, const char *fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    vlogf(logger, level, fmt, args);
-    va_end(args);
+    vlogf_ending(logger, level, fmt, args);
 }
 
 void report_current_exception(const char *context) noexcept {
@@ -115,7 +130,7 @@ void report(const char *context, ErrorType type, const char *message) noexcept {
 
 namespace zemno {
 
-void Logger::refresh(unsigned gen) const noexcept {
+void Logger::refresh(unsigned gen) const {
     // Lowest enabled level among the four the engine uses (above ERROR: none).
     int floor = host::ERROR + 1;
     for (int level : {host::DEBUG, host::INFO, host::WARNING, host::ERROR}) {
@@ -129,12 +144,11 @@ void Logger::refresh(unsigned gen) const noexcept {
 }
 
 #define ZEMNO_LOGGER_LEVEL(fn, LEVEL)                                                                        \
-    void Logger::fn(const char *fmt, ...) const noexcept {                                                   \
+    void Logger::fn(const char *fmt, ...) const {                                                            \
         if (!enabled(host::LEVEL)) return;                                                                   \
         va_list args;                                                                                        \
         va_start(args, fmt);                                                                                 \
-        host::vlogf(name_, host::LEVEL, fmt, args);                                                          \
-        va_end(args);                                                                                        \
+        host::vlogf_ending(name_, host::LEVEL, fmt, args);                                                   \
     }
 ZEMNO_LOGGER_LEVEL(debug, DEBUG)
 ZEMNO_LOGGER_LEVEL(info, INFO)

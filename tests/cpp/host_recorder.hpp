@@ -1,6 +1,6 @@
 #pragma once
 // Installs a host bridge that records log lines and error reports, for the
-// lifetime of the object.
+// lifetime of the object; it can also make every log call fail.
 #include <exception>
 #include <string>
 #include <vector>
@@ -28,6 +28,8 @@ class HostRecorder {
         zemno::host::install({[](const char *, int) { return true; },
                               [](const char *logger, int level, const char *message) {
                                   self()->logs.push_back({logger, level, message});
+                                  if (self()->fail_logs)
+                                      zemno::raise(zemno::ErrorType::Runtime, MSG_LOG_FAILED);
                               },
                               [](const char *context) {
                                   try {
@@ -57,6 +59,9 @@ class HostRecorder {
 
     std::vector<LogLine> logs;
     std::vector<Report> reports;
+    // Every log call raises, as a failing Python logging call does (the line is still recorded).
+    bool fail_logs = false;
+    static constexpr const char *MSG_LOG_FAILED = "logging failed";
 
   private:
     void record(const char *context, const zemno::Error &e) {

@@ -53,3 +53,30 @@ def file_size_limit():
             signal.signal(signal.SIGXFSZ, handler)
 
     return limit
+
+
+class LoggingFailure(Exception):
+    pass
+
+
+@pytest.fixture
+def failing_logger():
+    """failing_logger(name): every record on that logger raises LoggingFailure (DEBUG enabled)."""
+    import logging
+
+    touched = []
+
+    def fail(record):
+        raise LoggingFailure(record.getMessage())
+
+    def install(name):
+        logger = logging.getLogger(name)
+        touched.append((logger, logger.level))
+        logger.setLevel(logging.DEBUG)
+        logger.addFilter(fail)
+        return LoggingFailure
+
+    yield install
+    for logger, level in touched:
+        logger.removeFilter(fail)
+        logger.setLevel(level)

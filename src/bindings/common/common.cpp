@@ -19,22 +19,15 @@ PyObject *python_logger(const char *name) {
     return raw;
 }
 
+// A failing logging call raises into the engine, which passes it on to its
+// caller or reports it under the failing operation's name.
 bool bridge_enabled(const char *logger, int level) {
-    try {
-        nb::object result = nb::borrow(python_logger(logger)).attr("isEnabledFor")(level);
-        return PyObject_IsTrue(result.ptr()) == 1;
-    } catch (nb::python_error &e) {
-        e.discard_as_unraisable(logger);
-        return false;
-    }
+    nb::object result = nb::borrow(python_logger(logger)).attr("isEnabledFor")(level);
+    return to_bool(result);
 }
 
 void bridge_log(const char *logger, int level, const char *message) {
-    try {
-        nb::borrow(python_logger(logger)).attr("log")(level, message);
-    } catch (nb::python_error &e) {
-        e.discard_as_unraisable(logger);
-    }
+    nb::borrow(python_logger(logger)).attr("log")(level, message);
 }
 
 // An engine error as the current Python error: a failed file operation as the

@@ -253,7 +253,7 @@ int Motherboard::undefined_opcode_step() noexcept {
     if (!lock_reported_) {
         lock_reported_ = true;
         const auto pc = static_cast<uint16_t>(cpu.PC);
-        logger.warning(LOG_UNDEFINED_OPCODE, getitem(pc), pc);
+        ZEMNO_GUARD(CONTEXT_RUN_CYCLES, logger.warning(LOG_UNDEFINED_OPCODE, getitem(pc), pc));
     }
     return UNDEFINED_OPCODE_CYCLES;
 }

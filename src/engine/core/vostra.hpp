@@ -52,6 +52,7 @@ inline constexpr Logger logger{"zemno.core.vostra"};
 
 inline constexpr const char *CONTEXT_SETITEM = "zemno.core.vostra.Motherboard.setitem";
 inline constexpr const char *CONTEXT_TICKFRAME = "zemno.core.vostra.Motherboard.tickframe";
+inline constexpr const char *CONTEXT_RUN_CYCLES = "zemno.core.vostra.Motherboard.run_cycles";
 inline constexpr const char *CONTEXT_STOP = "zemno.core.vostra.Motherboard.stop";
 inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.vostra.Motherboard.save_state";
 inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.vostra.Motherboard.load_state";

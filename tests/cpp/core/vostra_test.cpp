@@ -938,6 +938,29 @@ TEST(SaveState, DebugLinesOfSaveAndLoad) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"Loading state...", "State version: 0-1"}));
 }
 
+TEST(SaveState, AFailingLogCallIsReportedUnderTheMotherboard) {
+    HostRecorder host;
+    TempDir dir;
+    auto mb = machine(dir, busy_rom());
+    const auto before = state_of(*mb);
+    host.fail_logs = true;
+    MemoryIO out;
+    EXPECT_FALSE(mb->save_state(out));
+    EXPECT_TRUE(out.data().empty()); // "Saving state..." comes first
+    MemoryIO in(before);
+    EXPECT_FALSE(mb->load_state(in));
+    EXPECT_EQ(in.position(), 0u);
+    ASSERT_EQ(host.reports.size(), 2u);
+    EXPECT_EQ(host.reports[0].context, vo::CONTEXT_SAVE_STATE);
+    EXPECT_EQ(host.reports[1].context, vo::CONTEXT_LOAD_STATE);
+    EXPECT_EQ(host.reports[1].message, HostRecorder::MSG_LOG_FAILED);
+    host.fail_logs = false;
+    EXPECT_EQ(state_of(*mb), before);
+    host.fail_logs = true;
+    EXPECT_THROW(Motherboard((dir / "test.gb").string(), std::string("zemno_fast"), PALETTE, false, false),
+                 zemno::Error);
+}
+
 TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
     HostRecorder host;
     TempDir dir;

@@ -79,3 +79,10 @@ def test_bundled_cartridge_and_boot_image_ship_with_the_package():
     assert os.path.getsize(os.path.join(root, "core", "primeva.bin")) == 256
     mb = vostra.Motherboard(os.path.join(root, "demo.gb"), None, PALETTE, False, False)
     assert mb.getserial() == ""
+
+
+def test_a_failing_log_call_in_the_constructor_raises(make_rom, failing_logger, unraisable):
+    failure = failing_logger("zemno.core.vostra")
+    with pytest.raises(failure, match="Boot-ROM file provided"):
+        vostra.Motherboard(make_rom(), "zemno_fast", PALETTE, False, False)
+    assert unraisable == []

@@ -78,7 +78,7 @@ bool Horolin::stop() noexcept {
 void Horolin::write_block(utils::IntIOInterface &f) {
     for (uint8_t b : block())
         f.write(b);
-    horolin::logger.info("%s", horolin::LOG_SAVED);
+    ZEMNO_GUARD(horolin::CONTEXT_SAVE_STATE, horolin::logger.info("%s", horolin::LOG_SAVED));
 }
 
 bool Horolin::save_state(utils::IntIOInterface &f) noexcept {
@@ -101,17 +101,22 @@ void Horolin::apply_block(const std::array<uint8_t, horolin::BLOCK_SIZE> &b) noe
     if (std::isfinite(zero))
         timezero = zero;
     else
-        horolin::logger.warning("%s", horolin::LOG_BAD_ZERO);
+        ZEMNO_GUARD(horolin::CONTEXT_LOAD_STATE, horolin::logger.warning("%s", horolin::LOG_BAD_ZERO));
     halt = b[4];
     day_carry = b[5];
-    horolin::logger.info("%s", horolin::LOG_LOADED);
+    ZEMNO_GUARD(horolin::CONTEXT_LOAD_STATE, horolin::logger.info("%s", horolin::LOG_LOADED));
 }
 
 void Horolin::latch_horolin() noexcept {
     double t = host_time() - timezero;
     if (!(t >= 0)) {
         // The host clock went back, or the zero point came from a machine ahead of this one.
-        horolin::logger.warning(horolin::LOG_FUTURE, -t);
+        try {
+            horolin::logger.warning(horolin::LOG_FUTURE, -t);
+        } catch (...) {
+            host::report_current_exception(horolin::CONTEXT_LATCH_HOROLIN);
+            return;
+        }
         t = 0;
     }
     sec_latch = static_cast<uint64_t>(std::fmod(t, 60.0));
@@ -137,13 +142,18 @@ void Horolin::writecommand(uint8_t value) noexcept {
             latch_horolin();
         latch_enabled = true;
     } else {
-        horolin::logger.warning(horolin::LOG_INVALID_COMMAND, value);
+        ZEMNO_GUARD(horolin::CONTEXT_WRITECOMMAND, horolin::logger.warning(horolin::LOG_INVALID_COMMAND, value));
     }
 }
 
 uint8_t Horolin::getregister(uint8_t reg) noexcept {
-    if (!latch_enabled)
-        horolin::logger.info(horolin::LOG_GET_UNLATCHED, reg);
+    try {
+        if (!latch_enabled)
+            horolin::logger.info(horolin::LOG_GET_UNLATCHED, reg);
+    } catch (...) {
+        host::report_current_exception(horolin::CONTEXT_GETREGISTER);
+        return 0;
+    }
     switch (reg) {
     case 0x08:
         return static_cast<uint8_t>(sec_latch);
@@ -156,12 +166,21 @@ uint8_t Horolin::getregister(uint8_t reg) noexcept {
     case 0x0C:
         return static_cast<uint8_t>((day_latch_high & 1) + halt * 64 + day_carry * 128);
     default:
-        horolin::logger.warning(horolin::LOG_INVALID_GET_REGISTER, reg);
+        ZEMNO_GUARD(horolin::CONTEXT_GETREGISTER, horolin::logger.warning(horolin::LOG_INVALID_GET_REGISTER, reg));
         return 0;
     }
 }
 
 void Horolin::setregister(uint8_t reg, uint8_t value) noexcept {
+    try {
+        set_register(reg, value);
+    } catch (...) {
+        // Fields already assigned keep their new values.
+        host::report_current_exception(horolin::CONTEXT_SETREGISTER);
+    }
+}
+
+void Horolin::set_register(uint8_t reg, uint8_t value) {
     if (!latch_enabled)
         horolin::logger.info(horolin::LOG_SET_UNLATCHED, reg, value);
     const double t = host_time() - timezero;

@@ -45,6 +45,10 @@ inline constexpr const char *LOG_INVALID_SET_REGISTER = "Invalid Horolin registe
 inline constexpr const char *LOG_HALT_NOT_IMPLEMENTED = "Stopping Horolin is not implemented!";
 
 inline constexpr const char *CONTEXT_STOP = "zemno.core.cartridge.horolin.Horolin.stop";
+inline constexpr const char *CONTEXT_LATCH_HOROLIN = "zemno.core.cartridge.horolin.Horolin.latch_horolin";
+inline constexpr const char *CONTEXT_WRITECOMMAND = "zemno.core.cartridge.horolin.Horolin.writecommand";
+inline constexpr const char *CONTEXT_GETREGISTER = "zemno.core.cartridge.horolin.Horolin.getregister";
+inline constexpr const char *CONTEXT_SETREGISTER = "zemno.core.cartridge.horolin.Horolin.setregister";
 inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.cartridge.horolin.Horolin.save_state";
 inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.cartridge.horolin.Horolin.load_state";
 
@@ -92,6 +96,9 @@ class Horolin final {
     uint64_t halt = 0;
 
   private:
+    // setregister without its guard: raises what a log call raises.
+    void set_register(uint8_t reg, uint8_t value);
+
     std::array<uint8_t, horolin::BLOCK_SIZE> pending_{};
 };
 

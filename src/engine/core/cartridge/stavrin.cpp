@@ -94,7 +94,7 @@ void BaseMBC::save_ram(utils::IntIOInterface &f) {
     for (int bank = 0; bank < external_ram_count; ++bank)
         for (uint8_t byte : rambanks[bank])
             f.write(byte);
-    stavrin::logger.debug("%s", stavrin::LOG_RAM_SAVED);
+    ZEMNO_GUARD(stavrin::CONTEXT_BASE_SAVE_RAM, stavrin::logger.debug("%s", stavrin::LOG_RAM_SAVED));
 }
 
 size_t BaseMBC::load_ram(utils::IntIOInterface &f) {
@@ -108,7 +108,7 @@ size_t BaseMBC::load_ram(utils::IntIOInterface &f) {
             ++loaded;
         }
     }
-    stavrin::logger.debug("%s", stavrin::LOG_RAM_LOADED);
+    ZEMNO_GUARD(stavrin::CONTEXT_BASE_LOAD_RAM, stavrin::logger.debug("%s", stavrin::LOG_RAM_LOADED));
     return loaded;
 }
 
@@ -124,7 +124,7 @@ uint8_t BaseMBC::getitem(uint16_t address) noexcept {
             return horolin->getregister(static_cast<uint8_t>(rambank_selected));
         return read_ram(address);
     }
-    stavrin::logger.error(stavrin::LOG_READING_INVALID, address);
+    ZEMNO_GUARD(stavrin::CONTEXT_BASE_GETITEM, stavrin::logger.error(stavrin::LOG_READING_INVALID, address));
     return 0;
 }
 
@@ -133,17 +133,23 @@ void BaseMBC::setitem(uint16_t, uint8_t) noexcept {
 }
 
 void BaseMBC::overrideitem(int64_t rom_bank, uint16_t address, uint8_t value) noexcept {
-    if (address >= 0x4000) {
-        stavrin::logger.error(stavrin::LOG_INVALID_OVERRIDE_ADDRESS, address);
-        return;
+    try {
+        if (address >= 0x4000) {
+            stavrin::logger.error(stavrin::LOG_INVALID_OVERRIDE_ADDRESS, address);
+            return;
+        }
+        if (rom_bank < 0 || rom_bank >= external_rom_count) {
+            stavrin::logger.error(stavrin::LOG_INVALID_OVERRIDE_BANK, static_cast<long long>(rom_bank),
+                                  external_rom_count);
+            return;
+        }
+        uint8_t *byte = rombanks[static_cast<size_t>(rom_bank)] + address;
+        stavrin::logger.debug(stavrin::LOG_OVERWRITE, static_cast<unsigned long long>(rom_bank), address, value,
+                              *byte);
+        *byte = value;
+    } catch (...) {
+        host::report_current_exception(stavrin::CONTEXT_BASE_OVERRIDEITEM);
     }
-    if (rom_bank < 0 || rom_bank >= external_rom_count) {
-        stavrin::logger.error(stavrin::LOG_INVALID_OVERRIDE_BANK, static_cast<long long>(rom_bank), external_rom_count);
-        return;
-    }
-    uint8_t *byte = rombanks[static_cast<size_t>(rom_bank)] + address;
-    stavrin::logger.debug(stavrin::LOG_OVERWRITE, static_cast<unsigned long long>(rom_bank), address, value, *byte);
-    *byte = value;
 }
 
 void BaseMBC::stop() {
@@ -194,7 +200,7 @@ void BaseMBC::apply_block() noexcept {
     for (int bank = 0; bank < external_ram_count; ++bank)
         std::memcpy(rambanks[bank].data(), pending_.ram.data() + bank * stavrin::RAM_BANK_SIZE,
                     stavrin::RAM_BANK_SIZE);
-    stavrin::logger.debug("%s", stavrin::LOG_RAM_LOADED);
+    ZEMNO_GUARD(stavrin::CONTEXT_BASE_LOAD_RAM, stavrin::logger.debug("%s", stavrin::LOG_RAM_LOADED));
     if (horolin_enabled)
         horolin->apply_block(pending_.clock);
     update_mapping();
@@ -229,11 +235,12 @@ void ROMOnly::setitem(uint16_t address, uint8_t value) noexcept {
         uint8_t v = value ? value : 1;
         rombank_selected = v & 1;
         update_mapping();
-        stavrin::logger.debug(stavrin::LOG_SWITCHING_BANK, address, v);
+        ZEMNO_GUARD(stavrin::CONTEXT_ROMONLY_SETITEM, stavrin::logger.debug(stavrin::LOG_SWITCHING_BANK, address, v));
     } else if (address >= 0xA000 && address < 0xC000) {
         write_ram(address, value);
     } else {
-        stavrin::logger.warning(stavrin::LOG_UNEXPECTED_WRITE, address, value);
+        ZEMNO_GUARD(stavrin::CONTEXT_ROMONLY_SETITEM,
+                    stavrin::logger.warning(stavrin::LOG_UNEXPECTED_WRITE, address, value));
     }
 }
 

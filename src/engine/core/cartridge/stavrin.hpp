@@ -44,7 +44,12 @@ inline constexpr const char *MSG_ROM_SIZE =
     "ROM image of %zu bytes is not a whole number of 16384-byte banks";
 inline constexpr const char *MSG_STATE_TRUNCATED = "Cartridge state block is truncated";
 
+inline constexpr const char *CONTEXT_BASE_GETITEM = "zemno.core.cartridge.stavrin.BaseMBC.getitem";
 inline constexpr const char *CONTEXT_BASE_SETITEM = "zemno.core.cartridge.stavrin.BaseMBC.setitem";
+inline constexpr const char *CONTEXT_BASE_OVERRIDEITEM = "zemno.core.cartridge.stavrin.BaseMBC.overrideitem";
+inline constexpr const char *CONTEXT_BASE_SAVE_RAM = "zemno.core.cartridge.stavrin.BaseMBC.save_ram";
+inline constexpr const char *CONTEXT_BASE_LOAD_RAM = "zemno.core.cartridge.stavrin.BaseMBC.load_ram";
+inline constexpr const char *CONTEXT_ROMONLY_SETITEM = "zemno.core.cartridge.stavrin.ROMOnly.setitem";
 inline constexpr const char *CONTEXT_BASE_SAVE_STATE = "zemno.core.cartridge.stavrin.BaseMBC.save_state";
 inline constexpr const char *CONTEXT_BASE_LOAD_STATE = "zemno.core.cartridge.stavrin.BaseMBC.load_state";
 

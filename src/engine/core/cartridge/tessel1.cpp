@@ -37,7 +37,7 @@ uint8_t Tessel1::getitem(uint16_t address) noexcept {
         rambank_selected = ram_bank();
         return read_ram(address);
     }
-    tessel1::logger.error(stavrin::LOG_READING_INVALID, address);
+    ZEMNO_GUARD(tessel1::CONTEXT_GETITEM, tessel1::logger.error(stavrin::LOG_READING_INVALID, address));
     return 0;
 }
 
@@ -61,7 +61,7 @@ void Tessel1::setitem(uint16_t address, uint8_t value) noexcept {
         rambank_selected = ram_bank();
         write_ram(address, value);
     } else {
-        tessel1::logger.error(tessel1::LOG_INVALID_WRITE, address);
+        ZEMNO_GUARD(tessel1::CONTEXT_SETITEM, tessel1::logger.error(tessel1::LOG_INVALID_WRITE, address));
     }
 }
 

@@ -13,6 +13,8 @@ namespace zemno::core::cartridge {
 namespace tessel1 {
 
 inline constexpr const char *LOG_INVALID_WRITE = "Invalid writing address: 0x%x";
+inline constexpr const char *CONTEXT_GETITEM = "zemno.core.cartridge.tessel1.Tessel1.getitem";
+inline constexpr const char *CONTEXT_SETITEM = "zemno.core.cartridge.tessel1.Tessel1.setitem";
 inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.cartridge.tessel1.Tessel1.save_state";
 inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.cartridge.tessel1.Tessel1.load_state";
 // Streams from this version on carry the two register bytes after the base block.

@@ -17,6 +17,8 @@ inline constexpr const char *LOG_HOROLIN_NOT_PRESENT =
 inline constexpr const char *LOG_INVALID_RAM_BANK = "Invalid RAM bank selected: 0x%.2x";
 inline constexpr const char *LOG_INVALID_WRITE = "Invalid writing address: 0x%.4x";
 
+inline constexpr const char *CONTEXT_SETITEM = "zemno.core.cartridge.tessel3.Tessel3.setitem";
+
 inline constexpr Logger logger{"zemno.core.cartridge.tessel3"};
 
 } // namespace tessel3

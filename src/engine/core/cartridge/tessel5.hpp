@@ -10,6 +10,8 @@ namespace zemno::core::cartridge {
 
 namespace tessel5 {
 
+inline constexpr const char *CONTEXT_SETITEM = "zemno.core.cartridge.tessel5.Tessel5.setitem";
+
 inline constexpr Logger logger{"zemno.core.cartridge.tessel5"};
 
 } // namespace tessel5
