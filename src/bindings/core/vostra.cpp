@@ -3,24 +3,14 @@
 #include "common.hpp"
 
 #include "core/vostra.hpp"
+#include "palette.hpp"
 #include "paths.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
 using zemno::core::Motherboard;
-using zemno::core::Renderer;
 namespace vo = zemno::core::vostra;
 namespace zb = zemno::bind;
-
-namespace {
-
-// The renderer's own constructor checks and converts the colours.
-std::array<uint32_t, 4> palette_arg(nb::handle color_palette) {
-    nb::object renderer = nb::module_::import_("zemno.core.lcd").attr("Renderer")(color_palette);
-    return nb::cast<Renderer &>(renderer).color_palette;
-}
-
-} // namespace
 
 NB_MODULE(vostra, m) {
     zb::init_module(m);
@@ -49,7 +39,7 @@ NB_MODULE(vostra, m) {
                 const auto boot = zb::primeva_file_arg(primeva_file);
                 // Converted in construction order: after the cartridge and the boot image.
                 const Motherboard::PaletteSource palette = [color_palette] {
-                    return palette_arg(color_palette);
+                    return zb::palette_arg(color_palette);
                 };
                 new (self) Motherboard(rom, boot, palette, zb::to_bool(disable_renderer),
                                        zb::to_bool(sound_enabled), zb::to_bool(profiling));
