@@ -57,7 +57,8 @@ template <class F> double microseconds(int n, F &&body) {
 
 void run(const char *name, uint8_t cart_type, uint8_t ram_size, int n) {
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("zemno_bench_" + std::to_string(::getpid()) + ".gb")).string();
+        (std::filesystem::temp_directory_path() / ("zemno_bench_" + std::to_string(::getpid()) + ".gb"))
+            .string();
     romkit::RomLayout layout;
     layout.cart_type = cart_type;
     layout.ram_size = ram_size;
@@ -81,8 +82,8 @@ void run(const char *name, uint8_t cart_type, uint8_t ram_size, int n) {
         mb.renderer.clearcache = true;
         mb.renderer.render_screen(mb.lcd);
     });
-    std::printf("%-34s %6zu bytes  save %7.1f us  load %7.1f us (redraw %6.1f us of it)\n", name, stream.size(),
-                save, load, redraw);
+    std::printf("%-34s %6zu bytes  save %7.1f us  load %7.1f us (redraw %6.1f us of it)\n", name,
+                stream.size(), save, load, redraw);
 }
 
 } // namespace

@@ -16,7 +16,9 @@ namespace zemno::files {
 namespace {
 
 // The C library would stop at a NUL and open another file than the one named.
-bool has_nul(const std::string &path) noexcept { return path.find('\0') != std::string::npos; }
+bool has_nul(const std::string &path) noexcept {
+    return path.find('\0') != std::string::npos;
+}
 
 void check_path(const std::string &path) {
     if (has_nul(path))
@@ -156,7 +158,8 @@ std::vector<uint8_t> read_file_head(const std::string &path, size_t limit) {
     // One read where the size is known; devices and pipes in chunks up to the limit.
     struct stat st;
     const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-    size_t chunk = sized ? std::min(limit, static_cast<size_t>(st.st_size)) : std::min<size_t>(limit, 1 << 16);
+    size_t chunk =
+        sized ? std::min(limit, static_cast<size_t>(st.st_size)) : std::min<size_t>(limit, 1 << 16);
     while (content.size() < limit) {
         const size_t old = content.size();
         content.resize(old + std::min(chunk, limit - old));

@@ -12,7 +12,6 @@ using zemno::core::LCD;
 using zemno::core::LCDCRegister;
 using zemno::core::PaletteRegister;
 using zemno::core::Renderer;
-namespace lcd = zemno::core::lcd;
 
 namespace {
 
