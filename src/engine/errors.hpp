@@ -37,7 +37,11 @@ class Error : public std::runtime_error {
 };
 
 [[noreturn]] inline void raise(ErrorType type, const std::string &message) { throw Error(type, message); }
-[[noreturn]] inline void raise_os_error(int errnum, const std::string &path) { throw Error::os(errnum, path); }
-[[noreturn]] inline void raise_key_error(long long key) { throw Error::missing_key(key); }
+[[noreturn]] inline void raise_os_error(int errnum, const std::string &path) {
+    throw Error::os(errnum, path);
+}
+[[noreturn]] inline void raise_key_error(long long key) {
+    throw Error::missing_key(key);
+}
 
 } // namespace zemno

@@ -61,7 +61,9 @@ void install_object_hooks(const ObjectHooks &hooks) noexcept { current_hooks = h
 const ObjectHooks &object_hooks() noexcept { return current_hooks; }
 bool installed() noexcept { return current.log != STDERR_BRIDGE.log; }
 
-bool enabled(const char *logger, int level) { return current.enabled(logger, level); }
+bool enabled(const char *logger, int level) {
+    return current.enabled(logger, level);
+}
 
 void log(const char *logger, int level, const char *message) {
     if (current.enabled(logger, level)) current.log(logger, level, message);
@@ -115,7 +117,9 @@ void report_current_exception(const char *context) noexcept {
     current.report_current_exception(context);
 }
 
-void report(const char *context, const Error &error) noexcept { current.report(context, error); }
+void report(const char *context, const Error &error) noexcept {
+    current.report(context, error);
+}
 
 void report(const char *context, ErrorType type, const char *message) noexcept {
     try {
@@ -145,7 +149,8 @@ void Logger::refresh(unsigned gen) const {
 
 #define ZEMNO_LOGGER_LEVEL(fn, LEVEL)                                                                        \
     void Logger::fn(const char *fmt, ...) const {                                                            \
-        if (!enabled(host::LEVEL)) return;                                                                   \
+        if (!enabled(host::LEVEL))                                                                           \
+            return;                                                                                          \
         va_list args;                                                                                        \
         va_start(args, fmt);                                                                                 \
         host::vlogf_ending(name_, host::LEVEL, fmt, args);                                                   \

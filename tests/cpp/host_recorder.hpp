@@ -25,24 +25,25 @@ class HostRecorder {
   public:
     HostRecorder() {
         self() = this;
-        zemno::host::install({[](const char *, int) { return true; },
-                              [](const char *logger, int level, const char *message) {
-                                  self()->logs.push_back({logger, level, message});
-                                  if (self()->fail_logs)
-                                      zemno::raise(zemno::ErrorType::Runtime, MSG_LOG_FAILED);
-                              },
-                              [](const char *context) {
-                                  try {
-                                      throw;
-                                  } catch (const zemno::Error &e) {
-                                      self()->record(context, e);
-                                  } catch (const std::exception &e) {
-                                      self()->reports.push_back({context, e.what()});
-                                  } catch (...) {
-                                      self()->reports.push_back({context, "unknown"});
-                                  }
-                              },
-                              [](const char *context, const zemno::Error &e) { self()->record(context, e); }});
+        zemno::host::install(
+            {[](const char *, int) { return true; },
+             [](const char *logger, int level, const char *message) {
+                 self()->logs.push_back({logger, level, message});
+                 if (self()->fail_logs)
+                     zemno::raise(zemno::ErrorType::Runtime, MSG_LOG_FAILED);
+             },
+             [](const char *context) {
+                 try {
+                     throw;
+                 } catch (const zemno::Error &e) {
+                     self()->record(context, e);
+                 } catch (const std::exception &e) {
+                     self()->reports.push_back({context, e.what()});
+                 } catch (...) {
+                     self()->reports.push_back({context, "unknown"});
+                 }
+             },
+             [](const char *context, const zemno::Error &e) { self()->record(context, e); }});
     }
     ~HostRecorder() {
         zemno::host::reset();

@@ -36,12 +36,14 @@ void bridge_log(const char *logger, int level, const char *message) {
 void set_engine_error(const Error &e) {
     if (e.errnum() != 0) {
         nb::object message = nb::steal(PyUnicode_DecodeLocale(std::strerror(e.errnum()), "surrogateescape"));
-        nb::object path = e.path().empty()
-                              ? nb::none()
-                              : nb::steal(PyUnicode_DecodeFSDefaultAndSize(e.path().data(), Py_ssize_t(e.path().size())));
+        nb::object path =
+            e.path().empty()
+                ? nb::none()
+                : nb::steal(PyUnicode_DecodeFSDefaultAndSize(e.path().data(), Py_ssize_t(e.path().size())));
         if (!message.is_valid() || !path.is_valid())
             return; // the decoding error is set instead
-        nb::object args = path.is_none() ? nb::make_tuple(e.errnum(), message) : nb::make_tuple(e.errnum(), message, path);
+        nb::object args =
+            path.is_none() ? nb::make_tuple(e.errnum(), message) : nb::make_tuple(e.errnum(), message, path);
         // OSError(errno, ...) builds the subclass of that errno.
         nb::object error = nb::steal(PyObject_Call(PyExc_OSError, args.ptr(), nullptr));
         if (error.is_valid())

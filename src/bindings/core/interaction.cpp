@@ -18,10 +18,14 @@ NB_MODULE(interaction, m) {
     nb::class_<Interaction>(m, "Interaction", "The joypad's key state.").def(nb::init<>());
     m.def(
         "reset_bit",
-        [](nb::handle x, nb::handle bit) { return zemno::core::interaction::reset_bit(zb::to_u8(x), zb::to_u8(bit) & 7); },
+        [](nb::handle x, nb::handle bit) {
+            return zemno::core::interaction::reset_bit(zb::to_u8(x), zb::to_u8(bit) & 7);
+        },
         "x"_a.none(), "bit"_a.none());
     m.def(
         "set_bit",
-        [](nb::handle x, nb::handle bit) { return zemno::core::interaction::set_bit(zb::to_u8(x), zb::to_u8(bit) & 7); },
+        [](nb::handle x, nb::handle bit) {
+            return zemno::core::interaction::set_bit(zb::to_u8(x), zb::to_u8(bit) & 7);
+        },
         "x"_a.none(), "bit"_a.none());
 }

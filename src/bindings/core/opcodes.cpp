@@ -17,7 +17,8 @@ NB_MODULE(opcodes, m) {
     m.attr("CPU_COMMANDS") = commands;
 
     nb::list lengths;
-    for (uint8_t length : zc::opcodes::OPCODE_LENGTHS) lengths.append(length);
+    for (uint8_t length : zc::opcodes::OPCODE_LENGTHS)
+        lengths.append(length);
     m.attr("OPCODE_LENGTHS") = nb::tuple(lengths);
 
     m.attr("FLAGC") = zc::opcodes::FLAGC;

@@ -86,7 +86,6 @@ template <class Bus> class CPU {
     } pending_{};
 
   public:
-
     ZEMNO_HOT_INLINE bool service_interrupt(uint8_t if_value, uint8_t ie_value, int16_t bit) noexcept {
         const uint8_t mask = static_cast<uint8_t>(1u << bit);
         if (!(ie_value & mask) || !(if_value & mask)) return false;

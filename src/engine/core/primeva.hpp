@@ -15,7 +15,8 @@ inline constexpr std::string_view FAST = "zemno_fast";
 inline constexpr std::string_view DEFAULT_NAME = "primeva.bin";
 inline constexpr size_t SIZE = 256;
 
-inline constexpr const char *MSG_SHORT = "not enough values found during array assignment, expected %zd, got %zd";
+inline constexpr const char *MSG_SHORT =
+    "not enough values found during array assignment, expected %zd, got %zd";
 inline constexpr const char *MSG_LONG = "too many values found during array assignment, expected %zd";
 
 // SP = 0xFFFE, jump to 0x00FC, A = 1, write it to 0xFF50: the CPU arrives at

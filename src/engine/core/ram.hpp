@@ -19,8 +19,8 @@ inline constexpr size_t NON_IO_INTERNAL_RAM1 = 0x34;
 inline constexpr size_t INTERNAL_RAM1 = 0x7F;
 inline constexpr size_t INTERRUPT_ENABLE_REGISTER = 1;
 // The state block: every array, in declared order.
-inline constexpr size_t STATE_SIZE =
-    INTERNAL_RAM0 + NON_IO_INTERNAL_RAM0 + IO_PORTS + INTERNAL_RAM1 + NON_IO_INTERNAL_RAM1 + INTERRUPT_ENABLE_REGISTER;
+inline constexpr size_t STATE_SIZE = INTERNAL_RAM0 + NON_IO_INTERNAL_RAM0 + IO_PORTS + INTERNAL_RAM1 +
+                                     NON_IO_INTERNAL_RAM1 + INTERRUPT_ENABLE_REGISTER;
 
 inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.ram.RAM.save_state";
 inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.ram.RAM.load_state";

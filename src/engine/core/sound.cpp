@@ -17,7 +17,8 @@ namespace {
 class SDLAudioSink final : public AudioSink {
   public:
     SDLAudioSink() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) raise(ErrorType::Runtime, std::string(sound::MSG_AUDIO_OPEN_FAILED) + SDL_GetError());
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            raise(ErrorType::Runtime, std::string(sound::MSG_AUDIO_OPEN_FAILED) + SDL_GetError());
         SDL_AudioSpec want{};
         want.freq = sound::SAMPLE_RATE;
         want.format = AUDIO_S8;
@@ -91,7 +92,8 @@ uint8_t Sound::get(uint8_t index) noexcept {
     }
     if (index < 23) return 0; // no master volume, panning or power register
     if (index < 32) return 0xFF;
-    if (index < sound::REGISTER_COUNT) return wavechannel.read_wave(index - 32);
+    if (index < sound::REGISTER_COUNT)
+        return wavechannel.read_wave(index - 32);
     report_bad_index(sound::MSG_READ, index, sound::CONTEXT_GET);
     return 0;
 }

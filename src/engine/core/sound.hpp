@@ -73,7 +73,9 @@ class Sound {
     uint8_t get(uint8_t index) noexcept;
     void set(uint8_t index, uint8_t value) noexcept;
     // The same by bus address 0xFF10-0xFF3F.
-    uint8_t getitem(uint16_t address) noexcept { return get(static_cast<uint8_t>(address - sound::FIRST_REGISTER)); }
+    uint8_t getitem(uint16_t address) noexcept {
+        return get(static_cast<uint8_t>(address - sound::FIRST_REGISTER));
+    }
     void setitem(uint16_t address, uint8_t value) noexcept {
         set(static_cast<uint8_t>(address - sound::FIRST_REGISTER), value);
     }

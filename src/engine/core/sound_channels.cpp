@@ -11,7 +11,8 @@ namespace {
 // Reports a register index above 4 through the host; the access then does nothing.
 void report_bad_register(std::string_view verb, uint8_t reg, const char *cls, const char *context) noexcept {
     char message[64];
-    std::snprintf(message, sizeof message, "%.*s%u in %s", static_cast<int>(verb.size()), verb.data(), reg, cls);
+    std::snprintf(message, sizeof message, "%.*s%u in %s", static_cast<int>(verb.size()), verb.data(), reg,
+                  cls);
     host::report(context, ErrorType::Index, message);
 }
 
@@ -72,7 +73,9 @@ uint8_t ToneChannel::getreg(uint8_t reg) noexcept {
     case 2: return envelope_register(envini, envdir, envper);
     case 3: return 0;
     case 4: return static_cast<uint8_t>(uselen << 6);
-    default: report_bad_register(sound::MSG_CHANNEL_READ, reg, "ToneChannel", sound::CONTEXT_TONE_GETREG); return 0;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_READ, reg, "ToneChannel", sound::CONTEXT_TONE_GETREG);
+        return 0;
     }
 }
 
@@ -94,7 +97,9 @@ void ToneChannel::setreg(uint8_t reg, uint8_t value) noexcept {
         period = 4 * (2048 - sndper);
         if (value & 0x80) trigger();
         break;
-    default: report_bad_register(sound::MSG_CHANNEL_WRITE, reg, "ToneChannel", sound::CONTEXT_TONE_SETREG); break;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_WRITE, reg, "ToneChannel", sound::CONTEXT_TONE_SETREG);
+        break;
     }
 }
 
@@ -176,7 +181,9 @@ uint8_t WaveChannel::getreg(uint8_t reg) noexcept {
     case 2: return static_cast<uint8_t>((volreg << 5) | 0x9F);
     case 3: return 0xFF;
     case 4: return static_cast<uint8_t>((uselen << 6) | 0xBF);
-    default: report_bad_register(sound::MSG_CHANNEL_READ, reg, "WaveChannel", sound::CONTEXT_WAVE_GETREG); return 0;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_READ, reg, "WaveChannel", sound::CONTEXT_WAVE_GETREG);
+        return 0;
     }
 }
 
@@ -201,7 +208,9 @@ void WaveChannel::setreg(uint8_t reg, uint8_t value) noexcept {
         period = 2 * (2048 - sndper);
         if (value & 0x80) trigger();
         break;
-    default: report_bad_register(sound::MSG_CHANNEL_WRITE, reg, "WaveChannel", sound::CONTEXT_WAVE_SETREG); break;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_WRITE, reg, "WaveChannel", sound::CONTEXT_WAVE_SETREG);
+        break;
     }
 }
 
@@ -236,7 +245,9 @@ uint8_t NoiseChannel::getreg(uint8_t reg) noexcept {
     case 2: return envelope_register(envini, envdir, envper);
     case 3: return static_cast<uint8_t>((clkpow << 4) | (regwid << 3) | clkdiv);
     case 4: return static_cast<uint8_t>((uselen << 6) | 0xBF);
-    default: report_bad_register(sound::MSG_CHANNEL_READ, reg, "NoiseChannel", sound::CONTEXT_NOISE_GETREG); return 0;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_READ, reg, "NoiseChannel", sound::CONTEXT_NOISE_GETREG);
+        return 0;
     }
 }
 
@@ -256,7 +267,9 @@ void NoiseChannel::setreg(uint8_t reg, uint8_t value) noexcept {
         uselen = (value >> 6) & 1;
         if (value & 0x80) trigger();
         break;
-    default: report_bad_register(sound::MSG_CHANNEL_WRITE, reg, "NoiseChannel", sound::CONTEXT_NOISE_SETREG); break;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_WRITE, reg, "NoiseChannel", sound::CONTEXT_NOISE_SETREG);
+        break;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "core/timer.hpp"
 
-
 namespace zemno::core {
 
 bool Timer::save_state(utils::IntIOInterface &f) noexcept {

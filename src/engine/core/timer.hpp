@@ -25,7 +25,6 @@ inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.timer.Timer.load_s
 
 class Timer {
   public:
-
     uint64_t DIV = 0;
     uint64_t TIMA = 0;
     uint64_t TMA = 0;

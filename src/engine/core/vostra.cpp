@@ -374,7 +374,8 @@ bool Motherboard::save_state(utils::IntIOInterface &f) noexcept {
         f.write(utils::STATE_VERSION);
         f.write(primeva_enabled);
         // Each block reports its own failure; the rest is not written then.
-        bool ok = !f.failed() && for_each_block(utils::STATE_VERSION, [&](auto &d) { return d.save_state(f); });
+        bool ok =
+            !f.failed() && for_each_block(utils::STATE_VERSION, [&](auto &d) { return d.save_state(f); });
         if (ok) {
             const int32_t debt = std::clamp<int32_t>(cycles_remaining, INT16_MIN, INT16_MAX);
             f.write(DEBT_MARKER);

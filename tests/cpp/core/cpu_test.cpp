@@ -19,7 +19,6 @@ struct Machine {
     CPU<TestBus> cpu{bus};
 };
 
-
 } // namespace
 
 TEST(CpuConstants, Values) {
@@ -262,12 +261,15 @@ TEST(State, IncompleteWriteIsReportedAndReturned) {
     for (bool throws : {false, true}) {
         HostRecorder host;
         Machine m;
-        FailingStream out(7, throws ? FailingStream::RAISE : FailingStream::FLAG); // fails inside the first 16-bit value; the rest is not written
+        FailingStream out(
+            7, throws ? FailingStream::RAISE
+                      : FailingStream::FLAG); // fails inside the first 16-bit value; the rest is not written
         EXPECT_FALSE(m.cpu.save_state(out));
         EXPECT_EQ(out.data().size(), 7u);
         ASSERT_EQ(host.reports.size(), 1u);
         EXPECT_EQ(host.reports[0].context, cpu::CONTEXT_SAVE_STATE);
-        EXPECT_EQ(host.reports[0].message, throws ? FailingStream::MSG_WRITE : zemno::utils::MSG_STATE_WRITE_FAILED);
+        EXPECT_EQ(host.reports[0].message,
+                  throws ? FailingStream::MSG_WRITE : zemno::utils::MSG_STATE_WRITE_FAILED);
     }
 }
 

@@ -106,12 +106,14 @@ TEST(OpcodeTables, LengthCounts) {
     EXPECT_EQ(std::count(opcodes::OPCODE_LENGTHS.begin(), opcodes::OPCODE_LENGTHS.end(), 0), 11);
     EXPECT_EQ(std::count(opcodes::OPCODE_LENGTHS.begin(), opcodes::OPCODE_LENGTHS.end(), 2), 26);
     EXPECT_EQ(std::count(opcodes::OPCODE_LENGTHS.begin(), opcodes::OPCODE_LENGTHS.end(), 3), 17);
-    for (int code = 0x100; code < 0x200; ++code) EXPECT_EQ(opcodes::OPCODE_LENGTHS[code], 1);
+    for (int code = 0x100; code < 0x200; ++code)
+        EXPECT_EQ(opcodes::OPCODE_LENGTHS[code], 1);
     EXPECT_EQ(opcodes::OPCODE_LENGTHS[0xCB], 1);
     EXPECT_EQ(opcodes::OPCODE_LENGTHS[0x10], 2);
     EXPECT_EQ(opcodes::OPCODE_LENGTHS[0xE2], 1);
     EXPECT_EQ(opcodes::OPCODE_LENGTHS[0xF2], 1);
-    for (int code = 0; code < 0x100; ++code) EXPECT_EQ(opcodes::OPCODE_LENGTHS[code] == 0, is_undefined(code)) << code;
+    for (int code = 0; code < 0x100; ++code)
+        EXPECT_EQ(opcodes::OPCODE_LENGTHS[code] == 0, is_undefined(code)) << code;
     EXPECT_EQ(opcode_length(0x01), 3);
     EXPECT_EQ(opcode_length(0x200), 0);
 }
@@ -136,7 +138,8 @@ TEST(OpcodeTables, Mnemonics) {
     EXPECT_EQ(opcodes::CPU_COMMANDS[0x17E], "BIT 7,(HL)");
     EXPECT_EQ(opcodes::CPU_COMMANDS[0x191], "RES 2,C");
     EXPECT_EQ(opcodes::CPU_COMMANDS[0x1C7], "SET 0,A");
-    for (int code = 0; code < 0x100; ++code) EXPECT_EQ(opcodes::CPU_COMMANDS[code].empty(), is_undefined(code)) << code;
+    for (int code = 0; code < 0x100; ++code)
+        EXPECT_EQ(opcodes::CPU_COMMANDS[code].empty(), is_undefined(code)) << code;
 }
 
 TEST(OpcodeTables, OperationNamesFollowTheMnemonics) {
@@ -432,7 +435,8 @@ TEST(Arithmetic, AccumulatorRotatesExhaustive) {
                 // Same as the CB rotates of A, but Z is always cleared.
                 const int op = code == 0x07 ? 0 : code == 0x0F ? 1 : code == 0x17 ? 2 : 3;
                 const auto [r, out] = shift_model(op, a, carry);
-                ASSERT_EQ((AF{m.cpu.A, m.cpu.F}), (AF{r, out ? 0x10 : 0})) << opcodes::CPU_COMMANDS[code] << " " << a;
+                ASSERT_EQ((AF{m.cpu.A, m.cpu.F}), (AF{r, out ? 0x10 : 0}))
+                    << opcodes::CPU_COMMANDS[code] << " " << a;
             }
 }
 
@@ -788,7 +792,8 @@ TEST(Arithmetic, SixteenBitIncDecEveryPair) {
                 else if (p == 2) c.HL = start;
                 else c.SP = start;
                 EXPECT_EQ(m.run(code), 8);
-                EXPECT_EQ(pair_of(c, p), (start + (dec ? -1 : 1)) & 0xFFFF) << opcodes::CPU_COMMANDS[code] << " " << start;
+                EXPECT_EQ(pair_of(c, p), (start + (dec ? -1 : 1)) & 0xFFFF)
+                    << opcodes::CPU_COMMANDS[code] << " " << start;
                 for (int other = 0; other < 4; ++other)
                     if (other != p) EXPECT_EQ(pair_of(c, other), 0x9999);
                 EXPECT_EQ(c.F, 0xF0);

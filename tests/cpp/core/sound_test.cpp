@@ -74,7 +74,8 @@ template <class Channel> void run_samples(Channel &ch, int samples, int clocks =
 
 // Frame-sequencer steps: the first one lands after 8192 clocks.
 template <class Channel> void run_frame_steps(Channel &ch, int steps) {
-    for (int i = 0; i < steps; ++i) ch.run(sound::FRAME_SEQUENCER_PERIOD);
+    for (int i = 0; i < steps; ++i)
+        ch.run(sound::FRAME_SEQUENCER_PERIOD);
 }
 
 } // namespace
@@ -166,7 +167,8 @@ TEST(Sound, FullBufferAtAVeryLowRateAdvancesSilentChannelsByEveryClock) {
     const int64_t steps = batch / 12 + 1; // the timer starts at 0
     EXPECT_EQ(sound.tonechannel.periodtimer, steps * 12 - batch);
     EXPECT_EQ(sound.tonechannel.waveframe, steps % 8);
-    EXPECT_EQ(sound.tonechannel.frametimer, sound::FRAME_SEQUENCER_PERIOD - batch % sound::FRAME_SEQUENCER_PERIOD);
+    EXPECT_EQ(sound.tonechannel.frametimer,
+              sound::FRAME_SEQUENCER_PERIOD - batch % sound::FRAME_SEQUENCER_PERIOD);
 }
 
 TEST_F(SoundFixture, FourChannelsAtFullVolumeMixTo60) {

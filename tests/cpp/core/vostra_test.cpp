@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,11 +26,21 @@ void *operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
-void *operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void *operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void *p) noexcept {
+    std::free(p);
+}
+void operator delete[](void *p) noexcept {
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void *p, std::size_t) noexcept {
+    std::free(p);
+}
 
 using zemno::core::Motherboard;
 using zemno::utils::MemoryIO;
@@ -42,8 +52,8 @@ namespace {
 
 constexpr std::array<uint32_t, 4> PALETTE{0xFFFFFF, 0x999999, 0x555555, 0x000000};
 
-std::unique_ptr<Motherboard> machine(const TempDir &dir, const romkit::RomLayout &layout, bool profiling = false,
-                                     const std::string &name = "test.gb") {
+std::unique_ptr<Motherboard> machine(const TempDir &dir, const romkit::RomLayout &layout,
+                                     bool profiling = false, const std::string &name = "test.gb") {
     const std::string path = (dir / name).string();
     romkit::write_rom(path, layout);
     return std::make_unique<Motherboard>(path, std::string("zemno_fast"), PALETTE, false, false, profiling);
@@ -596,7 +606,8 @@ TEST_P(SplitRun, ContinuesBitForBit) {
     EXPECT_TRUE(same_screen(*second, *straight));
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, SplitRun, ::testing::Values(1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 299),
+INSTANTIATE_TEST_SUITE_P(Frames, SplitRun,
+                         ::testing::Values(1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 299),
                          [](const auto &info) { return "After" + std::to_string(info.param); });
 
 TEST(SaveState, TheDebtIsATrailingRecordAfterTheLastBlock) {
@@ -731,7 +742,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ContractCase{"CPU", 0x00, "zemno.core.cpu.CPU.save_state", "zemno.core.cpu.CPU.load_state"},
         ContractCase{"LCD", 0x00, "zemno.core.lcd.LCD.save_state", "zemno.core.lcd.LCD.load_state"},
-        ContractCase{"Renderer", 0x00, "zemno.core.lcd.Renderer.save_state", "zemno.core.lcd.Renderer.load_state"},
+        ContractCase{"Renderer", 0x00, "zemno.core.lcd.Renderer.save_state",
+                     "zemno.core.lcd.Renderer.load_state"},
         ContractCase{"RAM", 0x00, "zemno.core.ram.RAM.save_state", "zemno.core.ram.RAM.load_state"},
         ContractCase{"Timer", 0x00, "zemno.core.timer.Timer.save_state", "zemno.core.timer.Timer.load_state"},
         ContractCase{"BaseMBC", 0x10, "zemno.core.cartridge.stavrin.BaseMBC.save_state",

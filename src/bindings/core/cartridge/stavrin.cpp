@@ -44,7 +44,8 @@ NB_MODULE(stavrin, m) {
                nb::handle external_ram_count, nb::handle carttype, nb::handle sram, nb::handle battery,
                nb::handle horolin_enabled) {
                 // As the host would: the path plus the suffix must be text.
-                nb::object path = nb::steal(PyNumber_Add(filename.ptr(), nb::str(stavrin::BATTERY_SUFFIX).ptr()));
+                nb::object path =
+                    nb::steal(PyNumber_Add(filename.ptr(), nb::str(stavrin::BATTERY_SUFFIX).ptr()));
                 if (!path.is_valid())
                     throw nb::python_error();
                 if (!PyUnicode_Check(filename.ptr()) || !PyUnicode_Check(path.ptr()))

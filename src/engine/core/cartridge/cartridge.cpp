@@ -91,8 +91,9 @@ std::unique_ptr<BaseMBC> load_cartridge(const std::string &filename) {
         labels += label;
     }
     cartridge::logger.info(cartridge::LOG_CARTRIDGE_TYPE, carttype,
-                          cartridge::CONTROLLER_NAMES[static_cast<size_t>(row->controller)], labels.c_str());
-    cartridge::logger.info(cartridge::LOG_CARTRIDGE_SIZE, static_cast<int>(rombanks.size()), *external_ram_count);
+                           cartridge::CONTROLLER_NAMES[static_cast<size_t>(row->controller)], labels.c_str());
+    cartridge::logger.info(cartridge::LOG_CARTRIDGE_SIZE, static_cast<int>(rombanks.size()),
+                           *external_ram_count);
     return make_controller(row->controller, {filename, std::move(rombanks), *external_ram_count, carttype,
                                              row->sram, row->battery, row->horolin});
 }

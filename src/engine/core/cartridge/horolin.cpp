@@ -92,7 +92,9 @@ bool Horolin::parse_state(utils::IntIOInterface &f, int) noexcept {
     });
 }
 
-void Horolin::commit_state(int) noexcept { apply_block(pending_); }
+void Horolin::commit_state(int) noexcept {
+    apply_block(pending_);
+}
 
 void Horolin::apply_block(const std::array<uint8_t, horolin::BLOCK_SIZE> &b) noexcept {
     uint32_t bits = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
@@ -142,7 +144,8 @@ void Horolin::writecommand(uint8_t value) noexcept {
             latch_horolin();
         latch_enabled = true;
     } else {
-        ZEMNO_GUARD(horolin::CONTEXT_WRITECOMMAND, horolin::logger.warning(horolin::LOG_INVALID_COMMAND, value));
+        ZEMNO_GUARD(horolin::CONTEXT_WRITECOMMAND,
+                    horolin::logger.warning(horolin::LOG_INVALID_COMMAND, value));
     }
 }
 
@@ -166,7 +169,8 @@ uint8_t Horolin::getregister(uint8_t reg) noexcept {
     case 0x0C:
         return static_cast<uint8_t>((day_latch_high & 1) + halt * 64 + day_carry * 128);
     default:
-        ZEMNO_GUARD(horolin::CONTEXT_GETREGISTER, horolin::logger.warning(horolin::LOG_INVALID_GET_REGISTER, reg));
+        ZEMNO_GUARD(horolin::CONTEXT_GETREGISTER,
+                    horolin::logger.warning(horolin::LOG_INVALID_GET_REGISTER, reg));
         return 0;
     }
 }

@@ -28,8 +28,7 @@ inline constexpr double SECONDS_PER_DAY = 86400.0;
 inline constexpr double DAY_COUNTER_WRAP = 512 * SECONDS_PER_DAY; // 44236800 s
 
 inline constexpr const char *LOG_NO_FILE = "No Horolin file found. Skipping.";
-inline constexpr const char *LOG_FILE_SHORT =
-    "Horolin file %s holds %zu of 6 bytes. Starting a fresh clock.";
+inline constexpr const char *LOG_FILE_SHORT = "Horolin file %s holds %zu of 6 bytes. Starting a fresh clock.";
 inline constexpr const char *LOG_SAVED = "Horolin saved.";
 inline constexpr const char *LOG_LOADED = "Horolin loaded.";
 inline constexpr const char *LOG_BAD_ZERO =

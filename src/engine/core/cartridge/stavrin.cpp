@@ -144,8 +144,8 @@ void BaseMBC::overrideitem(int64_t rom_bank, uint16_t address, uint8_t value) no
             return;
         }
         uint8_t *byte = rombanks[static_cast<size_t>(rom_bank)] + address;
-        stavrin::logger.debug(stavrin::LOG_OVERWRITE, static_cast<unsigned long long>(rom_bank), address, value,
-                              *byte);
+        stavrin::logger.debug(stavrin::LOG_OVERWRITE, static_cast<unsigned long long>(rom_bank), address,
+                              value, *byte);
         *byte = value;
     } catch (...) {
         host::report_current_exception(stavrin::CONTEXT_BASE_OVERRIDEITEM);
@@ -214,15 +214,17 @@ bool BaseMBC::parse_state(utils::IntIOInterface &f, int) noexcept {
     return utils::parse_block(f, stavrin::CONTEXT_BASE_LOAD_STATE, [&] { read_block(f); });
 }
 
-void BaseMBC::commit_state(int) noexcept { apply_block(); }
+void BaseMBC::commit_state(int) noexcept {
+    apply_block();
+}
 
 std::string BaseMBC::repr() const {
     auto flag = [](bool b) { return std::string(b ? "True" : "False"); };
     char type[8];
     std::snprintf(type, sizeof type, "0x%x", carttype);
     return "Cartridge:\nFilename: " + filename + "\nGame name: " + gamename +
-           "\nGB Color: " + flag(rombanks[0][stavrin::CGB_FLAG_ADDRESS] == 0x80) + "\nCartridge type: " + type +
-           "\nNumber of ROM banks: " + std::to_string(external_rom_count) +
+           "\nGB Color: " + flag(rombanks[0][stavrin::CGB_FLAG_ADDRESS] == 0x80) +
+           "\nCartridge type: " + type + "\nNumber of ROM banks: " + std::to_string(external_rom_count) +
            "\nActive ROM bank: " + std::to_string(rombank_selected) +
            "\nNumber of RAM banks: " + std::to_string(stavrin::RAM_BANKS) +
            "\nActive RAM bank: " + std::to_string(rambank_selected) + "\nBattery: " + flag(battery) +
@@ -235,7 +237,8 @@ void ROMOnly::setitem(uint16_t address, uint8_t value) noexcept {
         uint8_t v = value ? value : 1;
         rombank_selected = v & 1;
         update_mapping();
-        ZEMNO_GUARD(stavrin::CONTEXT_ROMONLY_SETITEM, stavrin::logger.debug(stavrin::LOG_SWITCHING_BANK, address, v));
+        ZEMNO_GUARD(stavrin::CONTEXT_ROMONLY_SETITEM,
+                    stavrin::logger.debug(stavrin::LOG_SWITCHING_BANK, address, v));
     } else if (address >= 0xA000 && address < 0xC000) {
         write_ram(address, value);
     } else {

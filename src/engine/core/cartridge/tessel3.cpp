@@ -32,7 +32,8 @@ void Tessel3::setitem(uint16_t address, uint8_t value) noexcept {
         } else if (horolin_enabled && rambank_selected >= 0x08 && rambank_selected <= 0x0C) {
             horolin->setregister(static_cast<uint8_t>(rambank_selected), value);
         } else {
-            ZEMNO_GUARD(tessel3::CONTEXT_SETITEM, tessel3::logger.error(tessel3::LOG_INVALID_RAM_BANK, rambank_selected));
+            ZEMNO_GUARD(tessel3::CONTEXT_SETITEM,
+                        tessel3::logger.error(tessel3::LOG_INVALID_RAM_BANK, rambank_selected));
         }
     } else {
         ZEMNO_GUARD(tessel3::CONTEXT_SETITEM, tessel3::logger.error(tessel3::LOG_INVALID_WRITE, address));

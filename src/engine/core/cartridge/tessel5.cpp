@@ -19,7 +19,8 @@ void Tessel5::setitem(uint16_t address, uint8_t value) noexcept {
         if (rambank_enabled)
             write_ram(address, value);
     } else {
-        ZEMNO_GUARD(tessel5::CONTEXT_SETITEM, tessel5::logger.error(stavrin::LOG_UNEXPECTED_WRITE, address, value));
+        ZEMNO_GUARD(tessel5::CONTEXT_SETITEM,
+                    tessel5::logger.error(stavrin::LOG_UNEXPECTED_WRITE, address, value));
     }
 }
 

@@ -216,49 +216,53 @@ TEST_P(FailingLogCalls, AreReportedUnderTheOperation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, FailingLogCalls,
-    testing::Values(
-        LogFailureCase{"BaseMBCGetitem", 0x10, stavrin::CONTEXT_BASE_GETITEM,
-                       [](BaseMBC &c) { EXPECT_EQ(c.getitem(0x8000), 0); }},
-        LogFailureCase{"BaseMBCOverrideitem", 0x10, stavrin::CONTEXT_BASE_OVERRIDEITEM,
-                       [](BaseMBC &c) {
-                           const uint8_t old = c.rombanks[1][0x100];
-                           c.overrideitem(1, 0x100, old ^ 0xFF); // the patch follows its log line
-                           EXPECT_EQ(c.rombanks[1][0x100], old);
-                       }},
-        LogFailureCase{"BaseMBCSaveRam", 0x10, stavrin::CONTEXT_BASE_SAVE_RAM,
-                       [](BaseMBC &c) {
-                           zemno::utils::MemoryIO io;
-                           c.save_ram(io);
-                           EXPECT_EQ(io.data().size(), 4 * stavrin::RAM_BANK_SIZE);
-                       }},
-        LogFailureCase{"ROMOnlySetitem", 0x00, stavrin::CONTEXT_ROMONLY_SETITEM,
-                       [](BaseMBC &c) { c.setitem(0x0000, 1); }},
-        LogFailureCase{"Tessel1Getitem", 0x01, tessel1::CONTEXT_GETITEM,
-                       [](BaseMBC &c) { EXPECT_EQ(c.getitem(0xC000), 0); }},
-        LogFailureCase{"Tessel1Setitem", 0x01, tessel1::CONTEXT_SETITEM, [](BaseMBC &c) { c.setitem(0x8000, 1); }},
-        LogFailureCase{"Tessel3Setitem", 0x10, tessel3::CONTEXT_SETITEM, [](BaseMBC &c) { c.setitem(0x0000, 0x0B); }},
-        LogFailureCase{"Tessel5Setitem", 0x19, tessel5::CONTEXT_SETITEM, [](BaseMBC &c) { c.setitem(0x6000, 1); }},
-        LogFailureCase{"HorolinWritecommand", 0x10, horolin::CONTEXT_WRITECOMMAND,
-                       [](BaseMBC &c) { c.horolin->writecommand(2); }},
-        LogFailureCase{"HorolinGetregister", 0x10, horolin::CONTEXT_GETREGISTER,
-                       [](BaseMBC &c) { EXPECT_EQ(c.horolin->getregister(0x0D), 0); }},
-        LogFailureCase{"HorolinSetregister", 0x10, horolin::CONTEXT_SETREGISTER,
-                       [](BaseMBC &c) {
-                           const double zero = c.horolin->timezero;
-                           c.horolin->setregister(0x08, 0); // unlatched: the info line comes first
-                           EXPECT_EQ(c.horolin->timezero, zero);
-                       }},
-        LogFailureCase{"HorolinLatch", 0x10, horolin::CONTEXT_LATCH_HOROLIN,
-                       [](BaseMBC &c) {
-                           c.horolin->timezero = host_time() + 1e6; // in the future: a warning
-                           c.horolin->latch_horolin();
-                       }},
-        LogFailureCase{"HorolinSaveState", 0x10, horolin::CONTEXT_SAVE_STATE,
-                       [](BaseMBC &c) {
-                           zemno::utils::MemoryIO io;
-                           EXPECT_TRUE(c.horolin->save_state(io)); // the block is written all the same
-                           EXPECT_EQ(io.data().size(), horolin::BLOCK_SIZE);
-                       }}),
+    testing::Values(LogFailureCase{"BaseMBCGetitem", 0x10, stavrin::CONTEXT_BASE_GETITEM,
+                                   [](BaseMBC &c) { EXPECT_EQ(c.getitem(0x8000), 0); }},
+                    LogFailureCase{"BaseMBCOverrideitem", 0x10, stavrin::CONTEXT_BASE_OVERRIDEITEM,
+                                   [](BaseMBC &c) {
+                                       const uint8_t old = c.rombanks[1][0x100];
+                                       c.overrideitem(1, 0x100, old ^ 0xFF); // the patch follows its log line
+                                       EXPECT_EQ(c.rombanks[1][0x100], old);
+                                   }},
+                    LogFailureCase{"BaseMBCSaveRam", 0x10, stavrin::CONTEXT_BASE_SAVE_RAM,
+                                   [](BaseMBC &c) {
+                                       zemno::utils::MemoryIO io;
+                                       c.save_ram(io);
+                                       EXPECT_EQ(io.data().size(), 4 * stavrin::RAM_BANK_SIZE);
+                                   }},
+                    LogFailureCase{"ROMOnlySetitem", 0x00, stavrin::CONTEXT_ROMONLY_SETITEM,
+                                   [](BaseMBC &c) { c.setitem(0x0000, 1); }},
+                    LogFailureCase{"Tessel1Getitem", 0x01, tessel1::CONTEXT_GETITEM,
+                                   [](BaseMBC &c) { EXPECT_EQ(c.getitem(0xC000), 0); }},
+                    LogFailureCase{"Tessel1Setitem", 0x01, tessel1::CONTEXT_SETITEM,
+                                   [](BaseMBC &c) { c.setitem(0x8000, 1); }},
+                    LogFailureCase{"Tessel3Setitem", 0x10, tessel3::CONTEXT_SETITEM,
+                                   [](BaseMBC &c) { c.setitem(0x0000, 0x0B); }},
+                    LogFailureCase{"Tessel5Setitem", 0x19, tessel5::CONTEXT_SETITEM,
+                                   [](BaseMBC &c) { c.setitem(0x6000, 1); }},
+                    LogFailureCase{"HorolinWritecommand", 0x10, horolin::CONTEXT_WRITECOMMAND,
+                                   [](BaseMBC &c) { c.horolin->writecommand(2); }},
+                    LogFailureCase{"HorolinGetregister", 0x10, horolin::CONTEXT_GETREGISTER,
+                                   [](BaseMBC &c) { EXPECT_EQ(c.horolin->getregister(0x0D), 0); }},
+                    LogFailureCase{"HorolinSetregister", 0x10, horolin::CONTEXT_SETREGISTER,
+                                   [](BaseMBC &c) {
+                                       const double zero = c.horolin->timezero;
+                                       c.horolin->setregister(0x08,
+                                                              0); // unlatched: the info line comes first
+                                       EXPECT_EQ(c.horolin->timezero, zero);
+                                   }},
+                    LogFailureCase{"HorolinLatch", 0x10, horolin::CONTEXT_LATCH_HOROLIN,
+                                   [](BaseMBC &c) {
+                                       c.horolin->timezero = host_time() + 1e6; // in the future: a warning
+                                       c.horolin->latch_horolin();
+                                   }},
+                    LogFailureCase{"HorolinSaveState", 0x10, horolin::CONTEXT_SAVE_STATE,
+                                   [](BaseMBC &c) {
+                                       zemno::utils::MemoryIO io;
+                                       EXPECT_TRUE(
+                                           c.horolin->save_state(io)); // the block is written all the same
+                                       EXPECT_EQ(io.data().size(), horolin::BLOCK_SIZE);
+                                   }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FailingLogCalls, RaiseFromTheLoaderAndTheConstructors) {
