@@ -15,7 +15,7 @@ namespace {
 
 class NullSink : public AudioSink {
   public:
-    int sample_rate() const noexcept override { return SOUND_SAMPLE_RATE; }
+    int sample_rate() const noexcept override { return sound::SAMPLE_RATE; }
     uint32_t queued_bytes() noexcept override { return 0; }
     void clear_queue() noexcept override {}
     void queue(const int8_t *data, uint32_t bytes) noexcept override { checksum += bytes ? data[bytes - 1] : 0; }

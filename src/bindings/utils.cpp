@@ -76,6 +76,7 @@ NB_MODULE(utils, m) {
         .def("failed", &IntIOInterface::failed)
         .def("flush", &IntIOInterface::flush)
         .def("read_16bit", &IntIOInterface::read_16bit)
+        .def("peek", &IntIOInterface::peek, "The next byte read() would give, or -1 at the end.")
         .def("write_16bit", [](IntIOInterface &s, nb::handle value) { s.write_16bit(zb::to_u16(value)); },
              "value"_a.none());
 

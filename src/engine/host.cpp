@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 namespace zemno::host {
@@ -20,6 +21,10 @@ void stderr_log(const char *logger, int level, const char *message) {
     std::fprintf(stderr, "%s:%s:%s\n", level_name(level), logger, message);
 }
 
+void stderr_report_error(const char *context, const Error &error) {
+    std::fprintf(stderr, "Exception ignored in: %s\n%s\n", context, error.what());
+}
+
 void stderr_report(const char *context) {
     try {
         throw;
@@ -30,7 +35,7 @@ void stderr_report(const char *context) {
     }
 }
 
-constexpr Bridge STDERR_BRIDGE{stderr_enabled, stderr_log, stderr_report};
+constexpr Bridge STDERR_BRIDGE{stderr_enabled, stderr_log, stderr_report, stderr_report_error};
 Bridge current = STDERR_BRIDGE;
 unsigned current_generation = 0;
 
@@ -56,13 +61,15 @@ void install_object_hooks(const ObjectHooks &hooks) noexcept { current_hooks = h
 const ObjectHooks &object_hooks() noexcept { return current_hooks; }
 bool installed() noexcept { return current.log != STDERR_BRIDGE.log; }
 
-bool enabled(const char *logger, int level) noexcept { return current.enabled(logger, level); }
+bool enabled(const char *logger, int level) {
+    return current.enabled(logger, level);
+}
 
-void log(const char *logger, int level, const char *message) noexcept {
+void log(const char *logger, int level, const char *message) {
     if (current.enabled(logger, level)) current.log(logger, level, message);
 }
 
-void vlogf(const char *logger, int level, const char *fmt, va_list args) noexcept {
+void vlogf(const char *logger, int level, const char *fmt, va_list args) {
     if (!current.enabled(logger, level)) return;
     char small[512];
     va_list copy;
@@ -74,21 +81,35 @@ void vlogf(const char *logger, int level, const char *fmt, va_list args) noexcep
         current.log(logger, level, small);
         return;
     }
+    std::string big;
     try {
-        std::string big(static_cast<size_t>(n) + 1, '\0');
+        big.assign(static_cast<size_t>(n) + 1, '\0');
         std::vsnprintf(big.data(), big.size(), fmt, args);
         big.resize(static_cast<size_t>(n));
-        current.log(logger, level, big.c_str());
-    } catch (...) {
-        current.log(logger, level, small);
+    } catch (const std::bad_alloc &) {
+        current.log(logger, level, small); // cut, rather than lost
+        return;
     }
+    current.log(logger, level, big.c_str());
 }
 
-void logf(const char *logger, int level, const char *fmt, ...) noexcept {
+namespace {
+// vlogf with `args`, ended also when the host's logging raises.
+void vlogf_ending(const char *logger, int level, const char *fmt, va_list &args) {
+    try {
+        vlogf(logger, level, fmt, args);
+    } catch (...) {
+        va_end(args);
+        throw;
+    }
+    va_end(args);
+}
+} // namespace
+
+void logf(const char *logger, int level, const char *fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    vlogf(logger, level, fmt, args);
-    va_end(args);
+    vlogf_ending(logger, level, fmt, args);
 }
 
 void report_current_exception(const char *context) noexcept {
@@ -96,11 +117,24 @@ void report_current_exception(const char *context) noexcept {
     current.report_current_exception(context);
 }
 
+void report(const char *context, const Error &error) noexcept {
+    current.report(context, error);
+}
+
+void report(const char *context, ErrorType type, const char *message) noexcept {
+    try {
+        current.report(context, Error(type, message));
+    } catch (...) {
+        // Out of memory for the message: report that instead.
+        report_current_exception(context);
+    }
+}
+
 } // namespace zemno::host
 
 namespace zemno {
 
-void Logger::refresh(unsigned gen) const noexcept {
+void Logger::refresh(unsigned gen) const {
     // Lowest enabled level among the four the engine uses (above ERROR: none).
     int floor = host::ERROR + 1;
     for (int level : {host::DEBUG, host::INFO, host::WARNING, host::ERROR}) {
@@ -114,12 +148,12 @@ void Logger::refresh(unsigned gen) const noexcept {
 }
 
 #define ZEMNO_LOGGER_LEVEL(fn, LEVEL)                                                                        \
-    void Logger::fn(const char *fmt, ...) const noexcept {                                                   \
-        if (!enabled(host::LEVEL)) return;                                                                   \
+    void Logger::fn(const char *fmt, ...) const {                                                            \
+        if (!enabled(host::LEVEL))                                                                           \
+            return;                                                                                          \
         va_list args;                                                                                        \
         va_start(args, fmt);                                                                                 \
-        host::vlogf(name_, host::LEVEL, fmt, args);                                                          \
-        va_end(args);                                                                                        \
+        host::vlogf_ending(name_, host::LEVEL, fmt, args);                                                   \
     }
 ZEMNO_LOGGER_LEVEL(debug, DEBUG)
 ZEMNO_LOGGER_LEVEL(info, INFO)

@@ -5,15 +5,20 @@
 #include <cstdarg>
 #include <utility>
 
+#include "errors.hpp"
+
 namespace zemno::host {
 
 enum Level : int { DEBUG = 10, INFO = 20, WARNING = 30, ERROR = 40 };
 
 struct Bridge {
+    // Both may raise (a C++ exception carrying the host's error).
     bool (*enabled)(const char *logger, int level);
     void (*log)(const char *logger, int level, const char *message);
     // Called from inside a catch block; reports the exception in flight under `context`.
     void (*report_current_exception)(const char *context);
+    // Reports `error` under `context`, as if it had been raised and caught.
+    void (*report)(const char *context, const Error &error);
 };
 
 void install(const Bridge &bridge) noexcept;
@@ -21,19 +26,25 @@ void reset() noexcept; // back to the stderr bridge
 bool installed() noexcept; // true once a bridge other than stderr's is in place
 const Bridge &bridge() noexcept;
 
-bool enabled(const char *logger, int level) noexcept;
+// Logging raises what the host's logging raises (a Python logging call may
+// fail): constructors pass that on, and every operation that cannot pass an
+// error to its caller guards its log calls and reports under its own name.
+bool enabled(const char *logger, int level);
 
 // Loggers cache which levels are enabled until the generation changes; the
 // bridge starts a new generation whenever the host's logging levels change,
 // so a disabled line costs one branch.
 unsigned generation() noexcept;
 void new_generation() noexcept;
-void log(const char *logger, int level, const char *message) noexcept;
-void logf(const char *logger, int level, const char *fmt, ...) noexcept __attribute__((format(printf, 3, 4)));
-void vlogf(const char *logger, int level, const char *fmt, va_list args) noexcept;
+void log(const char *logger, int level, const char *message);
+void logf(const char *logger, int level, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+void vlogf(const char *logger, int level, const char *fmt, va_list args);
 
 // Report the exception being handled; call only inside a catch block.
 void report_current_exception(const char *context) noexcept;
+// Report an error that has no caller to go to, without throwing it.
+void report(const char *context, const Error &error) noexcept;
+void report(const char *context, ErrorType type, const char *message) noexcept;
 
 // How the host counts references to its objects; the bindings install Python's.
 struct ObjectHooks {
@@ -87,19 +98,20 @@ class Logger {
   public:
     constexpr explicit Logger(const char *name) : name_(name) {}
     const char *name() const noexcept { return name_; }
-    bool enabled(int level) const noexcept {
+    bool enabled(int level) const {
         unsigned gen = host::generation();
         if (gen != cached_generation_) refresh(gen);
         return level >= cached_floor_;
     }
 
-    void debug(const char *fmt, ...) const noexcept __attribute__((format(printf, 2, 3)));
-    void info(const char *fmt, ...) const noexcept __attribute__((format(printf, 2, 3)));
-    void warning(const char *fmt, ...) const noexcept __attribute__((format(printf, 2, 3)));
-    void error(const char *fmt, ...) const noexcept __attribute__((format(printf, 2, 3)));
+    // Each raises what the host's logging raises (see host::log).
+    void debug(const char *fmt, ...) const __attribute__((format(printf, 2, 3)));
+    void info(const char *fmt, ...) const __attribute__((format(printf, 2, 3)));
+    void warning(const char *fmt, ...) const __attribute__((format(printf, 2, 3)));
+    void error(const char *fmt, ...) const __attribute__((format(printf, 2, 3)));
 
   private:
-    void refresh(unsigned gen) const noexcept;
+    void refresh(unsigned gen) const;
 
     const char *name_;
     mutable unsigned cached_generation_ = ~0u;

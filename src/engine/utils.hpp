@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "errors.hpp"
+#include "host.hpp"
+
 namespace zemno::utils {
 
 // Save-state format version, written as the first byte of every machine state.
@@ -41,7 +44,56 @@ class IntIOInterface {
         write(static_cast<uint8_t>(value & 0xFF));
         write(static_cast<uint8_t>(value >> 8));
     }
+    // The next byte without consuming it; -1 at the end of the data, and from
+    // a stream that cannot look ahead. Used only for optional trailing records.
+    virtual int peek() { return -1; }
 };
+
+// ---- the save-state contract ----------------------------------------------
+// Every device with a block in the machine state has, in stream order:
+//   bool save_state(IntIOInterface &f) noexcept;          writes its block;
+//   bool parse_state(IntIOInterface &f, int v) noexcept;  reads a version-v block into
+//       scratch of its own and checks it, changing nothing the machine sees;
+//   void commit_state(int v) noexcept;                     applies the parsed block;
+//   bool load_state(IntIOInterface &f, int v) noexcept;   parse_state, then commit_state.
+// The first three report a failure under the device's own context and return
+// false; they are built on save_block and parse_block below. Neither path allocates.
+
+inline constexpr const char *MSG_STATE_WRITE_FAILED = "The stream did not take the whole state block";
+inline constexpr const char *MSG_STATE_TRUNCATED = "The state block is truncated";
+
+// Runs `write` (the block's writes); false, reported under `context`, when the
+// stream raised or did not take every byte.
+template <class Write> bool save_block(IntIOInterface &f, const char *context, Write &&write) noexcept {
+    try {
+        write();
+    } catch (...) {
+        host::report_current_exception(context);
+        return false;
+    }
+    if (f.failed()) {
+        host::report(context, ErrorType::OS, MSG_STATE_WRITE_FAILED);
+        return false;
+    }
+    return true;
+}
+
+// Runs `read` (the block's reads into scratch, which may raise a zemno::Error
+// for a block that does not fit); false, reported under `context`, when it
+// raised or the stream ran out.
+template <class Read> bool parse_block(IntIOInterface &f, const char *context, Read &&read) noexcept {
+    try {
+        read();
+    } catch (...) {
+        host::report_current_exception(context);
+        return false;
+    }
+    if (f.failed()) {
+        host::report(context, ErrorType::Value, MSG_STATE_TRUNCATED);
+        return false;
+    }
+    return true;
+}
 
 // A stream over memory: writes append, reads consume from the front.
 class MemoryIO : public IntIOInterface {
@@ -60,6 +112,7 @@ class MemoryIO : public IntIOInterface {
         return data_[pos_++];
     }
     bool failed() override { return failed_; }
+    int peek() override { return pos_ < data_.size() ? data_[pos_] : -1; }
     const std::vector<uint8_t> &data() const noexcept { return data_; }
     size_t position() const noexcept { return pos_; }
     void rewind() noexcept {
@@ -95,6 +148,10 @@ class FileIO : public IntIOInterface {
     bool failed() override { return failed_; }
     void flush() override {
         if (std::fflush(file_) != 0) failed_ = true;
+    }
+    int peek() override {
+        const int c = std::fgetc(file_);
+        return c == EOF ? -1 : std::ungetc(c, file_);
     }
 
   private:

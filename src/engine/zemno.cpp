@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/cartridge/horolin.hpp"
 #include "core/vostra.hpp"
 #include "errors.hpp"
+#include "files.hpp"
 #include "plugins/manager.hpp"
 
 namespace zemno {
@@ -89,7 +89,7 @@ void Zemno::save_state_file() {
     // The Motherboard reports a failed save itself; the previous file then stays.
     struct SaveFailed {};
     try {
-        core::cartridge::replace_file(path, [this](utils::IntIOInterface &f) {
+        files::replace_file(path, [this](utils::IntIOInterface &f) {
             if (!vostra->save_state(f)) throw SaveFailed{};
         });
     } catch (const SaveFailed &) {
@@ -98,12 +98,11 @@ void Zemno::save_state_file() {
 
 void Zemno::load_state_file() {
     const std::string path = rom_path() + zemno::STATE_SUFFIX;
-    if (!core::cartridge::file_exists(path)) {
+    if (!files::is_file(path)) {
         zemno::logger.error(zemno::LOG_STATE_NOT_FOUND, path.c_str());
         return;
     }
-    core::cartridge::FilePtr file = core::cartridge::open_file(path, "rb");
-    utils::FileIO stream(file.get());
+    utils::MemoryIO stream(files::read_file(path, zemno::STATE_FILE_LIMIT));
     vostra->load_state(stream);
 }
 
@@ -155,9 +154,14 @@ void Zemno::set_emulation_speed(int32_t target_speed) {
 }
 
 void Zemno::stop(bool save) noexcept {
-    zemno::logger.info("%s", zemno::BANNER_EDGE);
-    zemno::logger.info("%s", zemno::BANNER_TEXT);
-    zemno::logger.info("%s", zemno::BANNER_EDGE);
+    // A failing log call must not keep the plug-ins and the machine from stopping.
+    try {
+        zemno::logger.info("%s", zemno::BANNER_EDGE);
+        zemno::logger.info("%s", zemno::BANNER_TEXT);
+        zemno::logger.info("%s", zemno::BANNER_EDGE);
+    } catch (...) {
+        host::report_current_exception(zemno::CONTEXT_STOP);
+    }
     try {
         if (plugin_manager) plugin_manager->stop();
     } catch (...) {

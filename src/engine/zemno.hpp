@@ -2,6 +2,7 @@
 // The front: the object scripts hold. One tick is one video frame: the events
 // pass through the plug-ins and the front's own handling, the machine runs its
 // frame unless paused, the plug-ins do their per-frame work and pace it.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ inline constexpr const char *CONTEXT_TICK = "zemno.zemno.Zemno.tick";
 inline constexpr const char *CONTEXT_STOP = "zemno.zemno.Zemno.stop";
 
 inline constexpr const char *STATE_SUFFIX = ".state";
+// A state file holds one machine state (150 KB with 16 RAM banks); larger ones are refused.
+inline constexpr size_t STATE_FILE_LIMIT = 16 << 20;
 inline constexpr const char *TITLE = "Zemno";
 inline constexpr const char *BANNER_EDGE = "###########################";
 inline constexpr const char *BANNER_TEXT = "# Emulator is turning off #";

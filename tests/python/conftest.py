@@ -1,4 +1,7 @@
+import contextlib
 import os
+import resource
+import signal
 import sys
 import time
 
@@ -100,3 +103,48 @@ def capture_time(tmp_path, monkeypatch):
     strftime = time.strftime
     monkeypatch.setattr(time, "strftime", lambda pattern, t=CAPTURE_TIME: strftime(pattern, t))
     return "-2020.05.17-13.45.09"
+
+
+@pytest.fixture
+def file_size_limit():
+    """with file_size_limit(n): writes past n bytes fail with EFBIG, as on a full disk (also for root)."""
+
+    @contextlib.contextmanager
+    def limit(size):
+        previous = resource.getrlimit(resource.RLIMIT_FSIZE)
+        handler = signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, previous[1]))
+        try:
+            yield
+        finally:
+            resource.setrlimit(resource.RLIMIT_FSIZE, previous)
+            signal.signal(signal.SIGXFSZ, handler)
+
+    return limit
+
+
+class LoggingFailure(Exception):
+    pass
+
+
+@pytest.fixture
+def failing_logger():
+    """failing_logger(name): every record on that logger raises LoggingFailure (DEBUG enabled)."""
+    import logging
+
+    touched = []
+
+    def fail(record):
+        raise LoggingFailure(record.getMessage())
+
+    def install(name):
+        logger = logging.getLogger(name)
+        touched.append((logger, logger.level))
+        logger.setLevel(logging.DEBUG)
+        logger.addFilter(fail)
+        return LoggingFailure
+
+    yield install
+    for logger, level in touched:
+        logger.removeFilter(fail)
+        logger.setLevel(level)

@@ -130,17 +130,19 @@ def test_state_keys_save_and_load_through_the_rom_side_file(make_front, caplog):
     assert memory(z) == memory(reference)
 
 
-def test_failed_state_save_keeps_the_previous_file(make_front, unraisable):
+def test_failed_state_save_keeps_the_previous_file(make_front, unraisable, file_size_limit):
     z = make_front()
     path = z.gamerom_file + ".state"
     with open(path, "wb") as f:
         f.write(b"previous")
-    os.mkdir(path + ".tmp")  # the temporary file cannot be made
     z.send_input(WindowEvent.STATE_SAVE)
-    assert z.tick() is False
+    with file_size_limit(1000):  # the disk fills up during the save
+        z.tick()
     with open(path, "rb") as f:
         assert f.read() == b"previous"
-    assert unraisable and unraisable[0][0] == "zemno.zemno.Zemno.tick"
+    assert [ctx for ctx, _ in unraisable] == ["zemno.core.vostra.Motherboard.save_state"]
+    assert sorted(os.listdir(os.path.dirname(path))) == sorted([os.path.basename(z.gamerom_file),
+                                                               os.path.basename(path)])
 
 
 def test_failed_event_pass_is_reported_and_not_replayed(make_front, unraisable):
@@ -313,3 +315,19 @@ def test_palestro_without_library(make_front, monkeypatch, caplog):
     with caplog.at_level(logging.ERROR, logger="zemno.zemno"):
         assert z.palestro() is None
     assert caplog.records[0].getMessage() == 'zemno.zemno: Missing dependency "gym". '
+
+
+def test_two_states_in_one_stream_load_in_turn(make_front):
+    z = make_front(code=COUNTER_PROGRAM)
+    stream = io.BytesIO()
+    snapshots = []
+    for _ in range(2):
+        for _ in range(7):
+            z.tick()
+        snapshots.append(memory(z))
+        z.save_state(stream)
+    stream.seek(0)
+    for snapshot in snapshots:
+        z.load_state(stream)
+        assert memory(z) == snapshot
+    assert stream.read() == b""

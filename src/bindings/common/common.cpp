@@ -1,5 +1,6 @@
 #include "common.hpp"
 
+#include <cstring>
 #include <exception>
 #include <string>
 #include <unordered_map>
@@ -18,26 +19,43 @@ PyObject *python_logger(const char *name) {
     return raw;
 }
 
+// A failing logging call raises into the engine, which passes it on to its
+// caller or reports it under the failing operation's name.
 bool bridge_enabled(const char *logger, int level) {
-    try {
-        nb::object result = nb::borrow(python_logger(logger)).attr("isEnabledFor")(level);
-        return PyObject_IsTrue(result.ptr()) == 1;
-    } catch (nb::python_error &e) {
-        e.discard_as_unraisable(logger);
-        return false;
-    }
+    nb::object result = nb::borrow(python_logger(logger)).attr("isEnabledFor")(level);
+    return to_bool(result);
 }
 
 void bridge_log(const char *logger, int level, const char *message) {
-    try {
-        nb::borrow(python_logger(logger)).attr("log")(level, message);
-    } catch (nb::python_error &e) {
-        e.discard_as_unraisable(logger);
-    }
+    nb::borrow(python_logger(logger)).attr("log")(level, message);
 }
 
-// An engine error as the current Python error; an empty message raises the bare type.
+// An engine error as the current Python error: a failed file operation as the
+// OSError subclass of its errno with its filename (as open() raises it), a
+// missing key as KeyError(key), the rest by kind; an empty message raises the bare type.
 void set_engine_error(const Error &e) {
+    if (e.errnum() != 0) {
+        nb::object message = nb::steal(PyUnicode_DecodeLocale(std::strerror(e.errnum()), "surrogateescape"));
+        nb::object path =
+            e.path().empty()
+                ? nb::none()
+                : nb::steal(PyUnicode_DecodeFSDefaultAndSize(e.path().data(), Py_ssize_t(e.path().size())));
+        if (!message.is_valid() || !path.is_valid())
+            return; // the decoding error is set instead
+        nb::object args =
+            path.is_none() ? nb::make_tuple(e.errnum(), message) : nb::make_tuple(e.errnum(), message, path);
+        // OSError(errno, ...) builds the subclass of that errno.
+        nb::object error = nb::steal(PyObject_Call(PyExc_OSError, args.ptr(), nullptr));
+        if (error.is_valid())
+            PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
+        return;
+    }
+    if (e.key()) {
+        nb::object key = nb::steal(PyLong_FromLongLong(*e.key()));
+        if (key.is_valid())
+            PyErr_SetObject(PyExc_KeyError, key.ptr());
+        return;
+    }
     if (*e.what() == '\0')
         PyErr_SetNone(exception_type(e.type()));
     else
@@ -82,13 +100,23 @@ void set_python_error_from_current() {
     }
 }
 
-void bridge_report(const char *context) {
-    set_python_error_from_current();
+// The unraisable hook gets the same exception the raising path would give the caller.
+void write_unraisable(const char *context) {
     nb::str ctx(context);
     PyErr_WriteUnraisable(ctx.ptr());
 }
 
-constexpr host::Bridge PYTHON_BRIDGE{bridge_enabled, bridge_log, bridge_report};
+void bridge_report(const char *context) {
+    set_python_error_from_current();
+    write_unraisable(context);
+}
+
+void bridge_report_error(const char *context, const Error &error) {
+    set_engine_error(error);
+    write_unraisable(context);
+}
+
+constexpr host::Bridge PYTHON_BRIDGE{bridge_enabled, bridge_log, bridge_report, bridge_report_error};
 
 } // namespace
 

@@ -1,5 +1,5 @@
 #pragma once
-// Path arguments shared by the Primeva and Motherboard constructors.
+// Path arguments shared by the loader, the Primeva and the Motherboard constructors.
 #include "common.hpp"
 
 #include "core/primeva.hpp"
@@ -8,6 +8,20 @@
 #include <string>
 
 namespace zemno::bind {
+
+inline constexpr const char *MSG_PATH_NONE = "expected str, bytes or os.PathLike object, not NoneType";
+inline constexpr const char *MSG_ROM_PATH_TYPE = "Argument 'filename' has incorrect type (expected str, got ";
+
+// The cartridge loader's argument: exactly a str (no subclass, bytes or path
+// object). None passes the type test and then fails where the file is
+// opened, as the host's open() does.
+inline std::string rom_path_arg(nb::handle filename) {
+    if (filename.is_none())
+        raise(PyExc_TypeError, MSG_PATH_NONE);
+    if (!PyUnicode_CheckExact(filename.ptr()))
+        raise(PyExc_TypeError, MSG_ROM_PATH_TYPE + obj_type_name(filename) + ")");
+    return nb::cast<std::string>(filename);
+}
 
 // A str, or anything os.fspath() accepts.
 inline std::string path_arg(nb::handle value) {
@@ -25,7 +39,7 @@ inline std::optional<std::string> primeva_file_arg(nb::handle value) {
     if (value.is_none())
         return std::nullopt;
     std::string path = path_arg(value);
-    if (!nb::isinstance<nb::str>(value) && path == zemno::core::PRIMEVA_FAST)
+    if (!nb::isinstance<nb::str>(value) && path == zemno::core::primeva::FAST)
         path = "./" + path;
     return path;
 }

@@ -19,6 +19,7 @@ class PyIntIOInterface : public utils::IntIOInterface {
     bool failed() override { NB_OVERRIDE(failed); }
     void flush() override { NB_OVERRIDE(flush); }
     uint16_t read_16bit() override { NB_OVERRIDE(read_16bit); }
+    int peek() override { NB_OVERRIDE(peek); }
 };
 
 // A buffered stream over a Python file-like object: bytes move to and from
@@ -46,6 +47,10 @@ class IntIOWrapper : public utils::IntIOInterface {
         return in_[in_pos_++];
     }
     bool failed() override { return failed_; }
+    int peek() override {
+        if (in_pos_ >= in_.size() && !refill()) return -1;
+        return in_[in_pos_];
+    }
     void flush() override;
 
     nb::object file() const { return file_; }

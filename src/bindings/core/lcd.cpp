@@ -1,14 +1,9 @@
 // zemno.core.lcd: LCD, LCDCRegister, PaletteRegister and Renderer.
 #include "common.hpp"
 
-#include <nanobind/ndarray.h>
-
-#include <array>
-#include <string>
-#include <vector>
-
 #include "core/lcd.hpp"
 #include "core/lcd_renderer.hpp"
+#include "palette.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -17,36 +12,12 @@ using zemno::core::LCD;
 using zemno::core::LCDCRegister;
 using zemno::core::PaletteRegister;
 using zemno::core::Renderer;
-namespace lcd = zemno::core::lcd;
 
 namespace {
 
 // The register constructors take any unsigned integer and keep its low byte.
 uint8_t register_byte(nb::handle value) {
     return static_cast<uint8_t>(zb::to_u64(value));
-}
-
-// Four 0xRRGGBB colours; each must still fit a 32-bit word once shifted to (c << 8) | 0xFF.
-std::array<uint32_t, 4> palette_from(nb::handle seq) {
-    std::vector<nb::object> entries;
-    for (nb::handle entry : seq) {
-        if (entries.size() == 4) zb::raise(PyExc_IndexError, std::string(lcd::MSG_PALETTE_TOO_MANY));
-        entries.push_back(nb::borrow(entry));
-    }
-    if (entries.size() != 4)
-        zb::raise(PyExc_IndexError, std::string(lcd::MSG_PALETTE_TOO_FEW) + std::to_string(entries.size()));
-    std::array<uint32_t, 4> colors{};
-    for (size_t i = 0; i < 4; ++i) {
-        PyObject *index = PyNumber_Index(entries[i].ptr());
-        if (!index) {
-            PyErr_Clear();
-            zb::raise(PyExc_TypeError, zb::MSG_INTEGER_REQUIRED);
-        }
-        nb::object color = nb::steal(index);
-        nb::object word = (color << nb::int_(8)) | nb::int_(0xFF);
-        colors[i] = zb::to_int<uint32_t>(word) >> 8;
-    }
-    return colors;
 }
 
 template <uint8_t LCDCRegister::*Flag> void def_flag(nb::class_<LCDCRegister> &cls, const char *name) {
@@ -88,23 +59,8 @@ NB_MODULE(lcd, m) {
         .def(
             "__init__",
             [](Renderer *self, nb::handle color_palette) {
-                new (self) Renderer(palette_from(color_palette));
+                new (self) Renderer(zb::palette_arg(color_palette));
             },
             "color_palette"_a.none())
-        .def("blank_screen", &Renderer::blank_screen, "Fill the screen with the first palette colour.")
-        // Internal zero-copy views of the screen buffer (read-only), for windows and bot support.
-        .def_prop_ro(
-            "_screenbuffer_raw",
-            [](Renderer &r) {
-                return nb::ndarray<nb::numpy, const uint8_t, nb::ndim<1>>(r._screenbuffer_raw,
-                                                                          {lcd::SCREENBUFFER_BYTES});
-            },
-            nb::rv_policy::reference_internal)
-        .def_prop_ro(
-            "_screenbuffer",
-            [](Renderer &r) {
-                return nb::ndarray<nb::numpy, const uint32_t, nb::ndim<2>>(
-                    &r._screenbuffer[0][0], {size_t(lcd::ROWS), size_t(lcd::COLS)});
-            },
-            nb::rv_policy::reference_internal);
+        .def("blank_screen", &Renderer::blank_screen, "Fill the screen with the first palette colour.");
 }

@@ -12,12 +12,13 @@ NB_MODULE(opcodes, m) {
     zemno::bind::init_module(m);
 
     nb::list commands;
-    for (std::string_view command : zc::CPU_COMMANDS)
+    for (std::string_view command : zc::opcodes::CPU_COMMANDS)
         commands.append(nb::str(command.data(), command.size()));
     m.attr("CPU_COMMANDS") = commands;
 
     nb::list lengths;
-    for (uint8_t length : zc::OPCODE_LENGTHS) lengths.append(length);
+    for (uint8_t length : zc::opcodes::OPCODE_LENGTHS)
+        lengths.append(length);
     m.attr("OPCODE_LENGTHS") = nb::tuple(lengths);
 
     m.attr("FLAGC") = zc::opcodes::FLAGC;

@@ -10,12 +10,12 @@ using zemno::core::RAM;
 NB_MODULE(ram, m) {
     zemno::bind::init_module(m);
     nb::module_::import_("zemno.utils");
-    m.attr("INTERNAL_RAM0") = zemno::core::INTERNAL_RAM0;
-    m.attr("NON_IO_INTERNAL_RAM0") = zemno::core::NON_IO_INTERNAL_RAM0;
-    m.attr("IO_PORTS") = zemno::core::IO_PORTS;
-    m.attr("NON_IO_INTERNAL_RAM1") = zemno::core::NON_IO_INTERNAL_RAM1;
-    m.attr("INTERNAL_RAM1") = zemno::core::INTERNAL_RAM1;
-    m.attr("INTERRUPT_ENABLE_REGISTER") = zemno::core::INTERRUPT_ENABLE_REGISTER;
+    m.attr("INTERNAL_RAM0") = zemno::core::ram::INTERNAL_RAM0;
+    m.attr("NON_IO_INTERNAL_RAM0") = zemno::core::ram::NON_IO_INTERNAL_RAM0;
+    m.attr("IO_PORTS") = zemno::core::ram::IO_PORTS;
+    m.attr("NON_IO_INTERNAL_RAM1") = zemno::core::ram::NON_IO_INTERNAL_RAM1;
+    m.attr("INTERNAL_RAM1") = zemno::core::ram::INTERNAL_RAM1;
+    m.attr("INTERRUPT_ENABLE_REGISTER") = zemno::core::ram::INTERRUPT_ENABLE_REGISTER;
     nb::class_<RAM>(m, "RAM", "Work RAM, high RAM and the I/O register file.")
         .def(
             "__init__", [](RAM *self, nb::handle random) { new (self) RAM(zemno::bind::to_bool(random)); },

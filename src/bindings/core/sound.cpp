@@ -9,8 +9,8 @@ using namespace zemno::core;
 NB_MODULE(sound, m) {
     zemno::bind::init_module(m);
 
-    m.attr("SOUND_DESYNC_THRESHOLD") = SOUND_DESYNC_THRESHOLD;
-    m.attr("CPU_FREQ") = CPU_FREQ;
+    m.attr("SOUND_DESYNC_THRESHOLD") = sound::SOUND_DESYNC_THRESHOLD;
+    m.attr("CPU_FREQ") = sound::CPU_FREQ;
 
     nb::class_<Sound>(m, "Sound").def(nb::init<>()).def("stop", &Sound::stop);
 

@@ -3,27 +3,14 @@
 #include "common.hpp"
 
 #include "core/vostra.hpp"
+#include "palette.hpp"
 #include "paths.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
 using zemno::core::Motherboard;
-using zemno::core::Renderer;
 namespace vo = zemno::core::vostra;
 namespace zb = zemno::bind;
-
-namespace {
-
-// The renderer's own constructor checks and converts the colours; it holds
-// each as (colour << 8) | alpha, and the Motherboard takes plain colours.
-std::array<uint32_t, 4> palette_arg(nb::handle color_palette) {
-    nb::object renderer = nb::module_::import_("zemno.core.lcd").attr("Renderer")(color_palette);
-    std::array<uint32_t, 4> colours = nb::cast<Renderer &>(renderer).color_palette;
-    for (uint32_t &c : colours) c >>= 8;
-    return colours;
-}
-
-} // namespace
 
 NB_MODULE(vostra, m) {
     zb::init_module(m);
@@ -47,11 +34,12 @@ NB_MODULE(vostra, m) {
             "__init__",
             [](Motherboard *self, nb::handle gamerom_file, nb::handle primeva_file, nb::handle color_palette,
                nb::handle disable_renderer, nb::handle sound_enabled, nb::handle profiling) {
-                const std::string rom = zb::path_arg(gamerom_file);
+                // Handed to the loader as it is, so the loader's own argument check applies.
+                const std::string rom = zb::rom_path_arg(gamerom_file);
                 const auto boot = zb::primeva_file_arg(primeva_file);
                 // Converted in construction order: after the cartridge and the boot image.
                 const Motherboard::PaletteSource palette = [color_palette] {
-                    return palette_arg(color_palette);
+                    return zb::palette_arg(color_palette);
                 };
                 new (self) Motherboard(rom, boot, palette, zb::to_bool(disable_renderer),
                                        zb::to_bool(sound_enabled), zb::to_bool(profiling));

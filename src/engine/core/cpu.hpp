@@ -39,8 +39,8 @@ inline constexpr const char *CONTEXT_SET_BC = "zemno.core.cpu.CPU.set_bc";
 inline constexpr const char *CONTEXT_SET_DE = "zemno.core.cpu.CPU.set_de";
 inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.cpu.CPU.save_state";
 inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.cpu.CPU.load_state";
-inline constexpr const char *MSG_STATE_WRITE_FAILED = "CPU state block could not be written completely";
-inline constexpr const char *MSG_STATE_TRUNCATED = "CPU state block is truncated";
+// The CPU block: A, F, B, C, D, E, then HL, SP, PC as 16-bit values, then IME, halted, stopped.
+inline constexpr size_t STATE_SIZE = 6 + 3 * 2 + 3;
 
 inline constexpr Logger logger{"zemno.core.cpu"};
 
@@ -48,9 +48,6 @@ inline constexpr Logger logger{"zemno.core.cpu"};
 void report_pair_overflow(const char *context, int value) noexcept;
 void log_state_loaded(int A, int F, int B, int C, int D, int E, int HL, int SP, int PC, bool ime, bool halted,
                       bool stopped) noexcept;
-// Raises the save-state write failure; call inside the guarded block.
-[[noreturn]] void raise_state_write_failed();
-[[noreturn]] void raise_state_truncated();
 
 } // namespace cpu
 
@@ -80,6 +77,15 @@ template <class Bus> class CPU {
     Bus &vostra;
     std::array<int32_t, 512> hitrate{};
 
+  private:
+    // A parsed block waiting to be committed.
+    struct {
+        int16_t bytes[6];
+        int32_t words[3];
+        bool flags[3];
+    } pending_{};
+
+  public:
     ZEMNO_HOT_INLINE bool service_interrupt(uint8_t if_value, uint8_t ie_value, int16_t bit) noexcept {
         const uint8_t mask = static_cast<uint8_t>(1u << bit);
         if (!(ie_value & mask) || !(if_value & mask)) return false;
@@ -141,48 +147,37 @@ template <class Bus> class CPU {
         return true;
     }
 
-    // False when the block could not be written completely (also reported).
-    bool save_state(utils::IntIOInterface &f) noexcept {
-        try {
-            const int16_t bytes[] = {A, F, B, C, D, E};
-            for (int16_t b : bytes) {
-                f.write(static_cast<uint8_t>(b & 0xFF));
-                if (f.failed()) cpu::raise_state_write_failed();
-            }
-            for (int32_t w : {HL, SP, PC}) {
-                f.write_16bit(static_cast<uint16_t>(w));
-                if (f.failed()) cpu::raise_state_write_failed();
-            }
-            for (bool b : {interrupt_master_enable, halted, stopped}) {
-                f.write(b ? 1 : 0);
-                if (f.failed()) cpu::raise_state_write_failed();
-            }
-            return true;
-        } catch (...) {
-            host::report_current_exception(cpu::CONTEXT_SAVE_STATE);
-            return false;
-        }
-    }
+    // ---- save state (the contract of utils.hpp) ---------------------------------
 
-    // Parses the block first and commits only a complete one; returns whether it did.
-    bool load_state(utils::IntIOInterface &f, int /*state_version*/) noexcept {
-        try {
-            int16_t bytes[6];
-            for (int16_t &b : bytes) b = f.read();
-            int32_t words[3];
-            for (int32_t &w : words) w = f.read_16bit();
-            bool flags[3];
-            for (bool &b : flags) b = f.read() != 0;
-            if (f.failed()) cpu::raise_state_truncated();
-            A = bytes[0], F = bytes[1], B = bytes[2], C = bytes[3], D = bytes[4], E = bytes[5];
-            HL = words[0], SP = words[1], PC = words[2];
-            interrupt_master_enable = flags[0], halted = flags[1], stopped = flags[2];
-            cpu::log_state_loaded(A, F, B, C, D, E, HL, SP, PC, interrupt_master_enable, halted, stopped);
-            return true;
-        } catch (...) {
-            host::report_current_exception(cpu::CONTEXT_LOAD_STATE);
-            return false;
-        }
+    bool save_state(utils::IntIOInterface &f) noexcept {
+        return utils::save_block(f, cpu::CONTEXT_SAVE_STATE, [&] {
+            for (int16_t b : {A, F, B, C, D, E})
+                f.write(static_cast<uint8_t>(b & 0xFF));
+            for (int32_t w : {HL, SP, PC})
+                f.write_16bit(static_cast<uint16_t>(w));
+            for (bool b : {interrupt_master_enable, halted, stopped})
+                f.write(b ? 1 : 0);
+        });
+    }
+    bool parse_state(utils::IntIOInterface &f, int /*state_version*/) noexcept {
+        return utils::parse_block(f, cpu::CONTEXT_LOAD_STATE, [&] {
+            for (int16_t &b : pending_.bytes)
+                b = f.read();
+            for (int32_t &w : pending_.words)
+                w = f.read_16bit();
+            for (bool &b : pending_.flags)
+                b = f.read() != 0;
+        });
+    }
+    void commit_state(int /*state_version*/) noexcept {
+        const auto &p = pending_;
+        A = p.bytes[0], F = p.bytes[1], B = p.bytes[2], C = p.bytes[3], D = p.bytes[4], E = p.bytes[5];
+        HL = p.words[0], SP = p.words[1], PC = p.words[2];
+        interrupt_master_enable = p.flags[0], halted = p.flags[1], stopped = p.flags[2];
+        cpu::log_state_loaded(A, F, B, C, D, E, HL, SP, PC, interrupt_master_enable, halted, stopped);
+    }
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept {
+        return parse_state(f, state_version) && (commit_state(state_version), true);
     }
 
     void set_bc(int value) noexcept {

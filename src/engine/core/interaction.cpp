@@ -6,6 +6,7 @@ namespace zemno::core {
 
 bool Interaction::key_event(int event) noexcept {
     using namespace zemno::utils;
+    using namespace interaction;
     const uint8_t old_directional = directional;
     const uint8_t old_standard = standard;
     switch (event) {

@@ -4,6 +4,8 @@
 
 namespace zemno::core {
 
+namespace interaction {
+
 // Key-line bit numbers: direction keys / buttons.
 inline constexpr uint8_t P10 = 0; // right / A
 inline constexpr uint8_t P11 = 1; // left / B
@@ -16,6 +18,8 @@ constexpr uint8_t reset_bit(uint8_t x, uint8_t bit) noexcept {
 constexpr uint8_t set_bit(uint8_t x, uint8_t bit) noexcept {
     return static_cast<uint8_t>(x | (1u << bit));
 }
+
+} // namespace interaction
 
 class Interaction {
   public:

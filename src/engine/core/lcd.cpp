@@ -7,35 +7,23 @@
 namespace zemno::core {
 
 bool LCD::save_state(utils::IntIOInterface &f) noexcept {
-    try {
+    return utils::save_block(f, lcd::CONTEXT_LCD_SAVE, [&] {
         f.write_bytes(VRAM.data(), VRAM.size());
         f.write_bytes(OAM.data(), OAM.size());
-        f.write(LCDC.value);
-        f.write(BGP.value);
-        f.write(OBP0.value);
-        f.write(OBP1.value);
-        f.write(SCY);
-        f.write(SCX);
-        f.write(WY);
-        f.write(WX);
-    } catch (...) {
-        host::report_current_exception(lcd::CONTEXT_LCD_SAVE);
-        return false;
-    }
-    return !f.failed();
+        for (uint8_t b : {LCDC.value, BGP.value, OBP0.value, OBP1.value, SCY, SCX, WY, WX})
+            f.write(b);
+    });
 }
 
-bool LCD::load_state(utils::IntIOInterface &f, int) noexcept {
-    std::array<uint8_t, lcd::LCD_STATE_BYTES> block;
-    try {
-        for (uint8_t &b : block) b = f.read();
-    } catch (...) {
-        host::report_current_exception(lcd::CONTEXT_LCD_LOAD);
-        return false;
-    }
-    if (f.failed()) return false;
+bool LCD::parse_state(utils::IntIOInterface &f, int) noexcept {
+    return utils::parse_block(f, lcd::CONTEXT_LCD_LOAD, [&] {
+        for (uint8_t &b : pending_)
+            b = f.read();
+    });
+}
 
-    const uint8_t *p = block.data();
+void LCD::commit_state(int) noexcept {
+    const uint8_t *p = pending_.data();
     std::copy(p, p + VRAM.size(), VRAM.begin());
     p += VRAM.size();
     std::copy(p, p + OAM.size(), OAM.begin());
@@ -48,7 +36,6 @@ bool LCD::load_state(utils::IntIOInterface &f, int) noexcept {
     SCX = *p++;
     WY = *p++;
     WX = *p++;
-    return true;
 }
 
 } // namespace zemno::core

@@ -109,12 +109,13 @@ class LCD {
     // (SCX, SCY)
     std::pair<int, int> getviewport() const noexcept { return {SCX, SCY}; }
 
-    // Writes the 8360-byte block; false when the stream failed (an exception
-    // from the stream is reported through the host under CONTEXT_LCD_SAVE).
+    // The 8360-byte block, the same in every version (the contract of utils.hpp).
     bool save_state(utils::IntIOInterface &f) noexcept;
-    // Reads the block (the same in every version) into scratch and applies it
-    // only when the whole block was read; false otherwise.
-    bool load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    bool parse_state(utils::IntIOInterface &f, int state_version) noexcept;
+    void commit_state(int state_version) noexcept;
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept {
+        return parse_state(f, state_version) && (commit_state(state_version), true);
+    }
 
     std::array<uint8_t, lcd::VIDEO_RAM> VRAM{};
     std::array<uint8_t, lcd::OBJECT_ATTRIBUTE_MEMORY> OAM{};
@@ -126,6 +127,9 @@ class LCD {
     PaletteRegister BGP{0xFC};
     PaletteRegister OBP0{0xFF};
     PaletteRegister OBP1{0xFF};
+
+  private:
+    std::array<uint8_t, lcd::LCD_STATE_BYTES> pending_{};
 };
 
 } // namespace zemno::core

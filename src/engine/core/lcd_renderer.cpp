@@ -194,38 +194,37 @@ bool Renderer::save_state(utils::IntIOInterface &f) noexcept {
         *p++ = uint8_t(wy);
         *p++ = uint8_t(td);
     }
-    try {
-        f.write_bytes(block.data(), block.size());
-    } catch (...) {
-        host::report_current_exception(lcd::CONTEXT_RENDERER_SAVE);
-        return false;
-    }
-    return !f.failed();
+    return utils::save_block(f, lcd::CONTEXT_RENDERER_SAVE, [&] { f.write_bytes(block.data(), block.size()); });
 }
 
-bool Renderer::load_state(utils::IntIOInterface &f, int state_version) noexcept {
-    const size_t per_line = state_version >= lcd::RENDERER_TILEDATA_MIN_VERSION ? lcd::RENDERER_LINE_BYTES
-                                                                                : lcd::RENDERER_LINE_BYTES_V3;
-    std::array<std::array<uint8_t, lcd::RENDERER_LINE_BYTES>, ROWS> block{};
-    try {
-        for (auto &record : block)
-            for (size_t i = 0; i < per_line; ++i) record[i] = f.read();
-    } catch (...) {
-        host::report_current_exception(lcd::CONTEXT_RENDERER_LOAD);
-        return false;
-    }
-    if (f.failed()) return false;
+namespace {
+size_t renderer_line_bytes(int state_version) noexcept {
+    return state_version >= lcd::RENDERER_TILEDATA_MIN_VERSION ? lcd::RENDERER_LINE_BYTES
+                                                               : lcd::RENDERER_LINE_BYTES_V3;
+}
+} // namespace
 
+bool Renderer::parse_state(utils::IntIOInterface &f, int state_version) noexcept {
+    const size_t per_line = renderer_line_bytes(state_version);
+    return utils::parse_block(f, lcd::CONTEXT_RENDERER_LOAD, [&] {
+        for (auto &record : pending_)
+            for (size_t i = 0; i < per_line; ++i)
+                record[i] = f.read();
+    });
+}
+
+void Renderer::commit_state(int state_version) noexcept {
+    const bool tiledata = renderer_line_bytes(state_version) == lcd::RENDERER_LINE_BYTES;
     for (int y = 0; y < ROWS; ++y) {
         auto &p = _scanlineparameters[y];
-        const auto &b = block[y];
+        const auto &b = pending_[y];
         p[0] = b[0];
         p[1] = b[1];
         p[2] = int32_t(b[2]) - 7;
         p[3] = b[3];
-        if (per_line == lcd::RENDERER_LINE_BYTES) p[4] = b[4];
+        if (tiledata)
+            p[4] = b[4];
     }
-    return true;
 }
 
 } // namespace zemno::core

@@ -106,12 +106,14 @@ class Renderer {
     // Marks the tile that holds a written VRAM address (0x8000..0x97FF; others are ignored).
     void mark_tile_changed(uint16_t address) noexcept { tiles_changed.add(address); }
 
-    // Writes 5 bytes per line; false when the stream failed (an exception from
-    // the stream is reported through the host under CONTEXT_RENDERER_SAVE).
+    // 5 bytes per line; 4 before version 4, where the tile-data select keeps its
+    // value (the contract of utils.hpp).
     bool save_state(utils::IntIOInterface &f) noexcept;
-    // Reads 5 bytes per line for versions above 3, else 4 (the tile-data select
-    // keeps its value); applies them only when the whole block was read.
-    bool load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    bool parse_state(utils::IntIOInterface &f, int state_version) noexcept;
+    void commit_state(int state_version) noexcept;
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept {
+        return parse_state(f, state_version) && (commit_state(state_version), true);
+    }
 
     uint8_t alphamask = 0xFF;
     std::array<uint32_t, 4> color_palette;
@@ -138,6 +140,8 @@ class Renderer {
     std::array<std::array<int32_t, 5>, lcd::ROWS> _scanlineparameters{};
 
   private:
+    std::array<std::array<uint8_t, lcd::RENDERER_LINE_BYTES>, lcd::ROWS> pending_{};
+
     void draw_tiles(uint32_t *line, int x0, int x1, const uint8_t *map, int map_y, int x_offset,
                     bool unsigned_tiles) const noexcept;
 };

@@ -14,16 +14,14 @@ namespace zemno::core {
 
 namespace opcodes {
 
-// The instruction set's own copies of the flag bit numbers.
-inline constexpr uint16_t FLAGC = 4;
-inline constexpr uint16_t FLAGH = 5;
-inline constexpr uint16_t FLAGN = 6;
-inline constexpr uint16_t FLAGZ = 7;
+// The flag bit numbers the module publishes are the CPU's own.
+using cpu::FLAGC;
+using cpu::FLAGH;
+using cpu::FLAGN;
+using cpu::FLAGZ;
 
 inline constexpr const char *CONTEXT_EXECUTE_OPCODE = "zemno.core.opcodes.execute_opcode";
 inline constexpr const char *MSG_PREFIX_CB = "CB cannot be called!";
-
-} // namespace opcodes
 
 // Bytes the dispatcher treats as the instruction; CB codes count 1 (they step PC by 2 themselves).
 inline constexpr std::array<uint8_t, 512> OPCODE_LENGTHS = [] {
@@ -88,6 +86,8 @@ inline constexpr std::array<uint8_t, 512> OPCODE_CYCLES_NOT_TAKEN = [] {
     return t;
 }();
 
+} // namespace opcodes
+
 namespace opcodes::detail {
 
 struct Text {
@@ -150,11 +150,13 @@ inline constexpr std::array<Text, 512> COMMAND_TEXT = [] {
 
 } // namespace opcodes::detail
 
+namespace opcodes {
+
 // Mnemonic of every code; the empty string for an undefined one.
 inline constexpr std::array<std::string_view, 512> CPU_COMMANDS = [] {
     std::array<std::string_view, 512> t{};
     for (int i = 0; i < 512; ++i) {
-        const auto &text = opcodes::detail::COMMAND_TEXT[i];
+        const auto &text = detail::COMMAND_TEXT[i];
         t[i] = std::string_view(text.chars, text.size);
     }
     return t;
@@ -246,8 +248,10 @@ inline constexpr std::array<std::string_view, 512> OPCODE_NAMES = [] {
     return t;
 }();
 
-#define ZEMNO_OPCODE_CHECK_NO_OPERAND(NAME, HEX) static_assert(OPCODE_LENGTHS[0x##HEX] == 1);
-#define ZEMNO_OPCODE_CHECK_OPERAND(NAME, HEX) static_assert(OPCODE_LENGTHS[0x##HEX] >= 2);
+} // namespace opcodes
+
+#define ZEMNO_OPCODE_CHECK_NO_OPERAND(NAME, HEX) static_assert(opcodes::OPCODE_LENGTHS[0x##HEX] == 1);
+#define ZEMNO_OPCODE_CHECK_OPERAND(NAME, HEX) static_assert(opcodes::OPCODE_LENGTHS[0x##HEX] >= 2);
 ZEMNO_OPCODES_NO_OPERAND(ZEMNO_OPCODE_CHECK_NO_OPERAND)
 ZEMNO_OPCODES_OPERAND(ZEMNO_OPCODE_CHECK_OPERAND)
 #undef ZEMNO_OPCODE_CHECK_NO_OPERAND
@@ -600,7 +604,7 @@ template <class Bus> uint8_t PREFIX_CB(CPU<Bus> &) { raise(ErrorType::Generic, M
 
 // A code past the table has no instruction, so no length (never an out-of-bounds read).
 inline constexpr uint16_t opcode_length(uint16_t code) noexcept {
-    return code < 512 ? OPCODE_LENGTHS[code] : 0;
+    return code < 512 ? opcodes::OPCODE_LENGTHS[code] : 0;
 }
 
 template <class Bus> constexpr uint8_t no_opcode(CPU<Bus> &) noexcept { return 0; }

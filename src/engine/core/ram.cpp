@@ -1,5 +1,6 @@
 #include "core/ram.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "errors.hpp"
@@ -9,11 +10,12 @@ namespace zemno::core {
 
 RAM::RAM(bool random) {
     if (random)
-        raise(ErrorType::Generic, std::string(MSG_RANDOM_RAM));
+        raise(ErrorType::Generic, std::string(ram::MSG_RANDOM_RAM));
 }
 
 namespace {
-template <class F> void each_array(RAM &ram, F &&f) {
+// The arrays in declared order, which is the order of the state block.
+template <class R, class F> void each_array(R &ram, F &&f) {
     f(ram.internal_ram0);
     f(ram.non_io_internal_ram0);
     f(ram.io_ports);
@@ -24,24 +26,24 @@ template <class F> void each_array(RAM &ram, F &&f) {
 } // namespace
 
 bool RAM::save_state(utils::IntIOInterface &f) noexcept {
-    bool ok = false;
-    ZEMNO_GUARD("zemno.core.ram.RAM.save_state", {
-        each_array(*this, [&](auto &a) { f.write_bytes(a.data(), a.size()); });
-        ok = true;
+    return utils::save_block(f, ram::CONTEXT_SAVE_STATE, [&] {
+        each_array(*this, [&](const auto &a) { f.write_bytes(a.data(), a.size()); });
     });
-    return ok;
 }
 
-bool RAM::load_state(utils::IntIOInterface &f, int) noexcept {
-    bool ok = false;
-    ZEMNO_GUARD("zemno.core.ram.RAM.load_state", {
-        each_array(*this, [&](auto &a) {
-            for (uint8_t &b : a)
-                b = f.read();
-        });
-        ok = !f.failed();
+bool RAM::parse_state(utils::IntIOInterface &f, int) noexcept {
+    return utils::parse_block(f, ram::CONTEXT_LOAD_STATE, [&] {
+        for (uint8_t &b : pending_)
+            b = f.read();
     });
-    return ok;
+}
+
+void RAM::commit_state(int) noexcept {
+    const uint8_t *p = pending_.data();
+    each_array(*this, [&](auto &a) {
+        std::copy(p, p + a.size(), a.begin());
+        p += a.size();
+    });
 }
 
 } // namespace zemno::core

@@ -17,9 +17,10 @@ namespace {
 class SDLAudioSink final : public AudioSink {
   public:
     SDLAudioSink() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) raise(ErrorType::Runtime, std::string(MSG_AUDIO_OPEN_FAILED) + SDL_GetError());
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            raise(ErrorType::Runtime, std::string(sound::MSG_AUDIO_OPEN_FAILED) + SDL_GetError());
         SDL_AudioSpec want{};
-        want.freq = SOUND_SAMPLE_RATE;
+        want.freq = sound::SAMPLE_RATE;
         want.format = AUDIO_S8;
         want.channels = 2;
         want.samples = 64;
@@ -27,7 +28,7 @@ class SDLAudioSink final : public AudioSink {
         SDL_AudioSpec have{};
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device_ == 0) {
-            std::string message = std::string(MSG_AUDIO_OPEN_FAILED) + SDL_GetError();
+            std::string message = std::string(sound::MSG_AUDIO_OPEN_FAILED) + SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             raise(ErrorType::Runtime, message);
         }
@@ -56,11 +57,10 @@ class SDLAudioSink final : public AudioSink {
 constexpr int64_t RUN_CHUNK = int64_t{1} << 30;
 
 void report_bad_index(std::string_view verb, uint8_t index, const char *context) noexcept {
-    try {
-        raise(ErrorType::Index, std::string(verb) + std::to_string(index) + std::string(MSG_SOUND_MEMORY));
-    } catch (...) {
-        host::report_current_exception(context);
-    }
+    char message[64];
+    std::snprintf(message, sizeof message, "%.*s%u%.*s", static_cast<int>(verb.size()), verb.data(), index,
+                  static_cast<int>(sound::MSG_MEMORY.size()), sound::MSG_MEMORY.data());
+    host::report(context, ErrorType::Index, message);
 }
 
 } // namespace
@@ -72,9 +72,9 @@ Sound::Sound() : Sound(open_sdl_audio_sink()) {}
 Sound::Sound(std::unique_ptr<AudioSink> sink) : sink_(std::move(sink)) {
     sample_rate = sink_->sample_rate();
     // A rate of 0 (or above the CPU clock) would leave no whole clocks per sample.
-    if (sample_rate <= 0 || sample_rate > CPU_FREQ)
-        raise(ErrorType::Runtime, std::string(MSG_AUDIO_BAD_RATE) + std::to_string(sample_rate));
-    sampleclocks = CPU_FREQ / sample_rate;
+    if (sample_rate <= 0 || sample_rate > sound::CPU_FREQ)
+        raise(ErrorType::Runtime, std::string(sound::MSG_AUDIO_BAD_RATE) + std::to_string(sample_rate));
+    sampleclocks = sound::CPU_FREQ / sample_rate;
 }
 
 Sound::~Sound() = default;
@@ -92,8 +92,9 @@ uint8_t Sound::get(uint8_t index) noexcept {
     }
     if (index < 23) return 0; // no master volume, panning or power register
     if (index < 32) return 0xFF;
-    if (index < SOUND_REGISTER_COUNT) return wavechannel.read_wave(index - 32);
-    report_bad_index(MSG_SOUND_READ, index, CTX_SOUND_GET);
+    if (index < sound::REGISTER_COUNT)
+        return wavechannel.read_wave(index - 32);
+    report_bad_index(sound::MSG_READ, index, sound::CONTEXT_GET);
     return 0;
 }
 
@@ -110,15 +111,15 @@ void Sound::set(uint8_t index, uint8_t value) noexcept {
         return;
     }
     if (index < 32) return;
-    if (index < SOUND_REGISTER_COUNT) {
+    if (index < sound::REGISTER_COUNT) {
         wavechannel.write_wave(index - 32, value);
         return;
     }
-    report_bad_index(MSG_SOUND_WRITE, index, CTX_SOUND_SET);
+    report_bad_index(sound::MSG_WRITE, index, sound::CONTEXT_SET);
 }
 
 void Sound::sync() noexcept {
-    const int64_t count = std::min<int64_t>(clock / sampleclocks, SOUND_BUFFER_FRAMES);
+    const int64_t count = std::min<int64_t>(clock / sampleclocks, sound::BUFFER_FRAMES);
     // A channel that cannot sound during this batch is advanced in one run
     // after it: its period and frame-sequencer timers add up the same, and
     // its sample is 0 throughout. Only the first channel's sweep feeds back

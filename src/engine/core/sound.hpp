@@ -13,26 +13,30 @@
 
 namespace zemno::core {
 
+namespace sound {
+
 // Emulated frames' worth of audio that may wait in the device queue before it is dropped.
 inline constexpr int SOUND_DESYNC_THRESHOLD = 5;
 // CPU clocks per second: 60 frames of 70224 clocks.
 inline constexpr int CPU_FREQ = 4213440;
 
-inline constexpr int SOUND_SAMPLE_RATE = 32768;
+inline constexpr int SAMPLE_RATE = 32768;
 // Capacity of the output buffer in stereo sample frames.
-inline constexpr int SOUND_BUFFER_FRAMES = 2048;
-inline constexpr uint16_t SOUND_FIRST_REGISTER = 0xFF10;
-inline constexpr uint16_t SOUND_LAST_REGISTER = 0xFF3F;
-inline constexpr int SOUND_REGISTER_COUNT = SOUND_LAST_REGISTER - SOUND_FIRST_REGISTER + 1;
+inline constexpr int BUFFER_FRAMES = 2048;
+inline constexpr uint16_t FIRST_REGISTER = 0xFF10;
+inline constexpr uint16_t LAST_REGISTER = 0xFF3F;
+inline constexpr int REGISTER_COUNT = LAST_REGISTER - FIRST_REGISTER + 1;
 
-inline constexpr std::string_view MSG_SOUND_READ = "Attempted to read register ";
-inline constexpr std::string_view MSG_SOUND_WRITE = "Attempted to write register ";
-inline constexpr std::string_view MSG_SOUND_MEMORY = " in sound memory";
+inline constexpr std::string_view MSG_READ = "Attempted to read register ";
+inline constexpr std::string_view MSG_WRITE = "Attempted to write register ";
+inline constexpr std::string_view MSG_MEMORY = " in sound memory";
 inline constexpr std::string_view MSG_AUDIO_OPEN_FAILED = "Could not open the audio device: ";
 inline constexpr std::string_view MSG_AUDIO_BAD_RATE = "The audio device reported an unusable sample rate: ";
 
-inline constexpr const char *CTX_SOUND_GET = "zemno.core.sound.Sound.get";
-inline constexpr const char *CTX_SOUND_SET = "zemno.core.sound.Sound.set";
+inline constexpr const char *CONTEXT_GET = "zemno.core.sound.Sound.get";
+inline constexpr const char *CONTEXT_SET = "zemno.core.sound.Sound.set";
+
+} // namespace sound
 
 // Where rendered audio goes: signed 8-bit stereo frames, pushed into a queue
 // that the device drains on its own. The SDL device is one implementation;
@@ -69,9 +73,11 @@ class Sound {
     uint8_t get(uint8_t index) noexcept;
     void set(uint8_t index, uint8_t value) noexcept;
     // The same by bus address 0xFF10-0xFF3F.
-    uint8_t getitem(uint16_t address) noexcept { return get(static_cast<uint8_t>(address - SOUND_FIRST_REGISTER)); }
+    uint8_t getitem(uint16_t address) noexcept {
+        return get(static_cast<uint8_t>(address - sound::FIRST_REGISTER));
+    }
     void setitem(uint16_t address, uint8_t value) noexcept {
-        set(static_cast<uint8_t>(address - SOUND_FIRST_REGISTER), value);
+        set(static_cast<uint8_t>(address - sound::FIRST_REGISTER), value);
     }
 
     // Renders the clocks gathered in `clock` and queues them.
@@ -80,18 +86,20 @@ class Sound {
     void stop() noexcept;
     bool stopped() const noexcept { return stopped_; }
 
-    // The unit keeps no state in the save-state stream.
+    // The unit's block in the save-state stream is empty (the contract of utils.hpp).
     bool save_state(utils::IntIOInterface &) noexcept { return true; }
+    bool parse_state(utils::IntIOInterface &, int) noexcept { return true; }
+    void commit_state(int) noexcept {}
     bool load_state(utils::IntIOInterface &, int) noexcept { return true; }
 
     // Queue length above which sync drops the queue before adding to it.
     uint32_t desync_threshold_bytes() const noexcept {
-        return static_cast<uint32_t>(sample_rate / 60) * SOUND_DESYNC_THRESHOLD * 2;
+        return static_cast<uint32_t>(sample_rate / 60) * sound::SOUND_DESYNC_THRESHOLD * 2;
     }
 
     int32_t sample_rate;
     int32_t sampleclocks;
-    std::array<int8_t, 2 * SOUND_BUFFER_FRAMES> audiobuffer{};
+    std::array<int8_t, 2 * sound::BUFFER_FRAMES> audiobuffer{};
     // CPU clocks not yet rendered; the Motherboard adds each instruction's clocks.
     int64_t clock = 0;
     SweepChannel sweepchannel;

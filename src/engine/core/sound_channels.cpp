@@ -1,6 +1,6 @@
 #include "core/sound_channels.hpp"
 
-#include <string>
+#include <cstdio>
 
 #include "errors.hpp"
 #include "host.hpp"
@@ -8,20 +8,12 @@
 namespace zemno::core {
 namespace {
 
-constexpr const char *CTX_TONE_GETREG = "zemno.core.sound.ToneChannel.getreg";
-constexpr const char *CTX_TONE_SETREG = "zemno.core.sound.ToneChannel.setreg";
-constexpr const char *CTX_WAVE_GETREG = "zemno.core.sound.WaveChannel.getreg";
-constexpr const char *CTX_WAVE_SETREG = "zemno.core.sound.WaveChannel.setreg";
-constexpr const char *CTX_NOISE_GETREG = "zemno.core.sound.NoiseChannel.getreg";
-constexpr const char *CTX_NOISE_SETREG = "zemno.core.sound.NoiseChannel.setreg";
-
 // Reports a register index above 4 through the host; the access then does nothing.
 void report_bad_register(std::string_view verb, uint8_t reg, const char *cls, const char *context) noexcept {
-    try {
-        raise(ErrorType::Index, std::string(verb) + std::to_string(reg) + " in " + cls);
-    } catch (...) {
-        host::report_current_exception(context);
-    }
+    char message[64];
+    std::snprintf(message, sizeof message, "%.*s%u in %s", static_cast<int>(verb.size()), verb.data(), reg,
+                  cls);
+    host::report(context, ErrorType::Index, message);
 }
 
 // Length counter, run on the even sequencer steps while enabled.
@@ -81,7 +73,9 @@ uint8_t ToneChannel::getreg(uint8_t reg) noexcept {
     case 2: return envelope_register(envini, envdir, envper);
     case 3: return 0;
     case 4: return static_cast<uint8_t>(uselen << 6);
-    default: report_bad_register(MSG_CHANNEL_READ, reg, "ToneChannel", CTX_TONE_GETREG); return 0;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_READ, reg, "ToneChannel", sound::CONTEXT_TONE_GETREG);
+        return 0;
     }
 }
 
@@ -103,7 +97,9 @@ void ToneChannel::setreg(uint8_t reg, uint8_t value) noexcept {
         period = 4 * (2048 - sndper);
         if (value & 0x80) trigger();
         break;
-    default: report_bad_register(MSG_CHANNEL_WRITE, reg, "ToneChannel", CTX_TONE_SETREG); break;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_WRITE, reg, "ToneChannel", sound::CONTEXT_TONE_SETREG);
+        break;
     }
 }
 
@@ -185,7 +181,9 @@ uint8_t WaveChannel::getreg(uint8_t reg) noexcept {
     case 2: return static_cast<uint8_t>((volreg << 5) | 0x9F);
     case 3: return 0xFF;
     case 4: return static_cast<uint8_t>((uselen << 6) | 0xBF);
-    default: report_bad_register(MSG_CHANNEL_READ, reg, "WaveChannel", CTX_WAVE_GETREG); return 0;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_READ, reg, "WaveChannel", sound::CONTEXT_WAVE_GETREG);
+        return 0;
     }
 }
 
@@ -210,7 +208,9 @@ void WaveChannel::setreg(uint8_t reg, uint8_t value) noexcept {
         period = 2 * (2048 - sndper);
         if (value & 0x80) trigger();
         break;
-    default: report_bad_register(MSG_CHANNEL_WRITE, reg, "WaveChannel", CTX_WAVE_SETREG); break;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_WRITE, reg, "WaveChannel", sound::CONTEXT_WAVE_SETREG);
+        break;
     }
 }
 
@@ -245,7 +245,9 @@ uint8_t NoiseChannel::getreg(uint8_t reg) noexcept {
     case 2: return envelope_register(envini, envdir, envper);
     case 3: return static_cast<uint8_t>((clkpow << 4) | (regwid << 3) | clkdiv);
     case 4: return static_cast<uint8_t>((uselen << 6) | 0xBF);
-    default: report_bad_register(MSG_CHANNEL_READ, reg, "NoiseChannel", CTX_NOISE_GETREG); return 0;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_READ, reg, "NoiseChannel", sound::CONTEXT_NOISE_GETREG);
+        return 0;
     }
 }
 
@@ -258,14 +260,16 @@ void NoiseChannel::setreg(uint8_t reg, uint8_t value) noexcept {
         clkpow = value >> 4;
         regwid = (value >> 3) & 1;
         clkdiv = value & 7;
-        period = DIVTABLE[clkdiv] << clkpow;
-        lfsrfeed = regwid ? LFSR_FEED_7BIT : LFSR_FEED_15BIT;
+        period = sound::DIVTABLE[clkdiv] << clkpow;
+        lfsrfeed = regwid ? sound::LFSR_FEED_7BIT : sound::LFSR_FEED_15BIT;
         break;
     case 4:
         uselen = (value >> 6) & 1;
         if (value & 0x80) trigger();
         break;
-    default: report_bad_register(MSG_CHANNEL_WRITE, reg, "NoiseChannel", CTX_NOISE_SETREG); break;
+    default:
+        report_bad_register(sound::MSG_CHANNEL_WRITE, reg, "NoiseChannel", sound::CONTEXT_NOISE_SETREG);
+        break;
     }
 }
 
@@ -274,7 +278,7 @@ void NoiseChannel::setreg(uint8_t reg, uint8_t value) noexcept {
 // in order at the top of the register. That holds for up to 14 steps in 15-bit
 // mode and 6 in 7-bit mode.
 void NoiseChannel::shift(int32_t steps) noexcept {
-    const bool narrow = lfsrfeed == LFSR_FEED_7BIT;
+    const bool narrow = lfsrfeed == sound::LFSR_FEED_7BIT;
     const int32_t chunk = narrow ? 6 : 14;
     int32_t s = shiftregister;
     while (steps > 0) {

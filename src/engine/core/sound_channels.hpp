@@ -9,8 +9,36 @@
 
 namespace zemno::core {
 
+namespace sound {
+
 // Clocks per frame-sequencer step (512 steps per second).
 inline constexpr int FRAME_SEQUENCER_PERIOD = 8192;
+
+// Register-index errors ("Attempt to read register 5 in ToneChannel").
+inline constexpr std::string_view MSG_CHANNEL_READ = "Attempt to read register ";
+inline constexpr std::string_view MSG_CHANNEL_WRITE = "Attempt to write register ";
+
+inline constexpr const char *CONTEXT_TONE_GETREG = "zemno.core.sound.ToneChannel.getreg";
+inline constexpr const char *CONTEXT_TONE_SETREG = "zemno.core.sound.ToneChannel.setreg";
+inline constexpr const char *CONTEXT_WAVE_GETREG = "zemno.core.sound.WaveChannel.getreg";
+inline constexpr const char *CONTEXT_WAVE_SETREG = "zemno.core.sound.WaveChannel.setreg";
+inline constexpr const char *CONTEXT_NOISE_GETREG = "zemno.core.sound.NoiseChannel.getreg";
+inline constexpr const char *CONTEXT_NOISE_SETREG = "zemno.core.sound.NoiseChannel.setreg";
+
+// The square channels' duty patterns, one per duty setting.
+inline constexpr std::array<std::array<uint8_t, 8>, 4> WAVETABLES = {{
+    {0, 0, 0, 0, 0, 0, 0, 1},
+    {1, 0, 0, 0, 0, 0, 0, 1},
+    {1, 0, 0, 0, 0, 1, 1, 1},
+    {0, 1, 1, 1, 1, 1, 1, 0},
+}};
+
+// The noise channel's clock divisors and shift-register feedback masks.
+inline constexpr std::array<uint8_t, 8> DIVTABLE = {8, 16, 32, 48, 64, 80, 96, 112};
+inline constexpr int32_t LFSR_FEED_15BIT = 0x4000;
+inline constexpr int32_t LFSR_FEED_7BIT = 0x4040;
+
+} // namespace sound
 
 // Steps taken when a period timer has run down to `timer` (<= 0): one per
 // `period` elapsed, reloading the timer until it is above 0 again. One
@@ -28,25 +56,14 @@ inline int32_t period_steps(int32_t &timer, int32_t period) noexcept {
 template <class Channel> inline void run_frame_sequencer(Channel &ch, int clocks) noexcept {
     ch.frametimer -= clocks;
     while (ch.frametimer <= 0) {
-        ch.frametimer += FRAME_SEQUENCER_PERIOD;
+        ch.frametimer += sound::FRAME_SEQUENCER_PERIOD;
         ch.frame_step();
     }
 }
 
-// Register-index errors ("Attempt to read register 5 in ToneChannel").
-inline constexpr std::string_view MSG_CHANNEL_READ = "Attempt to read register ";
-inline constexpr std::string_view MSG_CHANNEL_WRITE = "Attempt to write register ";
-
 // Second channel: square wave with length counter and volume envelope.
 class ToneChannel {
   public:
-    static constexpr std::array<std::array<uint8_t, 8>, 4> WAVETABLES = {{
-        {0, 0, 0, 0, 0, 0, 0, 1},
-        {1, 0, 0, 0, 0, 0, 0, 1},
-        {1, 0, 0, 0, 0, 1, 1, 1},
-        {0, 1, 1, 1, 1, 1, 1, 0},
-    }};
-
     ToneChannel() = default;
     virtual ~ToneChannel() = default;
 
@@ -58,7 +75,7 @@ class ToneChannel {
         run_frame_sequencer(*this, clocks);
     }
     uint8_t sample() const noexcept {
-        return enable ? static_cast<uint8_t>(volume * WAVETABLES[wavsel][waveframe]) : 0;
+        return enable ? static_cast<uint8_t>(volume * sound::WAVETABLES[wavsel][waveframe]) : 0;
     }
     virtual void trigger() noexcept;
     virtual void frame_step() noexcept;
@@ -76,7 +93,7 @@ class ToneChannel {
     int32_t envelopetimer = 0;
     int32_t period = 4;
     int32_t waveframe = 0;
-    int32_t frametimer = FRAME_SEQUENCER_PERIOD;
+    int32_t frametimer = sound::FRAME_SEQUENCER_PERIOD;
     int32_t frame = 0;
     int32_t volume = 0;
 
@@ -141,7 +158,7 @@ class WaveChannel {
     int32_t periodtimer = 0;
     int32_t period = 4;
     int32_t waveframe = 0;
-    int32_t frametimer = FRAME_SEQUENCER_PERIOD;
+    int32_t frametimer = sound::FRAME_SEQUENCER_PERIOD;
     int32_t frame = 0;
     int32_t volumeshift = 0;
 };
@@ -149,10 +166,6 @@ class WaveChannel {
 // Fourth channel: noise from a linear-feedback shift register.
 class NoiseChannel {
   public:
-    static constexpr std::array<uint8_t, 8> DIVTABLE = {8, 16, 32, 48, 64, 80, 96, 112};
-    static constexpr int32_t LFSR_FEED_15BIT = 0x4000;
-    static constexpr int32_t LFSR_FEED_7BIT = 0x4040;
-
     NoiseChannel() = default;
     virtual ~NoiseChannel() = default;
 
@@ -186,8 +199,8 @@ class NoiseChannel {
     int32_t envelopetimer = 0;
     int32_t period = 8;
     int32_t shiftregister = 1;
-    int32_t lfsrfeed = LFSR_FEED_15BIT;
-    int32_t frametimer = FRAME_SEQUENCER_PERIOD;
+    int32_t lfsrfeed = sound::LFSR_FEED_15BIT;
+    int32_t frametimer = sound::FRAME_SEQUENCER_PERIOD;
     int32_t frame = 0;
     int32_t volume = 0;
 };

@@ -1,27 +1,37 @@
 #pragma once
 // DIV and the programmable timer TIMA/TMA/TAC.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "utils.hpp"
 
 namespace zemno::core {
 
+namespace timer {
+
+// Cycles per TIMA step, indexed by TAC & 3.
+inline constexpr std::array<uint64_t, 4> DIVIDERS{1024, 16, 64, 256};
+// What cycles_to_interrupt() answers while TIMA is stopped.
+inline constexpr uint64_t STOPPED_DISTANCE = 0x10000;
+inline constexpr uint8_t TAC_ENABLE = 0x04;
+// The timer block: DIV, TIMA, DIV_counter (16 bit), TIMA_counter (16 bit), TMA, TAC.
+inline constexpr size_t STATE_SIZE = 8;
+
+inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.timer.Timer.save_state";
+inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.timer.Timer.load_state";
+
+} // namespace timer
+
 class Timer {
   public:
-    // Cycles per TIMA step, indexed by TAC & 3.
-    static constexpr std::array<uint64_t, 4> DIVIDERS{1024, 16, 64, 256};
-    // What cycles_to_interrupt() answers while TIMA is stopped.
-    static constexpr uint64_t STOPPED_DISTANCE = 0x10000;
-    static constexpr uint8_t TAC_ENABLE = 0x04;
-
     uint64_t DIV = 0;
     uint64_t TIMA = 0;
     uint64_t TMA = 0;
     uint64_t TAC = 0;
     uint16_t DIV_counter = 0;
     uint16_t TIMA_counter = 0;
-    std::array<uint64_t, 4> dividers = DIVIDERS;
+    std::array<uint64_t, 4> dividers = timer::DIVIDERS;
 
     // Advances by one CPU step; true when TIMA overflowed. TIMA takes at most one
     // step per call: a long step leaves the excess in TIMA_counter for later calls.
@@ -33,7 +43,7 @@ class Timer {
             DIV = (DIV + (t >> 8)) & 0xFF;
             DIV_counter = t & 0xFF;
         }
-        if (!(TAC & TAC_ENABLE))
+        if (!(TAC & timer::TAC_ENABLE))
             return false;
         TIMA_counter = static_cast<uint16_t>(TIMA_counter + c);
         const uint64_t d = dividers[TAC & 3];
@@ -51,18 +61,26 @@ class Timer {
     // Cycles until the next overflow; a huge value (2^31 or more) when TIMA_counter
     // already overshoots the distance after a switch to a shorter period.
     uint64_t cycles_to_interrupt() const noexcept {
-        if (!(TAC & TAC_ENABLE))
-            return STOPPED_DISTANCE;
+        if (!(TAC & timer::TAC_ENABLE))
+            return timer::STOPPED_DISTANCE;
         const uint64_t d = dividers[TAC & 3];
         return static_cast<uint32_t>((0x100 - TIMA) * d - TIMA_counter);
     }
 
-    // The timer block: DIV, TIMA, DIV_counter (16 bit), TIMA_counter (16 bit), TMA, TAC.
-    static constexpr size_t STATE_SIZE = 8;
-    // False when the block could not be written completely (also reported).
+    // The timer block, the same in every version that has it (the contract of utils.hpp).
     bool save_state(utils::IntIOInterface &f) noexcept;
-    // False when the stream ran out or failed while reading the block.
-    bool load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    bool parse_state(utils::IntIOInterface &f, int state_version) noexcept;
+    void commit_state(int state_version) noexcept;
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept {
+        return parse_state(f, state_version) && (commit_state(state_version), true);
+    }
+
+  private:
+    struct {
+        uint8_t DIV, TIMA;
+        uint16_t DIV_counter, TIMA_counter;
+        uint8_t TMA, TAC;
+    } pending_{};
 };
 
 } // namespace zemno::core

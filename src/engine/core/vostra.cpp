@@ -1,8 +1,9 @@
 #include "core/vostra.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <type_traits>
 
 #include "core/cartridge/cartridge.hpp"
 #include "core/opcodes.hpp"
@@ -22,38 +23,6 @@ Timer announce(const std::optional<std::string> &primeva_file, bool profiling) {
         logger.info("%s", LOG_PROFILING);
     return Timer{};
 }
-
-// Remembers whether reading from the stream ever raised: a block that catches and
-// reports the stream's exception itself must still count as not loaded.
-class TrackedStream : public utils::IntIOInterface {
-  public:
-    explicit TrackedStream(utils::IntIOInterface &inner) : inner_(inner) {}
-    int64_t write(uint8_t byte) override {
-        return track([&] { return inner_.write(byte); });
-    }
-    uint8_t read() override {
-        return track([&] { return inner_.read(); });
-    }
-    uint16_t read_16bit() override {
-        return track([&] { return inner_.read_16bit(); });
-    }
-    bool failed() override { return raised_ || inner_.failed(); }
-    void flush() override {
-        track([&] { inner_.flush(); });
-    }
-
-  private:
-    template <class F> std::invoke_result_t<F> track(F &&f) {
-        try {
-            return f();
-        } catch (...) {
-            raised_ = true;
-            throw;
-        }
-    }
-    utils::IntIOInterface &inner_;
-    bool raised_ = false;
-};
 
 } // namespace
 
@@ -146,7 +115,7 @@ uint8_t Motherboard::get_io(uint16_t a) noexcept {
         return lcd.WX;
     default:
         // Sound registers read 0 while there is no sound unit.
-        if (a >= SOUND_FIRST_REGISTER && a <= SOUND_LAST_REGISTER)
+        if (a >= sound::FIRST_REGISTER && a <= sound::LAST_REGISTER)
             return sound_enabled ? sound->getitem(a) : 0;
         return ram.io_ports[a - 0xFF00];
     }
@@ -240,7 +209,7 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
     default:
         // Sound registers are dropped while there is no sound unit. STAT and LY
         // take all 8 bits; the timing code rewrites their low bits.
-        if (a >= SOUND_FIRST_REGISTER && a <= SOUND_LAST_REGISTER) {
+        if (a >= sound::FIRST_REGISTER && a <= sound::LAST_REGISTER) {
             if (sound_enabled)
                 sound->setitem(a, v);
             break;
@@ -284,7 +253,7 @@ int Motherboard::undefined_opcode_step() noexcept {
     if (!lock_reported_) {
         lock_reported_ = true;
         const auto pc = static_cast<uint16_t>(cpu.PC);
-        logger.warning(LOG_UNDEFINED_OPCODE, getitem(pc), pc);
+        ZEMNO_GUARD(CONTEXT_RUN_CYCLES, logger.warning(LOG_UNDEFINED_OPCODE, getitem(pc), pc));
     }
     return UNDEFINED_OPCODE_CYCLES;
 }
@@ -381,27 +350,42 @@ std::string Motherboard::getserial() {
 
 // ---- save state -------------------------------------------------------------------
 
-void Motherboard::write_blocks(utils::IntIOInterface &f, bool &ok) {
-    f.write(utils::STATE_VERSION);
-    f.write(primeva_enabled);
-    ok = cpu.save_state(f) && ok;
-    ok = lcd.save_state(f) && ok;
+template <class Step> bool Motherboard::for_each_block(int v, Step &&step) {
+    bool go = true;
+    auto block = [&](int since, auto &device) {
+        if (go && v >= since)
+            go = step(device);
+    };
+    block(0, cpu);
+    block(0, lcd);
+    // The sound block is empty, so machines with and without sound read the same bytes.
     if (sound_enabled)
-        ok = sound->save_state(f) && ok;
-    ok = renderer.save_state(f) && ok;
-    ok = ram.save_state(f) && ok;
-    ok = timer.save_state(f) && ok;
-    ok = cartridge->save_state(f) && ok;
+        block(SOUND_BLOCK_VERSION, *sound);
+    block(RENDERER_BLOCK_VERSION, renderer);
+    block(0, ram);
+    block(TIMER_BLOCK_VERSION, timer);
+    block(0, *cartridge);
+    return go;
 }
 
 bool Motherboard::save_state(utils::IntIOInterface &f) noexcept {
     try {
         logger.debug("%s", LOG_SAVING);
-        bool ok = true;
-        write_blocks(f, ok);
+        f.write(utils::STATE_VERSION);
+        f.write(primeva_enabled);
+        // Each block reports its own failure; the rest is not written then.
+        bool ok =
+            !f.failed() && for_each_block(utils::STATE_VERSION, [&](auto &d) { return d.save_state(f); });
+        if (ok) {
+            const int32_t debt = std::clamp<int32_t>(cycles_remaining, INT16_MIN, INT16_MAX);
+            f.write(DEBT_MARKER);
+            f.write_16bit(static_cast<uint16_t>(debt));
+        }
         f.flush();
-        if (!ok || f.failed())
-            raise(ErrorType::OS, std::string(MSG_SAVE_INCOMPLETE));
+        if (!ok || f.failed()) {
+            host::report(CONTEXT_SAVE_STATE, ErrorType::OS, MSG_SAVE_INCOMPLETE.data());
+            return false;
+        }
         logger.debug("%s", LOG_SAVED);
         return true;
     } catch (...) {
@@ -410,37 +394,14 @@ bool Motherboard::save_state(utils::IntIOInterface &f) noexcept {
     }
 }
 
-bool Motherboard::read_blocks(utils::IntIOInterface &f, int v) {
-    bool ok = true;
-    if (v <= 1) {
-        // No version byte in these streams: the first byte was the boot-image flag.
-        primeva_enabled = static_cast<uint8_t>(v);
-        ok = cpu.load_state(f, v) && ok;
-        ok = lcd.load_state(f, v) && ok;
-        ok = ram.load_state(f, v) && ok;
-        cartridge->load_state(f, v);
-    } else {
-        primeva_enabled = f.read();
-        ok = cpu.load_state(f, v) && ok;
-        ok = lcd.load_state(f, v) && ok;
-        // Version 6 adds the sound block, which is empty.
-        if (v >= 6 && sound_enabled)
-            ok = sound->load_state(f, v) && ok;
-        ok = renderer.load_state(f, v) && ok;
-        ok = ram.load_state(f, v) && ok;
-        if (v >= 5)
-            ok = timer.load_state(f, v) && ok;
-        cartridge->load_state(f, v);
-    }
-    return ok && !f.failed();
-}
-
 bool Motherboard::load_state(utils::IntIOInterface &f) noexcept {
     try {
         logger.debug("%s", LOG_LOADING);
         const int v = f.read();
-        if (f.failed())
-            raise(ErrorType::Value, std::string(MSG_STATE_EMPTY));
+        if (f.failed()) {
+            host::report(CONTEXT_LOAD_STATE, ErrorType::Value, MSG_STATE_EMPTY.data());
+            return false;
+        }
         if (v <= 1)
             logger.debug("%s", LOG_VERSION_0_1);
         else
@@ -448,31 +409,31 @@ bool Motherboard::load_state(utils::IntIOInterface &f) noexcept {
         if (v > utils::STATE_VERSION) {
             char message[160];
             std::snprintf(message, sizeof message, MSG_STATE_TOO_NEW, v, utils::STATE_VERSION);
-            raise(ErrorType::Value, message);
+            host::report(CONTEXT_LOAD_STATE, ErrorType::Value, message);
+            return false;
         }
-        // The stream carries no lengths, so a short or foreign stream shows only
-        // while it is read: keep the current state to put back in that case.
-        utils::MemoryIO backup;
-        bool saved = true;
-        write_blocks(backup, saved);
-        bool loaded = false;
-        TrackedStream tracked(f);
-        try {
-            loaded = read_blocks(tracked, v);
-            tracked.flush();
-            loaded = loaded && !tracked.failed();
-        } catch (...) {
-            host::report_current_exception(CONTEXT_LOAD_STATE);
-            loaded = false;
+        // Versions 0 and 1 have no version byte: the first byte was the boot-image flag.
+        const uint8_t flag = v < FLAG_BYTE_VERSION ? static_cast<uint8_t>(v) : f.read();
+        bool parsed = !f.failed() && for_each_block(v, [&](auto &d) { return d.parse_state(f, v); });
+        std::optional<int16_t> debt;
+        if (parsed && f.peek() == DEBT_MARKER) {
+            f.read();
+            debt = static_cast<int16_t>(f.read_16bit());
         }
-        if (!loaded) {
-            backup.read();
-            read_blocks(backup, utils::STATE_VERSION);
-            refresh_pages();
-            raise(ErrorType::Value, std::string(MSG_STATE_TRUNCATED));
+        f.flush();
+        if (!parsed || f.failed()) {
+            host::report(CONTEXT_LOAD_STATE, ErrorType::Value, MSG_STATE_TRUNCATED.data());
+            return false;
         }
-        logger.debug("%s", LOG_LOADED);
+        primeva_enabled = flag;
+        for_each_block(v, [&](auto &d) {
+            d.commit_state(v);
+            return true;
+        });
+        if (debt)
+            cycles_remaining = *debt;
         refresh_pages();
+        logger.debug("%s", LOG_LOADED);
         renderer.clearcache = true;
         renderer.render_screen(lcd);
         return true;

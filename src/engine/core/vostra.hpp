@@ -52,6 +52,7 @@ inline constexpr Logger logger{"zemno.core.vostra"};
 
 inline constexpr const char *CONTEXT_SETITEM = "zemno.core.vostra.Motherboard.setitem";
 inline constexpr const char *CONTEXT_TICKFRAME = "zemno.core.vostra.Motherboard.tickframe";
+inline constexpr const char *CONTEXT_RUN_CYCLES = "zemno.core.vostra.Motherboard.run_cycles";
 inline constexpr const char *CONTEXT_STOP = "zemno.core.vostra.Motherboard.stop";
 inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.vostra.Motherboard.save_state";
 inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.vostra.Motherboard.load_state";
@@ -65,6 +66,18 @@ inline constexpr const char *LOG_LOADING = "Loading state...";
 inline constexpr const char *LOG_VERSION_0_1 = "State version: 0-1";
 inline constexpr const char *LOG_VERSION = "State version: %d";
 inline constexpr const char *LOG_LOADED = "State loaded.";
+
+// Blocks in versions before these lack them; the boot-image flag has a byte of its own from 2 on.
+inline constexpr int FLAG_BYTE_VERSION = 2;
+inline constexpr int RENDERER_BLOCK_VERSION = 2;
+inline constexpr int TIMER_BLOCK_VERSION = 5;
+inline constexpr int SOUND_BLOCK_VERSION = 6;
+// After the last block: this marker and the frame's cycle debt (cycles_remaining)
+// as a 16-bit value. Readers that predate it stop before it; a reader finds it by
+// looking at the next byte, which can never start a state (no version is this high).
+inline constexpr uint8_t DEBT_MARKER = 0xFF;
+inline constexpr size_t DEBT_RECORD_SIZE = 3;
+static_assert(utils::STATE_VERSION < DEBT_MARKER);
 
 inline constexpr std::string_view MSG_SAVE_INCOMPLETE = "The state could not be written completely";
 inline constexpr std::string_view MSG_STATE_EMPTY = "The state stream is empty";
@@ -148,7 +161,8 @@ class Motherboard {
     // False when the stream could not take the whole state (reported).
     bool save_state(utils::IntIOInterface &f) noexcept;
     // Reads any older layout; a newer version, a stream that ends early or a
-    // block that does not fit is refused (reported) and changes nothing.
+    // block that does not fit is refused (reported) and changes nothing: every
+    // block is parsed before any is committed.
     bool load_state(utils::IntIOInterface &f) noexcept;
 
     // Re-reads the cartridge's ROM windows and the boot-image flag into the page
@@ -184,10 +198,10 @@ class Motherboard {
     // The cycle loop of run_cycles; returns the budget left.
     template <bool PROFILING, bool SOUND> int32_t run_cycles_as(int32_t remaining) noexcept;
 
-    // Both may throw what the stream throws (a Python stream's error).
-    void write_blocks(utils::IntIOInterface &f, bool &ok);
-    // Reads the blocks that follow the version byte of a version-`v` stream.
-    bool read_blocks(utils::IntIOInterface &f, int v);
+    // Calls `step(device)` for each block a version-`v` stream holds, in stream
+    // order, while it returns true; true when every call did. The one place the
+    // block order appears: saving and both phases of loading walk it.
+    template <class Step> bool for_each_block(int v, Step &&step);
 
     const uint8_t *read_pages_[16]{};
     uint8_t *write_pages_[16]{};

@@ -51,8 +51,13 @@ int8_t special_key(int32_t c) {
 static_assert(KEYBOARD_SPECIAL[0].key == GLUT_KEY_UP && KEYBOARD_SPECIAL[1].key == GLUT_KEY_DOWN &&
               KEYBOARD_SPECIAL[2].key == GLUT_KEY_LEFT && KEYBOARD_SPECIAL[3].key == GLUT_KEY_RIGHT);
 
+// Called by freeglut: nothing may unwind through it, so a failing log call is reported.
 void glut_warning(const char *fmt, va_list args) {
-    host::vlogf(logger.name(), host::WARNING, fmt, args);
+    try {
+        host::vlogf(logger.name(), host::WARNING, fmt, args);
+    } catch (...) {
+        host::report_current_exception(CONTEXT_GLUT_WARNING);
+    }
 }
 
 // freeglut ends the process when it cannot open its display or find a GL

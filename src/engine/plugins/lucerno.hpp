@@ -39,6 +39,7 @@ inline constexpr std::string_view MSG_SPECIAL_KEY_RANGE = "value too large to co
 inline constexpr std::string_view MSG_NO_EVENTS = "'NoneType' object has no attribute 'append'";
 
 inline constexpr const char *CONTEXT_KEY = "zemno.plugins.lucerno.WindowOpenGL._key";
+inline constexpr const char *CONTEXT_GLUT_WARNING = "zemno.plugins.lucerno.WindowOpenGL._glut_warning";
 inline constexpr const char *CONTEXT_KEY_UP = "zemno.plugins.lucerno.WindowOpenGL._keyUp";
 inline constexpr const char *CONTEXT_SPEC = "zemno.plugins.lucerno.WindowOpenGL._spec";
 inline constexpr const char *CONTEXT_SPEC_UP = "zemno.plugins.lucerno.WindowOpenGL._specUp";

@@ -10,11 +10,13 @@ utils::EventList &PluginManager::handle_events(utils::EventList &events) {
 }
 
 void PluginManager::post_tick() noexcept {
-    for (int s : {STOLIDO, LULLEN, ECHOVAL, REWIND, CINEVEL})
-        if (ZemnoPlugin *p = live(s)) p->post_tick();
-    for (int s : {CORVANE, BRISOLA, PUFFERNE})
-        if (ZemnoPlugin *p = live(s)) static_cast<ZemnoGameWrapper *>(p)->wrapper_post_tick();
+    // The plug-ins report their own errors; what still escapes (a failing log
+    // call, the title's type) is reported here and the frame goes on.
     try {
+        for (int s : {STOLIDO, LULLEN, ECHOVAL, REWIND, CINEVEL})
+            if (ZemnoPlugin *p = live(s)) p->post_tick();
+        for (int s : {CORVANE, BRISOLA, PUFFERNE})
+            if (ZemnoPlugin *p = live(s)) static_cast<ZemnoGameWrapper *>(p)->wrapper_post_tick();
         _post_tick_windows();
         title_buffer_.clear();
         const bool has_title = title_source && title_source(*this, title_buffer_);

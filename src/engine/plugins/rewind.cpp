@@ -79,6 +79,10 @@ uint8_t FixedAllocBuffers::read() noexcept {
     return value;
 }
 
+int FixedAllocBuffers::peek() noexcept {
+    return buffer_ && section_pointer_ != section_head_ ? buffer_[section_pointer_] : -1;
+}
+
 bool FixedAllocBuffers::ring_read(uint8_t &value) noexcept {
     if (!buffer_ || section_pointer_ == section_head_) [[unlikely]] {
         value = refuse_read();
@@ -319,6 +323,9 @@ uint8_t CompressedFixedAllocBuffers::decode() noexcept {
 
 uint8_t CompressedFixedAllocBuffers::read() noexcept { return decode(); }
 
+// A zero-run mark decodes to 0 first, like a pending run.
+int CompressedFixedAllocBuffers::peek() noexcept { return zeros_ > 0 ? 0 : FixedAllocBuffers::peek(); }
+
 void CompressedFixedAllocBuffers::discard_state() noexcept {
     FixedAllocBuffers::discard_state();
     zeros_ = 0;
@@ -389,6 +396,12 @@ uint8_t DeltaFixedAllocBuffers::read() noexcept {
     const uint8_t value = internal_buffer_[internal_pointer_] ^ decode();
     internal_buffer_[internal_pointer_++] = value;
     return value;
+}
+
+int DeltaFixedAllocBuffers::peek() noexcept {
+    if (internal_pointer_ >= reference_size_) return -1;
+    const int coded = CompressedFixedAllocBuffers::peek();
+    return coded < 0 ? -1 : internal_buffer_[internal_pointer_] ^ coded;
 }
 
 void DeltaFixedAllocBuffers::new_() noexcept {

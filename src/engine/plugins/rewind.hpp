@@ -96,6 +96,8 @@ class FixedAllocBuffers : public utils::IntIOInterface {
     // The stream; write returns 1, or 0 when the byte was not stored.
     int64_t write(uint8_t value) noexcept override;
     uint8_t read() noexcept override;
+    // The next byte read() would give, or -1 at the end of the section.
+    int peek() noexcept override;
     bool failed() noexcept override { return section_failed_ || read_failed_; }
     void flush() noexcept override {}
     void write_bytes(const uint8_t *data, size_t length) noexcept override;
@@ -206,6 +208,7 @@ class CompressedFixedAllocBuffers : public FixedAllocBuffers {
 
     int64_t write(uint8_t value) noexcept override;
     uint8_t read() noexcept override;
+    int peek() noexcept override;
     void flush() noexcept override;
     void write_bytes(const uint8_t *data, size_t length) noexcept override;
 
@@ -237,6 +240,7 @@ class DeltaFixedAllocBuffers : public CompressedFixedAllocBuffers {
 
     int64_t write(uint8_t value) noexcept override;
     uint8_t read() noexcept override;
+    int peek() noexcept override;
     void write_bytes(const uint8_t *data, size_t length) noexcept override;
     void new_() noexcept override;
     void commit() noexcept override;

@@ -5,6 +5,7 @@
 #include "core/cpu.hpp"
 #include "core/test_bus.hpp"
 #include "errors.hpp"
+#include "failing_stream.hpp"
 #include "host_recorder.hpp"
 #include "utils.hpp"
 
@@ -16,30 +17,6 @@ namespace {
 struct Machine {
     TestBus bus;
     CPU<TestBus> cpu{bus};
-};
-
-// A stream whose writes stop being stored after `room` bytes.
-class ShortStream : public zemno::utils::IntIOInterface {
-  public:
-    // `throws`: a full stream raises (as a script's file object may) instead of flagging.
-    explicit ShortStream(size_t room, bool throws = false) : room_(room), throws_(throws) {}
-    int64_t write(uint8_t byte) override {
-        if (bytes.size() >= room_) {
-            if (throws_) zemno::raise(zemno::ErrorType::OS, "disk full");
-            failed_ = true;
-            return 0;
-        }
-        bytes.push_back(byte);
-        return 1;
-    }
-    uint8_t read() override { return 0; }
-    bool failed() override { return failed_; }
-    std::vector<uint8_t> bytes;
-
-  private:
-    size_t room_;
-    bool throws_;
-    bool failed_ = false;
 };
 
 } // namespace
@@ -284,12 +261,15 @@ TEST(State, IncompleteWriteIsReportedAndReturned) {
     for (bool throws : {false, true}) {
         HostRecorder host;
         Machine m;
-        ShortStream out(7, throws); // fails inside the first 16-bit value; the rest is not written
+        FailingStream out(
+            7, throws ? FailingStream::RAISE
+                      : FailingStream::FLAG); // fails inside the first 16-bit value; the rest is not written
         EXPECT_FALSE(m.cpu.save_state(out));
-        EXPECT_EQ(out.bytes.size(), 7u);
+        EXPECT_EQ(out.data().size(), 7u);
         ASSERT_EQ(host.reports.size(), 1u);
         EXPECT_EQ(host.reports[0].context, cpu::CONTEXT_SAVE_STATE);
-        EXPECT_EQ(host.reports[0].message, throws ? "disk full" : cpu::MSG_STATE_WRITE_FAILED);
+        EXPECT_EQ(host.reports[0].message,
+                  throws ? FailingStream::MSG_WRITE : zemno::utils::MSG_STATE_WRITE_FAILED);
     }
 }
 
@@ -303,7 +283,7 @@ TEST(State, TruncatedBlockIsNotLoaded) {
     EXPECT_EQ(m.cpu.PC, 0x1234);
     ASSERT_EQ(host.reports.size(), 1u);
     EXPECT_EQ(host.reports[0].context, cpu::CONTEXT_LOAD_STATE);
-    EXPECT_EQ(host.reports[0].message, cpu::MSG_STATE_TRUNCATED);
+    EXPECT_EQ(host.reports[0].message, zemno::utils::MSG_STATE_TRUNCATED);
     EXPECT_TRUE(host.logs.empty());
 }
 

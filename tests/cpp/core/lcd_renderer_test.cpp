@@ -10,6 +10,7 @@
 #include "core/lcd.hpp"
 #include "core/lcd_renderer.hpp"
 #include "errors.hpp"
+#include "failing_stream.hpp"
 #include "host_recorder.hpp"
 #include "utils.hpp"
 
@@ -620,15 +621,15 @@ TEST(Renderer, StateBlockStreamFailures) {
     MemoryIO short_io(std::vector<uint8_t>(719, 9));
     EXPECT_FALSE(r.load_state(short_io, 9));
     EXPECT_EQ(r._scanlineparameters[0], (std::array<int32_t, 5>{1, 2, 3, 4, 0x10}));
-    EXPECT_TRUE(rec.reports.empty());
+    ASSERT_EQ(rec.reports.size(), 1u);
+    EXPECT_EQ(rec.reports[0].context, lcd::CONTEXT_RENDERER_LOAD);
+    EXPECT_EQ(rec.reports[0].message, zemno::utils::MSG_STATE_TRUNCATED);
 
-    struct Broken : zemno::utils::IntIOInterface {
-        int64_t write(uint8_t) override { zemno::raise(zemno::ErrorType::OS, "disk full"); }
-        uint8_t read() override { zemno::raise(zemno::ErrorType::OS, "gone"); }
-    } broken;
+    FailingStream broken(0, FailingStream::RAISE);
     EXPECT_FALSE(r.save_state(broken));
     EXPECT_FALSE(r.load_state(broken, 9));
-    ASSERT_EQ(rec.reports.size(), 2u);
-    EXPECT_EQ(rec.reports[0].context, lcd::CONTEXT_RENDERER_SAVE);
-    EXPECT_EQ(rec.reports[1].context, lcd::CONTEXT_RENDERER_LOAD);
+    ASSERT_EQ(rec.reports.size(), 3u);
+    EXPECT_EQ(rec.reports[1].context, lcd::CONTEXT_RENDERER_SAVE);
+    EXPECT_EQ(rec.reports[2].context, lcd::CONTEXT_RENDERER_LOAD);
+    EXPECT_EQ(r._scanlineparameters[0], (std::array<int32_t, 5>{1, 2, 3, 4, 0x10}));
 }

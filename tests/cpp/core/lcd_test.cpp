@@ -6,6 +6,7 @@
 
 #include "core/lcd.hpp"
 #include "errors.hpp"
+#include "failing_stream.hpp"
 #include "host_recorder.hpp"
 #include "utils.hpp"
 
@@ -149,26 +150,15 @@ TEST(LCD, TruncatedBlockChangesNothing) {
     EXPECT_EQ(dst.BGP.value, 0xFC);
 }
 
-namespace {
-
-// A stream whose writes and reads fail the way a Python file object's can.
-class BrokenIO : public zemno::utils::IntIOInterface {
-  public:
-    int64_t write(uint8_t) override { zemno::raise(zemno::ErrorType::OS, "disk full"); }
-    uint8_t read() override { zemno::raise(zemno::ErrorType::OS, "gone"); }
-};
-
-} // namespace
-
 TEST(LCD, StreamExceptionsAreReportedNotThrown) {
     HostRecorder rec;
     LCD lcd = busy_lcd();
-    BrokenIO io;
+    FailingStream io(0, FailingStream::RAISE);
     EXPECT_FALSE(lcd.save_state(io));
     EXPECT_FALSE(lcd.load_state(io, 9));
     ASSERT_EQ(rec.reports.size(), 2u);
     EXPECT_EQ(rec.reports[0].context, lcd::CONTEXT_LCD_SAVE);
-    EXPECT_EQ(rec.reports[0].message, "disk full");
+    EXPECT_EQ(rec.reports[0].message, FailingStream::MSG_WRITE);
     EXPECT_EQ(rec.reports[1].context, lcd::CONTEXT_LCD_LOAD);
     EXPECT_EQ(lcd.LCDC.value, 0xD3);
 }

@@ -103,60 +103,63 @@ AF daa_model(int a, int f) {
 // ---- tables -------------------------------------------------------------------
 
 TEST(OpcodeTables, LengthCounts) {
-    EXPECT_EQ(std::count(OPCODE_LENGTHS.begin(), OPCODE_LENGTHS.end(), 0), 11);
-    EXPECT_EQ(std::count(OPCODE_LENGTHS.begin(), OPCODE_LENGTHS.end(), 2), 26);
-    EXPECT_EQ(std::count(OPCODE_LENGTHS.begin(), OPCODE_LENGTHS.end(), 3), 17);
-    for (int code = 0x100; code < 0x200; ++code) EXPECT_EQ(OPCODE_LENGTHS[code], 1);
-    EXPECT_EQ(OPCODE_LENGTHS[0xCB], 1);
-    EXPECT_EQ(OPCODE_LENGTHS[0x10], 2);
-    EXPECT_EQ(OPCODE_LENGTHS[0xE2], 1);
-    EXPECT_EQ(OPCODE_LENGTHS[0xF2], 1);
-    for (int code = 0; code < 0x100; ++code) EXPECT_EQ(OPCODE_LENGTHS[code] == 0, is_undefined(code)) << code;
+    EXPECT_EQ(std::count(opcodes::OPCODE_LENGTHS.begin(), opcodes::OPCODE_LENGTHS.end(), 0), 11);
+    EXPECT_EQ(std::count(opcodes::OPCODE_LENGTHS.begin(), opcodes::OPCODE_LENGTHS.end(), 2), 26);
+    EXPECT_EQ(std::count(opcodes::OPCODE_LENGTHS.begin(), opcodes::OPCODE_LENGTHS.end(), 3), 17);
+    for (int code = 0x100; code < 0x200; ++code)
+        EXPECT_EQ(opcodes::OPCODE_LENGTHS[code], 1);
+    EXPECT_EQ(opcodes::OPCODE_LENGTHS[0xCB], 1);
+    EXPECT_EQ(opcodes::OPCODE_LENGTHS[0x10], 2);
+    EXPECT_EQ(opcodes::OPCODE_LENGTHS[0xE2], 1);
+    EXPECT_EQ(opcodes::OPCODE_LENGTHS[0xF2], 1);
+    for (int code = 0; code < 0x100; ++code)
+        EXPECT_EQ(opcodes::OPCODE_LENGTHS[code] == 0, is_undefined(code)) << code;
     EXPECT_EQ(opcode_length(0x01), 3);
     EXPECT_EQ(opcode_length(0x200), 0);
 }
 
 TEST(OpcodeTables, Mnemonics) {
-    EXPECT_EQ(CPU_COMMANDS.size(), 512u);
-    EXPECT_EQ(CPU_COMMANDS[0xD3], "");
-    EXPECT_EQ(CPU_COMMANDS[0x10], "STOP 0");
-    EXPECT_EQ(CPU_COMMANDS[0xCB], "PREFIX CB");
-    EXPECT_EQ(CPU_COMMANDS[0xE9], "JP (HL)");
-    EXPECT_EQ(CPU_COMMANDS[0x1FE], "SET 7,(HL)");
-    EXPECT_EQ(CPU_COMMANDS[0x46], "LD B,(HL)");
-    EXPECT_EQ(CPU_COMMANDS[0x70], "LD (HL),B");
-    EXPECT_EQ(CPU_COMMANDS[0x76], "HALT");
-    EXPECT_EQ(CPU_COMMANDS[0x86], "ADD A,(HL)");
-    EXPECT_EQ(CPU_COMMANDS[0x97], "SUB A");
-    EXPECT_EQ(CPU_COMMANDS[0x9F], "SBC A,A");
-    EXPECT_EQ(CPU_COMMANDS[0xBE], "CP (HL)");
-    EXPECT_EQ(CPU_COMMANDS[0xF8], "LD HL,SP+r8");
-    EXPECT_EQ(CPU_COMMANDS[0xFF], "RST 38H");
-    EXPECT_EQ(CPU_COMMANDS[0x136], "SWAP (HL)");
-    EXPECT_EQ(CPU_COMMANDS[0x17E], "BIT 7,(HL)");
-    EXPECT_EQ(CPU_COMMANDS[0x191], "RES 2,C");
-    EXPECT_EQ(CPU_COMMANDS[0x1C7], "SET 0,A");
-    for (int code = 0; code < 0x100; ++code) EXPECT_EQ(CPU_COMMANDS[code].empty(), is_undefined(code)) << code;
+    EXPECT_EQ(opcodes::CPU_COMMANDS.size(), 512u);
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0xD3], "");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x10], "STOP 0");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0xCB], "PREFIX CB");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0xE9], "JP (HL)");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x1FE], "SET 7,(HL)");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x46], "LD B,(HL)");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x70], "LD (HL),B");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x76], "HALT");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x86], "ADD A,(HL)");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x97], "SUB A");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x9F], "SBC A,A");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0xBE], "CP (HL)");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0xF8], "LD HL,SP+r8");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0xFF], "RST 38H");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x136], "SWAP (HL)");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x17E], "BIT 7,(HL)");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x191], "RES 2,C");
+    EXPECT_EQ(opcodes::CPU_COMMANDS[0x1C7], "SET 0,A");
+    for (int code = 0; code < 0x100; ++code)
+        EXPECT_EQ(opcodes::CPU_COMMANDS[code].empty(), is_undefined(code)) << code;
 }
 
 TEST(OpcodeTables, OperationNamesFollowTheMnemonics) {
     int defined = 0;
     for (int code = 0; code < 512; ++code) {
-        const std::string command(CPU_COMMANDS[code]);
+        const std::string command(opcodes::CPU_COMMANDS[code]);
         if (command.empty()) {
-            EXPECT_TRUE(OPCODE_NAMES[code].empty());
+            EXPECT_TRUE(opcodes::OPCODE_NAMES[code].empty());
             continue;
         }
         ++defined;
         char hex[8];
         std::snprintf(hex, sizeof hex, code < 0x100 ? "%02X" : "%03X", code);
-        EXPECT_EQ(OPCODE_NAMES[code], command.substr(0, command.find(' ')) + "_" + hex);
+        EXPECT_EQ(opcodes::OPCODE_NAMES[code], command.substr(0, command.find(' ')) + "_" + hex);
     }
     EXPECT_EQ(defined, 501);
-    EXPECT_EQ(OPCODE_NAMES[0xCB], "PREFIX_CB");
-    EXPECT_EQ(OPCODE_NAMES[0x10], "STOP_10");
-    EXPECT_EQ(OPCODE_NAMES[0xF0], "LDH_F0");
-    EXPECT_EQ(OPCODE_NAMES[0x136], "SWAP_136");
+    EXPECT_EQ(opcodes::OPCODE_NAMES[0xCB], "PREFIX_CB");
+    EXPECT_EQ(opcodes::OPCODE_NAMES[0x10], "STOP_10");
+    EXPECT_EQ(opcodes::OPCODE_NAMES[0xF0], "LDH_F0");
+    EXPECT_EQ(opcodes::OPCODE_NAMES[0x136], "SWAP_136");
 }
 
 // ---- dispatch ---------------------------------------------------------------
@@ -211,7 +214,7 @@ TEST(Dispatch, AgreesWithNamedOperations) {
             n.A = d.A, n.F = d.F, n.B = d.B, n.C = d.C, n.D = d.D, n.E = d.E;
             n.HL = d.HL, n.SP = d.SP, n.PC = d.PC, n.interrupt_master_enable = d.interrupt_master_enable;
 
-            const int length = OPCODE_LENGTHS[code];
+            const int length = opcodes::OPCODE_LENGTHS[code];
             std::vector<Access> expected;
             int operand = 0;
             if (length == 2) {
@@ -347,8 +350,8 @@ TEST(Cycles, EveryCodeTakenAndNotTaken) {
                       taken ? expected[code].taken : expected[code].not_taken)
                 << std::hex << code << (taken ? " taken" : " not taken");
         }
-        EXPECT_EQ(OPCODE_CYCLES[code], expected[code].taken);
-        EXPECT_EQ(OPCODE_CYCLES_NOT_TAKEN[code], expected[code].not_taken);
+        EXPECT_EQ(opcodes::OPCODE_CYCLES[code], expected[code].taken);
+        EXPECT_EQ(opcodes::OPCODE_CYCLES_NOT_TAKEN[code], expected[code].not_taken);
     }
 }
 
@@ -369,7 +372,7 @@ TEST(Arithmetic, AluExhaustive) {
                         c.B = x, m.bus.memory[HL_ADDRESS] = x, m.bus.memory[0x0101] = x;
                         const int cycles = m.run(code);
                         ASSERT_EQ((AF{c.A, c.F}), alu_model(k, a, x, carry))
-                            << CPU_COMMANDS[code] << " a=" << a << " x=" << x << " c=" << carry;
+                            << opcodes::CPU_COMMANDS[code] << " a=" << a << " x=" << x << " c=" << carry;
                         ASSERT_EQ(c.PC, form == 2 ? 0x0102 : 0x0101);
                         ASSERT_EQ(cycles, form == 0 ? 4 : 8);
                     }
@@ -391,7 +394,7 @@ TEST(Arithmetic, AluOnAItself) {
         Machine m;
         m.cpu.A = k.a, m.cpu.F = k.f;
         m.run(k.code);
-        EXPECT_EQ((AF{m.cpu.A, m.cpu.F}), (AF{k.want_a, k.want_f})) << CPU_COMMANDS[k.code];
+        EXPECT_EQ((AF{m.cpu.A, m.cpu.F}), (AF{k.want_a, k.want_f})) << opcodes::CPU_COMMANDS[k.code];
     }
 }
 
@@ -413,7 +416,7 @@ TEST(Arithmetic, IncDecExhaustive) {
                     const bool half = dec ? (o & 0xF) == 0 : (o & 0xF) == 0xF;
                     ASSERT_EQ(got, n);
                     ASSERT_EQ(c.F, (n == 0 ? 0x80 : 0) | (dec ? 0x40 : 0) | (half ? 0x20 : 0) | (f & 0x10))
-                        << CPU_COMMANDS[code] << " " << o;
+                        << opcodes::CPU_COMMANDS[code] << " " << o;
                     if (target == 4) {
                         ASSERT_EQ(c.HL & 0xFF, 0x5A);
                     }
@@ -432,7 +435,8 @@ TEST(Arithmetic, AccumulatorRotatesExhaustive) {
                 // Same as the CB rotates of A, but Z is always cleared.
                 const int op = code == 0x07 ? 0 : code == 0x0F ? 1 : code == 0x17 ? 2 : 3;
                 const auto [r, out] = shift_model(op, a, carry);
-                ASSERT_EQ((AF{m.cpu.A, m.cpu.F}), (AF{r, out ? 0x10 : 0})) << CPU_COMMANDS[code] << " " << a;
+                ASSERT_EQ((AF{m.cpu.A, m.cpu.F}), (AF{r, out ? 0x10 : 0}))
+                    << opcodes::CPU_COMMANDS[code] << " " << a;
             }
 }
 
@@ -555,8 +559,8 @@ TEST(Prefixed, AllCodesExhaustive) {
                 default: want[0] = want_value;
                 }
                 const std::vector<int> after{c.A, c.B, c.C, c.D, c.E, c.HL, m.bus.memory[HL_ADDRESS]};
-                ASSERT_EQ(after, want) << CPU_COMMANDS[code] << " v=" << v << " f=" << f;
-                ASSERT_EQ(c.F, want_f) << CPU_COMMANDS[code] << " v=" << v << " f=" << f;
+                ASSERT_EQ(after, want) << opcodes::CPU_COMMANDS[code] << " v=" << v << " f=" << f;
+                ASSERT_EQ(c.F, want_f) << opcodes::CPU_COMMANDS[code] << " v=" << v << " f=" << f;
                 ASSERT_EQ(c.PC, 0x0000);
                 ASSERT_EQ(cycles, target == 6 ? 16 : 8);
             }
@@ -584,7 +588,7 @@ TEST_P(HLTraffic, ReadsThenWritesAtHL) {
     m.run(t.code);
     std::vector<Access> want(t.reads, R(HL_ADDRESS, 0x5A));
     if (t.writes) want.push_back(W(HL_ADDRESS, m.bus.memory[HL_ADDRESS]));
-    EXPECT_EQ(m.bus.log, want) << CPU_COMMANDS[t.code];
+    EXPECT_EQ(m.bus.log, want) << opcodes::CPU_COMMANDS[t.code];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -723,7 +727,7 @@ TEST(Loads, EveryRegisterTarget) {
         m.run(static_cast<uint16_t>(code));
         std::vector<int> want = start;
         want[(code >> 3) & 7] = start[code & 7];
-        EXPECT_EQ(operands(m, HL), want) << CPU_COMMANDS[code];
+        EXPECT_EQ(operands(m, HL), want) << opcodes::CPU_COMMANDS[code];
         EXPECT_EQ(m.cpu.F, 0xB0);
         EXPECT_EQ(m.cpu.PC, 0x0101);
     }
@@ -734,7 +738,7 @@ TEST(Loads, EveryRegisterTarget) {
         m.run(static_cast<uint16_t>(0x06 + 8 * d));
         std::vector<int> want = start;
         want[d] = 0x5A;
-        EXPECT_EQ(operands(m, HL), want) << CPU_COMMANDS[0x06 + 8 * d];
+        EXPECT_EQ(operands(m, HL), want) << opcodes::CPU_COMMANDS[0x06 + 8 * d];
         EXPECT_EQ(m.cpu.PC, 0x0102);
     }
 }
@@ -762,12 +766,12 @@ TEST(Loads, IndirectAddresses) {
         m.bus.memory.fill(0xA5);
         m.bus.record();
         const int cycles = ops[k.code](c, k.operand);
-        EXPECT_EQ(m.bus.log, std::vector<Access>{k.access}) << CPU_COMMANDS[k.code];
-        EXPECT_EQ(c.A, k.access.write ? 0x5A : 0xA5) << CPU_COMMANDS[k.code];
-        EXPECT_EQ(c.HL, k.hl_after) << CPU_COMMANDS[k.code];
+        EXPECT_EQ(m.bus.log, std::vector<Access>{k.access}) << opcodes::CPU_COMMANDS[k.code];
+        EXPECT_EQ(c.A, k.access.write ? 0x5A : 0xA5) << opcodes::CPU_COMMANDS[k.code];
+        EXPECT_EQ(c.HL, k.hl_after) << opcodes::CPU_COMMANDS[k.code];
         EXPECT_EQ(c.F, 0x50);
-        EXPECT_EQ(c.PC, 0x0100 + OPCODE_LENGTHS[k.code]);
-        EXPECT_EQ(cycles, OPCODE_CYCLES[k.code]);
+        EXPECT_EQ(c.PC, 0x0100 + opcodes::OPCODE_LENGTHS[k.code]);
+        EXPECT_EQ(cycles, opcodes::OPCODE_CYCLES[k.code]);
     }
 }
 
@@ -788,7 +792,8 @@ TEST(Arithmetic, SixteenBitIncDecEveryPair) {
                 else if (p == 2) c.HL = start;
                 else c.SP = start;
                 EXPECT_EQ(m.run(code), 8);
-                EXPECT_EQ(pair_of(c, p), (start + (dec ? -1 : 1)) & 0xFFFF) << CPU_COMMANDS[code] << " " << start;
+                EXPECT_EQ(pair_of(c, p), (start + (dec ? -1 : 1)) & 0xFFFF)
+                    << opcodes::CPU_COMMANDS[code] << " " << start;
                 for (int other = 0; other < 4; ++other)
                     if (other != p) EXPECT_EQ(pair_of(c, other), 0x9999);
                 EXPECT_EQ(c.F, 0xF0);

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "core/primeva.hpp"
 #include "errors.hpp"
+#include "temp_dir.hpp"
 
 using zemno::core::Primeva;
 
 TEST(Primeva, FastStubNeedsNoFile) {
-    Primeva p{std::string(zemno::core::PRIMEVA_FAST)};
+    Primeva p{std::string(zemno::core::primeva::FAST)};
     EXPECT_EQ(p.getitem(0x00), 0x31);
     EXPECT_EQ(p.getitem(0x03), 0xC3);
     EXPECT_EQ(p.getitem(0x06), 0x00);
@@ -28,7 +28,8 @@ struct SizeCase {
 class PrimevaFile : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(PrimevaFile, OnlyExactly256BytesLoad) {
-    const auto path = std::filesystem::temp_directory_path() / ("primeva_" + std::to_string(GetParam().size));
+    TempDir dir;
+    const auto path = dir / "boot.bin";
     {
         std::ofstream f(path, std::ios::binary);
         for (size_t i = 0; i < GetParam().size; ++i)
@@ -43,7 +44,6 @@ TEST_P(PrimevaFile, OnlyExactly256BytesLoad) {
         EXPECT_EQ(e.type(), GetParam().type);
         EXPECT_STREQ(e.what(), GetParam().message);
     }
-    std::filesystem::remove(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include "utils.hpp"
 
 using zemno::core::RAM;
+namespace ram = zemno::core::ram;
 
 TEST(RAM, RandomIsRefused) {
     try {
@@ -12,7 +13,7 @@ TEST(RAM, RandomIsRefused) {
         FAIL();
     } catch (const zemno::Error &e) {
         EXPECT_EQ(e.type(), zemno::ErrorType::Generic);
-        EXPECT_EQ(e.what(), zemno::core::MSG_RANDOM_RAM);
+        EXPECT_EQ(e.what(), zemno::core::ram::MSG_RANDOM_RAM);
     }
 }
 
@@ -20,8 +21,8 @@ TEST(RAM, BlockOrderPutsHighRamBeforeTheAreaAfterIo) {
     RAM ram;
     zemno::utils::MemoryIO zeros;
     ASSERT_TRUE(ram.save_state(zeros));
-    ASSERT_EQ(zeros.data(), std::vector<uint8_t>(RAM::STATE_SIZE, 0));
-    ASSERT_EQ(RAM::STATE_SIZE, 8544u);
+    ASSERT_EQ(zeros.data(), std::vector<uint8_t>(ram::STATE_SIZE, 0));
+    ASSERT_EQ(ram::STATE_SIZE, 8544u);
 
     ram.internal_ram0.back() = 1;
     ram.non_io_internal_ram0.back() = 2;
@@ -44,5 +45,5 @@ TEST(RAM, BlockOrderPutsHighRamBeforeTheAreaAfterIo) {
     EXPECT_EQ(copy.internal_ram1.back(), 4);
     EXPECT_EQ(copy.non_io_internal_ram1.back(), 5);
     EXPECT_EQ(copy.interrupt_register[0], 6);
-    EXPECT_EQ(io.position(), RAM::STATE_SIZE);
+    EXPECT_EQ(io.position(), ram::STATE_SIZE);
 }

@@ -4,12 +4,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "errors.hpp"
 #include "host_recorder.hpp"
 #include "romkit.hpp"
+#include "temp_dir.hpp"
 #include "utils.hpp"
 
 using namespace zemno::core;
@@ -53,7 +52,7 @@ class RecordingSink : public AudioSink {
 
 struct SoundFixture : ::testing::Test {
     SinkLog log;
-    Sound sound{std::make_unique<RecordingSink>(log, SOUND_SAMPLE_RATE)};
+    Sound sound{std::make_unique<RecordingSink>(log, sound::SAMPLE_RATE)};
 
     void write(uint16_t address, uint8_t value) { sound.setitem(address, value); }
     uint8_t read(uint16_t address) { return sound.getitem(address); }
@@ -75,7 +74,8 @@ template <class Channel> void run_samples(Channel &ch, int samples, int clocks =
 
 // Frame-sequencer steps: the first one lands after 8192 clocks.
 template <class Channel> void run_frame_steps(Channel &ch, int steps) {
-    for (int i = 0; i < steps; ++i) ch.run(FRAME_SEQUENCER_PERIOD);
+    for (int i = 0; i < steps; ++i)
+        ch.run(sound::FRAME_SEQUENCER_PERIOD);
 }
 
 } // namespace
@@ -83,8 +83,8 @@ template <class Channel> void run_frame_steps(Channel &ch, int steps) {
 // ---- sync arithmetic -----------------------------------------------------------
 
 TEST(SoundConstants, Values) {
-    EXPECT_EQ(CPU_FREQ, 70224 * 60);
-    EXPECT_EQ(SOUND_DESYNC_THRESHOLD, 5);
+    EXPECT_EQ(sound::CPU_FREQ, 70224 * 60);
+    EXPECT_EQ(sound::SOUND_DESYNC_THRESHOLD, 5);
 }
 
 TEST_F(SoundFixture, ClocksBecomeWholeSampleFrames) {
@@ -97,7 +97,7 @@ TEST_F(SoundFixture, ClocksBecomeWholeSampleFrames) {
 }
 
 TEST_F(SoundFixture, OneSyncRendersAtMostTheBuffer) {
-    sound.clock = 3 * SOUND_BUFFER_FRAMES * 128 + 77;
+    sound.clock = 3 * sound::BUFFER_FRAMES * 128 + 77;
     sound.sync();
     EXPECT_EQ(log.calls.back(), "queue 4096");
     EXPECT_EQ(sound.clock, 77);
@@ -144,13 +144,13 @@ TEST_F(SoundFixture, StopClosesOnceAndLaterSyncsQueueNothing) {
 
 TEST(Sound, UnusableSampleRateIsRefused) {
     SinkLog log;
-    for (int rate : {0, -1, CPU_FREQ + 1}) {
+    for (int rate : {0, -1, sound::CPU_FREQ + 1}) {
         try {
             Sound s(std::make_unique<RecordingSink>(log, rate));
             FAIL() << "rate " << rate << " accepted";
         } catch (const zemno::Error &e) {
             EXPECT_EQ(e.type(), zemno::ErrorType::Runtime);
-            EXPECT_EQ(std::string(e.what()), std::string(MSG_AUDIO_BAD_RATE) + std::to_string(rate));
+            EXPECT_EQ(std::string(e.what()), std::string(sound::MSG_AUDIO_BAD_RATE) + std::to_string(rate));
         }
     }
 }
@@ -158,7 +158,7 @@ TEST(Sound, UnusableSampleRateIsRefused) {
 TEST(Sound, FullBufferAtAVeryLowRateAdvancesSilentChannelsByEveryClock) {
     SinkLog log;
     Sound sound(std::make_unique<RecordingSink>(log, 2)); // more clocks per buffer than an int holds
-    const int64_t batch = int64_t(SOUND_BUFFER_FRAMES) * sound.sampleclocks;
+    const int64_t batch = int64_t(sound::BUFFER_FRAMES) * sound.sampleclocks;
     ASSERT_GT(batch, int64_t(INT32_MAX));
     sound.setitem(0xFF18, 0xFD); // period 4 * (2048 - 0x7FD) = 12, not triggered
     sound.setitem(0xFF19, 0x07);
@@ -167,7 +167,8 @@ TEST(Sound, FullBufferAtAVeryLowRateAdvancesSilentChannelsByEveryClock) {
     const int64_t steps = batch / 12 + 1; // the timer starts at 0
     EXPECT_EQ(sound.tonechannel.periodtimer, steps * 12 - batch);
     EXPECT_EQ(sound.tonechannel.waveframe, steps % 8);
-    EXPECT_EQ(sound.tonechannel.frametimer, FRAME_SEQUENCER_PERIOD - batch % FRAME_SEQUENCER_PERIOD);
+    EXPECT_EQ(sound.tonechannel.frametimer,
+              sound::FRAME_SEQUENCER_PERIOD - batch % sound::FRAME_SEQUENCER_PERIOD);
 }
 
 TEST_F(SoundFixture, FourChannelsAtFullVolumeMixTo60) {
@@ -210,7 +211,7 @@ class SoundBatches : public ::testing::TestWithParam<RegisterProgram> {};
 
 TEST_P(SoundBatches, SilentChannelsEndWhereSampleRunsWould) {
     SinkLog log;
-    Sound sound(std::make_unique<RecordingSink>(log, SOUND_SAMPLE_RATE));
+    Sound sound(std::make_unique<RecordingSink>(log, sound::SAMPLE_RATE));
     for (auto [address, value] : GetParam().writes) sound.setitem(address, value);
 
     SweepChannel sweep = sound.sweepchannel;
@@ -287,7 +288,7 @@ class SoundRegisterReadBack : public ::testing::TestWithParam<ReadBack> {};
 
 TEST_P(SoundRegisterReadBack, WriteThenRead) {
     SinkLog log;
-    Sound sound(std::make_unique<RecordingSink>(log, SOUND_SAMPLE_RATE));
+    Sound sound(std::make_unique<RecordingSink>(log, sound::SAMPLE_RATE));
     const ReadBack &c = GetParam();
     sound.setitem(c.address, c.written);
     EXPECT_EQ(sound.getitem(c.address), c.expected);
@@ -759,7 +760,7 @@ int reference_shift(int s, int feed) {
 
 TEST(NoiseChannel, BatchedShiftsMatchSingleShifts) {
     uint32_t seed = 12345;
-    for (int feed : {NoiseChannel::LFSR_FEED_15BIT, NoiseChannel::LFSR_FEED_7BIT}) {
+    for (int feed : {sound::LFSR_FEED_15BIT, sound::LFSR_FEED_7BIT}) {
         for (int trial = 0; trial < 200; ++trial) {
             seed = seed * 1103515245u + 12345u;
             int start = static_cast<int>((seed >> 8) & 0x7FFF);
@@ -829,8 +830,6 @@ TEST(SoundDevice, DroppedUnitClosesItsDevice) {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::array<uint32_t, 4> PALETTE{0xFFFFFF, 0x999999, 0x555555, 0x000000};
 
 // Starts a tone on the second channel, then stores the read-backs of 0xFF17,
@@ -857,12 +856,9 @@ class SoundMachine : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        dir_ = fs::temp_directory_path() / ("zemno_sound_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        rom_ = (dir_ / "tone.gb").string();
+        rom_ = dir_.file("tone.gb");
         romkit::write_rom(rom_, tone_rom());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::unique_ptr<Motherboard> machine(bool sound) {
         return std::make_unique<Motherboard>(rom_, std::string("zemno_fast"), PALETTE, true, sound);
@@ -872,7 +868,7 @@ class SoundMachine : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    fs::path dir_;
+    TempDir dir_;
     std::string rom_;
 };
 
@@ -916,7 +912,7 @@ TEST_F(SoundMachine, EveryCycleReachesTheUnitAndEveryFrameEndsWithASync) {
     auto mb = machine(true);
     mb->sound->stop();
     SinkLog log; // watch the unit through a recording sink from the first cycle on
-    mb->sound = std::make_unique<Sound>(std::make_unique<RecordingSink>(log, SOUND_SAMPLE_RATE));
+    mb->sound = std::make_unique<Sound>(std::make_unique<RecordingSink>(log, sound::SAMPLE_RATE));
     const int32_t start_budget = mb->cycles_remaining;
     constexpr int FRAMES = 5;
     for (int i = 0; i < FRAMES; ++i) {

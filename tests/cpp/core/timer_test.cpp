@@ -4,6 +4,7 @@
 #include "utils.hpp"
 
 using zemno::core::Timer;
+namespace timer = zemno::core::timer;
 
 TEST(Timer, DivCountsEvery256CyclesAndWraps) {
     Timer t;
@@ -67,7 +68,7 @@ TEST_P(TimerRate, SkipLandsOnOverflow) {
     t.TAC = 0x04 | GetParam();
     t.TIMA = 0xF0;
     t.TIMA_counter = 3;
-    const uint64_t d = Timer::DIVIDERS[GetParam()];
+    const uint64_t d = timer::DIVIDERS[GetParam()];
     EXPECT_EQ(t.cycles_to_interrupt(), 16 * d - 3);
     int steps = 0;
     bool overflow = false;
@@ -94,7 +95,7 @@ TEST(Timer, StateRoundTripAndLayout) {
     zemno::utils::MemoryIO io;
     EXPECT_TRUE(t.save_state(io));
     EXPECT_EQ(io.data(), (std::vector<uint8_t>{0x12, 0x34, 0xAB, 0x00, 0xFF, 0x03, 0x56, 0x07}));
-    ASSERT_EQ(io.data().size(), Timer::STATE_SIZE);
+    ASSERT_EQ(io.data().size(), timer::STATE_SIZE);
     Timer u;
     u.load_state(io, 9);
     EXPECT_EQ(u.DIV, 0x12u);

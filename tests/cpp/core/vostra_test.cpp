@@ -1,16 +1,46 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/vostra.hpp"
+#include "failing_stream.hpp"
 #include "host_recorder.hpp"
 #include "romkit.hpp"
+#include "temp_dir.hpp"
 #include "utils.hpp"
+
+// Counts the allocations of the whole test program, for the tests that must not allocate.
+namespace {
+std::atomic<long> allocations{0};
+}
+void *operator new(std::size_t size) {
+    ++allocations;
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void *p) noexcept {
+    std::free(p);
+}
+void operator delete[](void *p) noexcept {
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void *p, std::size_t) noexcept {
+    std::free(p);
+}
 
 using zemno::core::Motherboard;
 using zemno::utils::MemoryIO;
@@ -22,24 +52,8 @@ namespace {
 
 constexpr std::array<uint32_t, 4> PALETTE{0xFFFFFF, 0x999999, 0x555555, 0x000000};
 
-// A fresh folder per test for ROMs and their side files.
-class Folder {
-  public:
-    Folder() {
-        static int counter = 0;
-        path_ = fs::temp_directory_path() /
-                ("zemno_vostra_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        fs::create_directories(path_);
-    }
-    ~Folder() { fs::remove_all(path_); }
-    fs::path operator/(const std::string &name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
-
-std::unique_ptr<Motherboard> machine(const Folder &dir, const romkit::RomLayout &layout, bool profiling = false,
-                                     const std::string &name = "test.gb") {
+std::unique_ptr<Motherboard> machine(const TempDir &dir, const romkit::RomLayout &layout,
+                                     bool profiling = false, const std::string &name = "test.gb") {
     const std::string path = (dir / name).string();
     romkit::write_rom(path, layout);
     return std::make_unique<Motherboard>(path, std::string("zemno_fast"), PALETTE, false, false, profiling);
@@ -140,7 +154,7 @@ struct MapCase {
 class MemoryMap : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(MemoryMap, WriteThenRead) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     const MapCase &c = GetParam();
     mb->setitem(c.write_address, c.value);
@@ -173,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Motherboard, BootImageOverlayAndSwitch) {
-    Folder dir;
+    TempDir dir;
     romkit::RomLayout layout;
     layout.data[0x0050] = {0xAA};
     auto mb = machine(dir, layout);
@@ -193,7 +207,7 @@ TEST(Motherboard, BootImageOverlayAndSwitch) {
 }
 
 TEST(Motherboard, FastBootArrivesAtTheCartridge) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     boot(*mb);
     EXPECT_EQ(mb->cpu.PC, 0x100);
@@ -202,7 +216,7 @@ TEST(Motherboard, FastBootArrivesAtTheCartridge) {
 }
 
 TEST(Motherboard, TimerRegistersThroughTheBus) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     mb->timer.DIV = 0x42;
     mb->timer.DIV_counter = 0x80;
@@ -212,7 +226,7 @@ TEST(Motherboard, TimerRegistersThroughTheBus) {
 }
 
 TEST(Motherboard, VramWritesMarkTiles) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     mb->renderer.tiles_changed.clear();
     mb->setitem(0x801F, 1);
@@ -226,7 +240,7 @@ TEST(Motherboard, VramWritesMarkTiles) {
 }
 
 TEST(Motherboard, PaletteWriteClearsCacheOnlyOnChange) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     for (uint16_t a : {uint16_t(0xFF47), uint16_t(0xFF48), uint16_t(0xFF49)}) {
         mb->renderer.clearcache = false;
@@ -238,7 +252,7 @@ TEST(Motherboard, PaletteWriteClearsCacheOnlyOnChange) {
 }
 
 TEST(Motherboard, OamDmaCopiesAPageAtOnce) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     for (int k = 0; k < 160; ++k)
         mb->setitem(static_cast<uint16_t>(0xC100 + k), static_cast<uint8_t>(k + 1));
@@ -254,7 +268,7 @@ TEST(Motherboard, OamDmaCopiesAPageAtOnce) {
 }
 
 TEST(Motherboard, SerialOutputIsCollectedOnce) {
-    Folder dir;
+    TempDir dir;
     romkit::RomLayout layout;
     layout.code = {0x3E, 0x48, 0xE0, 0x01, 0x3E, 0x69, 0xE0, 0x01, 0x18, 0xFE}; // "Hi" to 0xFF01, then loop
     auto mb = machine(dir, layout);
@@ -268,7 +282,7 @@ TEST(Motherboard, SerialOutputIsCollectedOnce) {
 // ---- joypad ----------------------------------------------------------------------
 
 TEST(Motherboard, JoypadSeenAtTheNextSelectWrite) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     EXPECT_EQ(mb->getitem(0xFF00), 0x00); // nothing written yet
     mb->setitem(0xFF00, 0x20);
@@ -292,7 +306,7 @@ TEST(Motherboard, JoypadSeenAtTheNextSelectWrite) {
 }
 
 TEST(Motherboard, JoypadInterruptReachesTheProgram) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, counting_rom(0x10, 0x00, 0xFF, 0x00, 0x00, true));
     mb->tickframe();
     mb->tickframe();
@@ -308,7 +322,7 @@ TEST(Motherboard, JoypadInterruptReachesTheProgram) {
 // ---- timing ----------------------------------------------------------------------
 
 TEST(Timing, DisplayOnFrameIs70224CyclesWithOneVblank) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, counting_rom(0x01, 0x00, 0xFF, 0x04, 0x91, false));
     mb->tickframe(); // boots and switches the display on
     for (int f = 0; f < 3; ++f) {
@@ -322,7 +336,7 @@ TEST(Timing, DisplayOnFrameIs70224CyclesWithOneVblank) {
 }
 
 TEST(Timing, DisplayOffFrame) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, counting_rom(0x03, 0x08, 0xFF, 0x04, 0x00, false));
     mb->tickframe();
     for (int f = 0; f < 2; ++f) {
@@ -345,7 +359,7 @@ struct StatCase {
 class StatInterrupts : public ::testing::TestWithParam<StatCase> {};
 
 TEST_P(StatInterrupts, PerFrame) {
-    Folder dir;
+    TempDir dir;
     const StatCase &c = GetParam();
     auto mb = machine(dir, counting_rom(0x02, c.stat, c.lyc, 0x00, 0x91, true));
     mb->tickframe();
@@ -366,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Timing, LycMatchAfterVblankOnLine144) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, counting_rom(0x00, 0x40, 0x90, 0x00, 0x91, false));
     mb->tickframe();
     mb->tickframe();
@@ -384,7 +398,7 @@ TEST(Timing, LycMatchAfterVblankOnLine144) {
 }
 
 TEST(Timing, StatLowBitsRewrittenByTheTimingCode) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     mb->setitem(0xFF45, 7);
     mb->setitem(0xFF41, 0xFF);
@@ -398,7 +412,7 @@ TEST(Timing, StatLowBitsRewrittenByTheTimingCode) {
 class HaltTimer : public ::testing::TestWithParam<int> {};
 
 TEST_P(HaltTimer, WokenOncePerOverflow) {
-    Folder dir;
+    TempDir dir;
     const int rate = GetParam();
     auto mb = machine(dir, counting_rom(0x04, 0x00, 0xFF, static_cast<uint8_t>(0x04 | rate), 0x91, true));
     mb->tickframe();
@@ -406,7 +420,7 @@ TEST_P(HaltTimer, WokenOncePerOverflow) {
     const int frames = 8; // the 8-bit counter stays below 256 at the fastest rate
     for (int f = 0; f < frames; ++f)
         mb->tickframe();
-    const double period = 256.0 * zemno::core::Timer::DIVIDERS[rate];
+    const double period = 256.0 * zemno::core::timer::DIVIDERS[rate];
     const double expected = frames * double(vo::FRAME_CYCLES) / period;
     EXPECT_NEAR(counter(*mb, TIMER_COUNT), expected, 1.0) << "rate " << rate;
 }
@@ -414,7 +428,7 @@ TEST_P(HaltTimer, WokenOncePerOverflow) {
 INSTANTIATE_TEST_SUITE_P(AllRates, HaltTimer, ::testing::Values(0, 1, 2, 3));
 
 TEST(Timing, HaltedWithNothingToWakeItSkipsTheWholeBudget) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {}, true);
     mb->cpu.halted = true;
     mb->cpu.interrupt_master_enable = true;
@@ -425,7 +439,7 @@ TEST(Timing, HaltedWithNothingToWakeItSkipsTheWholeBudget) {
 }
 
 TEST(Timing, OvershootCarriesIntoTheNextCall) {
-    Folder dir;
+    TempDir dir;
     romkit::RomLayout layout;
     layout.code = {0x18, 0xFE}; // JR -2: 12 cycles each
     auto mb = machine(dir, layout, true);
@@ -441,7 +455,7 @@ TEST(Timing, OvershootCarriesIntoTheNextCall) {
 
 TEST(Timing, UndefinedOpcodeLocksTheCpuButFramesEnd) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     romkit::RomLayout layout;
     layout.code = {0xD3};
     auto mb = machine(dir, layout);
@@ -457,7 +471,7 @@ TEST(Timing, UndefinedOpcodeLocksTheCpuButFramesEnd) {
 }
 
 TEST(Timing, DisabledRendererStillCapturesLines) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, counting_rom(0x01, 0x00, 0xFF, 0x00, 0x91, true));
     mb->tickframe();
     mb->disable_renderer = true;
@@ -491,7 +505,7 @@ romkit::RomLayout busy_rom() {
 }
 
 struct Blocks {
-    std::vector<uint8_t> cpu, lcd, renderer, ram, timer, cart;
+    std::vector<uint8_t> cpu, lcd, renderer, ram, timer, cart, debt;
     uint8_t flag;
 };
 
@@ -505,12 +519,13 @@ Blocks split(const std::vector<uint8_t> &s) {
         return out;
     };
     b.flag = s[1];
-    b.cpu = take(15); // six registers, three 16-bit values, three flags
+    b.cpu = take(zemno::core::cpu::STATE_SIZE);
     b.lcd = take(zemno::core::lcd::LCD_STATE_BYTES);
     b.renderer = take(zemno::core::lcd::RENDERER_STATE_BYTES);
-    b.ram = take(zemno::core::RAM::STATE_SIZE);
-    b.timer = take(zemno::core::Timer::STATE_SIZE);
-    b.cart = take(s.size() - p);
+    b.ram = take(zemno::core::ram::STATE_SIZE);
+    b.timer = take(zemno::core::timer::STATE_SIZE);
+    b.cart = take(s.size() - p - vo::DEBT_RECORD_SIZE);
+    b.debt = take(vo::DEBT_RECORD_SIZE);
     return b;
 }
 
@@ -530,7 +545,7 @@ bool same_screen(const Motherboard &a, const Motherboard &b) {
 } // namespace
 
 TEST(SaveState, LayoutOfAFreshMachine) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     const auto s = state_of(*mb);
     ASSERT_EQ(s[0], u::STATE_VERSION);
@@ -540,7 +555,7 @@ TEST(SaveState, LayoutOfAFreshMachine) {
 }
 
 TEST(SaveState, RoundTripIsIdenticalAndContinuesIdentically) {
-    Folder dir;
+    TempDir dir;
     auto a = machine(dir, busy_rom(), false, "a.gb");
     for (int f = 0; f < 30; ++f)
         a->tickframe();
@@ -553,8 +568,7 @@ TEST(SaveState, RoundTripIsIdenticalAndContinuesIdentically) {
     EXPECT_EQ(state_of(*b), saved);
     EXPECT_TRUE(same_screen(*a, *b));
 
-    // cycles_remaining is not part of the state; start both from the same budget.
-    b->cycles_remaining = a->cycles_remaining;
+    EXPECT_EQ(b->cycles_remaining, a->cycles_remaining); // carried by the trailing record
     for (int f = 0; f < 20; ++f) {
         a->tickframe();
         b->tickframe();
@@ -565,8 +579,215 @@ TEST(SaveState, RoundTripIsIdenticalAndContinuesIdentically) {
     EXPECT_GT(a->ram.internal_ram0[VBLANK_COUNT], 0);
 }
 
+// A state saved after `split` frames and loaded into a fresh machine continues
+// exactly as the straight run does: the frame's cycle debt travels with it.
+class SplitRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(SplitRun, ContinuesBitForBit) {
+    constexpr int FRAMES = 300;
+    const int split = GetParam();
+    TempDir dir;
+    auto straight = machine(dir, busy_rom(), false, "straight.gb");
+    for (int f = 0; f < FRAMES; ++f)
+        straight->tickframe();
+
+    auto first = machine(dir, busy_rom(), false, "first.gb");
+    for (int f = 0; f < split; ++f)
+        first->tickframe();
+    const auto saved = state_of(*first);
+    auto second = machine(dir, busy_rom(), false, "second.gb");
+    MemoryIO in(saved);
+    ASSERT_TRUE(second->load_state(in));
+    for (int f = split; f < FRAMES; ++f)
+        second->tickframe();
+
+    EXPECT_EQ(second->cycles_remaining, straight->cycles_remaining);
+    EXPECT_EQ(state_of(*second), state_of(*straight));
+    EXPECT_TRUE(same_screen(*second, *straight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, SplitRun,
+                         ::testing::Values(1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 299),
+                         [](const auto &info) { return "After" + std::to_string(info.param); });
+
+TEST(SaveState, TheDebtIsATrailingRecordAfterTheLastBlock) {
+    TempDir dir;
+    auto mb = machine(dir, busy_rom());
+    for (int f = 0; f < 3; ++f)
+        mb->tickframe();
+    ASSERT_LT(mb->cycles_remaining, 0);
+    const Blocks b = split(state_of(*mb));
+    const auto debt = static_cast<uint16_t>(mb->cycles_remaining);
+    EXPECT_EQ(b.debt, (std::vector<uint8_t>{vo::DEBT_MARKER, uint8_t(debt & 0xFF), uint8_t(debt >> 8)}));
+}
+
+TEST(SaveState, StatesWithoutTheRecordKeepTheDebtAndLoadInTurn) {
+    TempDir dir;
+    auto source = machine(dir, busy_rom(), false, "source.gb");
+    std::vector<std::vector<uint8_t>> states;
+    for (int k = 0; k < 3; ++k) {
+        for (int f = 0; f < 4; ++f)
+            source->tickframe();
+        states.push_back(state_of(*source));
+    }
+    for (bool with_record : {true, false}) {
+        SCOPED_TRACE(with_record ? "with the record" : "as older writers wrote them");
+        // Several states one after another in one stream, as a script may save them.
+        MemoryIO stream;
+        for (auto state : states) {
+            if (!with_record)
+                state.resize(state.size() - vo::DEBT_RECORD_SIZE);
+            for (uint8_t byte : state)
+                stream.write(byte);
+        }
+        auto mb = machine(dir, busy_rom(), false, with_record ? "with.gb" : "without.gb");
+        for (const auto &state : states) {
+            mb->cycles_remaining = -7;
+            ASSERT_TRUE(mb->load_state(stream));
+            const auto debt = split(state).debt;
+            EXPECT_EQ(mb->cycles_remaining, with_record ? int16_t(debt[1] | debt[2] << 8) : -7);
+            auto expected = state;
+            if (!with_record) // the next save writes the debt the machine kept
+                std::copy_n(split(state_of(*mb)).debt.begin(), vo::DEBT_RECORD_SIZE,
+                            expected.end() - vo::DEBT_RECORD_SIZE);
+            EXPECT_EQ(state_of(*mb), expected);
+        }
+        EXPECT_EQ(stream.position(), stream.data().size());
+    }
+}
+
+// Every device block keeps one contract: a stream that fails or raises on a
+// save, and a short or raising stream on a load, are reported under the
+// device's own name, the operation answers false, and a load changes nothing.
+struct ContractCase {
+    const char *device;
+    uint8_t cart_type;
+    const char *save_context, *load_context;
+};
+
+class BlockContract : public ::testing::TestWithParam<ContractCase> {};
+
+template <class F> void with_device(Motherboard &mb, const std::string &name, F &&f) {
+    if (name == "CPU")
+        f(mb.cpu);
+    else if (name == "LCD")
+        f(mb.lcd);
+    else if (name == "Renderer")
+        f(mb.renderer);
+    else if (name == "RAM")
+        f(mb.ram);
+    else if (name == "Timer")
+        f(mb.timer);
+    else if (name == "Horolin")
+        f(*mb.cartridge->horolin);
+    else
+        f(*mb.cartridge);
+}
+
+TEST_P(BlockContract, FailuresAreReportedAndLoadsChangeNothing) {
+    const ContractCase &c = GetParam();
+    HostRecorder host;
+    TempDir dir;
+    auto layout = busy_rom();
+    layout.cart_type = c.cart_type;
+    layout.ram_size = 0x03;
+    auto mb = machine(dir, layout);
+    for (int f = 0; f < 3; ++f)
+        mb->tickframe();
+    with_device(*mb, c.device, [&](auto &d) {
+        MemoryIO whole;
+        ASSERT_TRUE(d.save_state(whole));
+        const std::vector<uint8_t> block = whole.data();
+        const size_t half = block.size() / 2;
+        const std::vector<uint8_t> other(block.size(), 0xA5);
+        auto expect_report = [&](const char *context, const std::string &message) {
+            ASSERT_EQ(host.reports.size(), 1u);
+            EXPECT_EQ(host.reports[0].context, context);
+            EXPECT_EQ(host.reports[0].message, message);
+            host.reports.clear();
+        };
+        auto expect_unchanged = [&] {
+            MemoryIO now;
+            ASSERT_TRUE(d.save_state(now));
+            EXPECT_EQ(now.data(), block);
+        };
+        host.reports.clear();
+
+        FailingStream full(half);
+        EXPECT_FALSE(d.save_state(full));
+        expect_report(c.save_context, zemno::utils::MSG_STATE_WRITE_FAILED);
+        FailingStream closed(half, FailingStream::RAISE);
+        EXPECT_FALSE(d.save_state(closed));
+        expect_report(c.save_context, FailingStream::MSG_WRITE);
+
+        MemoryIO cut(std::vector<uint8_t>(other.begin(), other.end() - 1));
+        EXPECT_FALSE(d.load_state(cut, u::STATE_VERSION));
+        expect_report(c.load_context, zemno::utils::MSG_STATE_TRUNCATED);
+        expect_unchanged();
+        FailingStream gone(half, FailingStream::RAISE, other);
+        EXPECT_FALSE(d.load_state(gone, u::STATE_VERSION));
+        expect_report(c.load_context, FailingStream::MSG_READ);
+        expect_unchanged();
+
+        MemoryIO again(block);
+        EXPECT_TRUE(d.load_state(again, u::STATE_VERSION));
+        EXPECT_EQ(again.position(), block.size());
+        EXPECT_TRUE(host.reports.empty());
+        expect_unchanged();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, BlockContract,
+    ::testing::Values(
+        ContractCase{"CPU", 0x00, "zemno.core.cpu.CPU.save_state", "zemno.core.cpu.CPU.load_state"},
+        ContractCase{"LCD", 0x00, "zemno.core.lcd.LCD.save_state", "zemno.core.lcd.LCD.load_state"},
+        ContractCase{"Renderer", 0x00, "zemno.core.lcd.Renderer.save_state",
+                     "zemno.core.lcd.Renderer.load_state"},
+        ContractCase{"RAM", 0x00, "zemno.core.ram.RAM.save_state", "zemno.core.ram.RAM.load_state"},
+        ContractCase{"Timer", 0x00, "zemno.core.timer.Timer.save_state", "zemno.core.timer.Timer.load_state"},
+        ContractCase{"BaseMBC", 0x10, "zemno.core.cartridge.stavrin.BaseMBC.save_state",
+                     "zemno.core.cartridge.stavrin.BaseMBC.load_state"},
+        ContractCase{"Tessel1", 0x03, "zemno.core.cartridge.tessel1.Tessel1.save_state",
+                     "zemno.core.cartridge.tessel1.Tessel1.load_state"},
+        ContractCase{"Horolin", 0x10, "zemno.core.cartridge.horolin.Horolin.save_state",
+                     "zemno.core.cartridge.horolin.Horolin.load_state"}),
+    [](const auto &info) { return std::string(info.param.device); });
+
+TEST(SaveState, SavingAndLoadingAllocateNothing) {
+    TempDir dir;
+    auto layout = busy_rom();
+    layout.cart_type = 0x10; // clock, RAM banks and battery: every kind of block
+    layout.ram_size = 0x03;
+    auto mb = machine(dir, layout);
+    for (int f = 0; f < 3; ++f)
+        mb->tickframe();
+    MemoryIO stream;
+    ASSERT_TRUE(mb->save_state(stream));
+    for (int round = 0; round < 3; ++round) {
+        stream.rewind();
+        const long before = allocations;
+        ASSERT_TRUE(mb->load_state(stream));
+        EXPECT_EQ(allocations - before, 0) << "load";
+    }
+    // A stream that stores in place, as the rewind buffers do.
+    struct InPlace : zemno::utils::IntIOInterface {
+        std::vector<uint8_t> bytes = std::vector<uint8_t>(1 << 18);
+        size_t pos = 0;
+        int64_t write(uint8_t b) override {
+            bytes[pos++] = b;
+            return 1;
+        }
+        uint8_t read() override { return bytes[pos++]; }
+    } in_place;
+    const long before = allocations;
+    ASSERT_TRUE(mb->save_state(in_place));
+    EXPECT_EQ(allocations - before, 0) << "save";
+    EXPECT_EQ(in_place.pos, stream.data().size());
+}
+
 TEST(SaveState, LoadRedrawsEvenWithRendererDisabled) {
-    Folder dir;
+    TempDir dir;
     auto a = machine(dir, busy_rom(), false, "a.gb");
     for (int f = 0; f < 10; ++f)
         a->tickframe();
@@ -580,7 +801,7 @@ TEST(SaveState, LoadRedrawsEvenWithRendererDisabled) {
 }
 
 TEST(SaveState, OlderVersionsConsumeExactlyTheirLayout) {
-    Folder dir;
+    TempDir dir;
     auto source = machine(dir, busy_rom(), false, "source.gb");
     for (int f = 0; f < 5; ++f)
         source->tickframe();
@@ -629,7 +850,7 @@ TEST(SaveState, OlderVersionsConsumeExactlyTheirLayout) {
 
 TEST(SaveState, BadStreamsLeaveTheMachineUnchanged) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     auto other = machine(dir, busy_rom(), false, "other.gb");
     for (int f = 0; f < 12; ++f)
         other->tickframe();
@@ -666,63 +887,20 @@ TEST(SaveState, BadStreamsLeaveTheMachineUnchanged) {
     EXPECT_EQ(state_of(*mb), good);
 }
 
-namespace {
-// Takes `room` bytes, then every write fails.
-class FullDisk : public u::IntIOInterface {
-  public:
-    explicit FullDisk(size_t room) : room_(room) {}
-    int64_t write(uint8_t) override {
-        if (room_ == 0) {
-            failed_ = true;
-            return 0;
-        }
-        --room_;
-        return 1;
-    }
-    uint8_t read() override { return 0; }
-    bool failed() override { return failed_; }
-
-  private:
-    size_t room_;
-    bool failed_ = false;
-};
-} // namespace
-
-namespace {
-// Raises (as a Python stream does) once `room` bytes went through.
-class Raising : public MemoryIO {
-  public:
-    Raising(std::vector<uint8_t> data, size_t room) : MemoryIO(std::move(data)), room_(room) {}
-    int64_t write(uint8_t b) override {
-        if (room_-- == 0)
-            throw std::runtime_error("stream closed");
-        return MemoryIO::write(b);
-    }
-    uint8_t read() override {
-        if (room_-- == 0)
-            throw std::runtime_error("stream closed");
-        return MemoryIO::read();
-    }
-
-  private:
-    size_t room_;
-};
-} // namespace
-
 TEST(SaveState, StreamErrorsAreReportedAndChangeNothing) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, busy_rom());
     for (int f = 0; f < 3; ++f)
         mb->tickframe();
     const auto before = state_of(*mb);
     for (size_t room : {size_t(0), size_t(1), size_t(2), size_t(100), size_t(20000)}) {
         SCOPED_TRACE(room);
-        Raising out({}, room);
+        FailingStream out(room, FailingStream::RAISE);
         EXPECT_FALSE(mb->save_state(out));
         auto other = before;
         other[5] ^= 0xFF; // a different state, cut short by the error
-        Raising in(other, room);
+        FailingStream in(room, FailingStream::RAISE, other);
         EXPECT_FALSE(mb->load_state(in));
         EXPECT_EQ(state_of(*mb), before);
     }
@@ -735,7 +913,7 @@ TEST(SaveState, FlushedOnceAtTheEndOfSaveAndLoad) {
         void flush() override { ++flushes; }
         int flushes = 0;
     };
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     Counting out;
     ASSERT_TRUE(mb->save_state(out));
@@ -747,7 +925,7 @@ TEST(SaveState, FlushedOnceAtTheEndOfSaveAndLoad) {
 
 TEST(SaveState, DebugLinesOfSaveAndLoad) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
     auto lines = [&] {
         std::vector<std::string> out;
@@ -772,11 +950,34 @@ TEST(SaveState, DebugLinesOfSaveAndLoad) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"Loading state...", "State version: 0-1"}));
 }
 
+TEST(SaveState, AFailingLogCallIsReportedUnderTheMotherboard) {
+    HostRecorder host;
+    TempDir dir;
+    auto mb = machine(dir, busy_rom());
+    const auto before = state_of(*mb);
+    host.fail_logs = true;
+    MemoryIO out;
+    EXPECT_FALSE(mb->save_state(out));
+    EXPECT_TRUE(out.data().empty()); // "Saving state..." comes first
+    MemoryIO in(before);
+    EXPECT_FALSE(mb->load_state(in));
+    EXPECT_EQ(in.position(), 0u);
+    ASSERT_EQ(host.reports.size(), 2u);
+    EXPECT_EQ(host.reports[0].context, vo::CONTEXT_SAVE_STATE);
+    EXPECT_EQ(host.reports[1].context, vo::CONTEXT_LOAD_STATE);
+    EXPECT_EQ(host.reports[1].message, HostRecorder::MSG_LOG_FAILED);
+    host.fail_logs = false;
+    EXPECT_EQ(state_of(*mb), before);
+    host.fail_logs = true;
+    EXPECT_THROW(Motherboard((dir / "test.gb").string(), std::string("zemno_fast"), PALETTE, false, false),
+                 zemno::Error);
+}
+
 TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {});
-    FullDisk disk(3000);
+    FailingStream disk(3000);
     EXPECT_FALSE(mb->save_state(disk));
     ASSERT_FALSE(host.reports.empty());
     EXPECT_EQ(host.reports.back().context, vo::CONTEXT_SAVE_STATE);
@@ -786,7 +987,7 @@ TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
 // ---- sound enabled -----------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<Motherboard> machine_with_sound(const Folder &dir, const romkit::RomLayout &layout,
+std::unique_ptr<Motherboard> machine_with_sound(const TempDir &dir, const romkit::RomLayout &layout,
                                                 const std::string &name) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::string path = (dir / name).string();
@@ -796,7 +997,7 @@ std::unique_ptr<Motherboard> machine_with_sound(const Folder &dir, const romkit:
 } // namespace
 
 TEST(SoundEnabled, RegistersClockAndStop) {
-    Folder dir;
+    TempDir dir;
     auto mb = machine_with_sound(dir, busy_rom(), "sound.gb");
     ASSERT_NE(mb->sound, nullptr);
     mb->setitem(0xFF26, 0x80);
@@ -819,7 +1020,7 @@ TEST(SoundEnabled, RegistersClockAndStop) {
 }
 
 TEST(SoundEnabled, StatesLoadTheSameWithAndWithoutSound) {
-    Folder dir;
+    TempDir dir;
     auto with = machine_with_sound(dir, busy_rom(), "with.gb");
     auto without = machine(dir, busy_rom(), false, "without.gb");
     for (int f = 0; f < 8; ++f) {
@@ -847,7 +1048,7 @@ TEST(SoundEnabled, StatesLoadTheSameWithAndWithoutSound) {
 // ---- lifecycle ---------------------------------------------------------------------------
 
 TEST(Motherboard, StopWritesSideFilesOnlyWhenSaving) {
-    Folder dir;
+    TempDir dir;
     romkit::RomLayout layout;
     layout.cart_type = 0x10; // controller with clock, RAM and battery
     layout.ram_size = 0x02;
@@ -873,7 +1074,7 @@ TEST(Motherboard, StopWritesSideFilesOnlyWhenSaving) {
 
 TEST(Motherboard, StopReportsACartridgeFailure) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     auto mb = machine(dir, {}, false, "gone.gb");
     mb->cartridge->filename = (dir / "no_such_folder" / "gone.gb.ram").string();
     mb->stop(true);
@@ -883,7 +1084,7 @@ TEST(Motherboard, StopReportsACartridgeFailure) {
 
 TEST(Motherboard, ConstructionLogsAndErrors) {
     HostRecorder host;
-    Folder dir;
+    TempDir dir;
     const std::string path = (dir / "rom.gb").string();
     romkit::write_rom(path, {});
     Motherboard quiet(path, std::nullopt, PALETTE, false, false);
@@ -898,7 +1099,7 @@ TEST(Motherboard, ConstructionLogsAndErrors) {
 }
 
 TEST(Motherboard, ProjectBootImageHandsOverLikeAConsole) {
-    Folder dir;
+    TempDir dir;
     const std::string path = (dir / "rom.gb").string();
     romkit::write_rom(path, {});
     Motherboard mb(path, std::nullopt, PALETTE, false, false);

@@ -1,6 +1,3 @@
-import sys
-
-import numpy as np
 import pytest
 
 from zemno.core.lcd import LCD, LCDCRegister, PaletteRegister, Renderer
@@ -72,28 +69,11 @@ def test_palette_register_is_built_from_an_integer():
     assert [n for n in dir(PaletteRegister(0)) if not n.startswith("__")] == []
 
 
-def test_renderer_starts_with_all_0xff_bytes_and_shows_only_blank_screen():
+def test_renderer_shows_only_blank_screen():
     r = Renderer(DEFAULT_PALETTE)
-    raw = r._screenbuffer_raw
-    assert raw.shape == (92160,) and raw.dtype == np.uint8
-    assert (raw == 0xFF).all()
-    assert raw.tobytes() == b"\xff" * 92160  # bot support copies the screen this way
-    assert r._screenbuffer.shape == (144, 160) and r._screenbuffer.dtype == np.uint32
-    assert [n for n in dir(r) if not n.startswith("_")] == ["blank_screen"]
-    Renderer(color_palette=[1, 2, 3, 4])
-
-
-def test_blank_screen_fills_first_colour_in_place():
-    r = Renderer((0x123456, 0x999999, 0x555555, 0x000000))
-    raw, words = r._screenbuffer_raw, r._screenbuffer
+    assert [n for n in dir(r) if not n.startswith("__")] == ["blank_screen"]
     assert r.blank_screen() is None
-    # The views are the renderer's own storage, not copies.
-    assert (words == 0x123456FF).all()
-    expected = [0xFF, 0x56, 0x34, 0x12] if sys.byteorder == "little" else [0x12, 0x34, 0x56, 0xFF]
-    assert list(raw[:4]) == expected and list(raw[-4:]) == expected
-    assert not raw.flags.writeable and not words.flags.writeable
-    del r
-    assert (words == 0x123456FF).all()  # the view keeps the renderer alive
+    Renderer(color_palette=[1, 2, 3, 4])
 
 
 @pytest.mark.parametrize("palette, error, message", [
@@ -112,8 +92,6 @@ def test_renderer_palette_errors(palette, error, message):
 
 
 def test_renderer_accepts_largest_colour_and_any_iterable():
-    r = Renderer(iter([0xFFFFFF, 0, 0, 0]))
-    r.blank_screen()
-    assert int(r._screenbuffer[0, 0]) == 0xFFFFFFFF
+    Renderer(iter([0xFFFFFF, 0, 0, 0])).blank_screen()
     with pytest.raises(TypeError):
         Renderer()

@@ -1,3 +1,4 @@
+import errno
 import os
 import pathlib
 
@@ -43,3 +44,15 @@ def test_only_the_text_zemno_fast_selects_the_stub(tmp_path, monkeypatch):
     (tmp_path / "zemno_fast").write_bytes(bytes(255))
     with pytest.raises(IndexError, match="got 255"):
         primeva.Primeva(pathlib.Path("zemno_fast"))
+
+
+@pytest.mark.parametrize("name, error, code", [
+    ("missing.bin", FileNotFoundError, errno.ENOENT),
+    ("folder", IsADirectoryError, errno.EISDIR),
+])
+def test_file_errors_are_the_hosts(tmp_path, name, error, code):
+    (tmp_path / "folder").mkdir()
+    path = str(tmp_path / name)
+    with pytest.raises(error) as info:
+        primeva.Primeva(path)
+    assert (info.value.errno, info.value.filename) == (code, path)

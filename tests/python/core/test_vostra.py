@@ -1,4 +1,5 @@
 import logging
+import pathlib
 
 import pytest
 
@@ -16,10 +17,27 @@ def test_construction_by_position_and_keyword(make_rom, tmp_path):
     rom = make_rom()
     mb = vostra.Motherboard(rom, "zemno_fast", PALETTE, False, False)
     assert mb.getserial() == ""
-    vostra.Motherboard(gamerom_file=tmp_path / "test.gb", primeva_file=None, color_palette=list(PALETTE),
+    vostra.Motherboard(gamerom_file=str(tmp_path / "test.gb"), primeva_file=None, color_palette=list(PALETTE),
                        disable_renderer=True, sound_enabled=False, profiling=True)
     with pytest.raises(TypeError):
         vostra.Motherboard(rom, None, PALETTE, False)
+
+
+class Text(str):
+    pass
+
+
+@pytest.mark.parametrize("kind", ["Path", "bytes", "str subclass", "None"])
+def test_rom_path_gets_the_loaders_argument_check(make_rom, kind):
+    rom = make_rom()
+    value, type_name = {"Path": (pathlib.Path(rom), type(pathlib.Path(rom)).__name__), "bytes": (rom.encode(), "bytes"),
+                        "str subclass": (Text(rom), "Text"), "None": (None, None)}[kind]
+    with pytest.raises(TypeError) as info:
+        vostra.Motherboard(value, None, PALETTE, False, False)
+    if value is None:
+        assert str(info.value) == "expected str, bytes or os.PathLike object, not NoneType"
+    else:
+        assert str(info.value) == "Argument 'filename' has incorrect type (expected str, got %s)" % type_name
 
 
 def test_construction_errors_propagate(make_rom, tmp_path):
@@ -87,3 +105,10 @@ def test_bus_access_argument_errors(make_rom, call, error, message):
     with pytest.raises(error) as info:
         call(mb)
     assert str(info.value) == message
+
+
+def test_a_failing_log_call_in_the_constructor_raises(make_rom, failing_logger, unraisable):
+    failure = failing_logger("zemno.core.vostra")
+    with pytest.raises(failure, match="Boot-ROM file provided"):
+        vostra.Motherboard(make_rom(), "zemno_fast", PALETTE, False, False)
+    assert unraisable == []

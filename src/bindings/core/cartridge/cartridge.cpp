@@ -1,11 +1,10 @@
 // zemno.core.cartridge.cartridge: the cartridge loader.
 #include "common.hpp"
 
-#include <exception>
-
 #include <nanobind/stl/unique_ptr.h>
 
 #include "core/cartridge/cartridge.hpp"
+#include "paths.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -16,27 +15,10 @@ NB_MODULE(cartridge, m) {
     nb::module_::import_("zemno.utils");
     for (const char *sibling : {"stavrin", "horolin", "tessel1", "tessel2", "tessel3", "tessel5"})
         nb::module_::import_((std::string("zemno.core.cartridge.") + sibling).c_str());
-    // Also for the Motherboard's constructor, which calls the loader directly: KeyError(code).
-    nb::register_exception_translator([](const std::exception_ptr &p, void *) {
-        try {
-            std::rethrow_exception(p);
-        } catch (const MissingKeyError &e) {
-            PyErr_SetObject(PyExc_KeyError, nb::int_(e.key).ptr());
-        }
-    });
-
     m.def(
         "load_cartridge",
         [](nb::handle filename) -> std::unique_ptr<BaseMBC> {
-            // None passes the type test and then fails where the file is opened, as the host's open() does.
-            if (filename.is_none())
-                zemno::bind::raise(PyExc_TypeError,
-                                   "expected str, bytes or os.PathLike object, not NoneType");
-            if (!PyUnicode_CheckExact(filename.ptr()))
-                zemno::bind::raise(PyExc_TypeError,
-                                   "Argument 'filename' has incorrect type (expected str, got " +
-                                       zemno::bind::obj_type_name(filename) + ")");
-            return load_cartridge(nb::cast<std::string>(filename));
+            return load_cartridge(zemno::bind::rom_path_arg(filename));
         },
         "filename"_a.none(), "Reads a ROM file and returns its bank controller.");
 }

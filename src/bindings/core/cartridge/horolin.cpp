@@ -1,29 +1,15 @@
 // zemno.core.cartridge.horolin: the cartridge real-time clock.
 #include "common.hpp"
 
-#include <cerrno>
-#include <exception>
-
 #include "core/cartridge/horolin.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
-using zemno::core::cartridge::FileError;
 using zemno::core::cartridge::Horolin;
 
 NB_MODULE(horolin, m) {
     zemno::bind::init_module(m);
     nb::module_::import_("zemno.utils");
-    // Side-file errors become the host's OSError subclass of their errno, as open() raises them.
-    nb::register_exception_translator([](const std::exception_ptr &p, void *) {
-        try {
-            std::rethrow_exception(p);
-        } catch (const FileError &e) {
-            errno = e.err;
-            PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, nb::str(e.path.c_str()).ptr());
-        }
-    });
-
     nb::class_<Horolin>(m, "Horolin",
                         "The cartridge real-time clock, kept in the ROM path plus \".horolin\".")
         .def(

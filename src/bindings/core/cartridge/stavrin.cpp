@@ -17,7 +17,7 @@ using RomArray = nb::ndarray<uint8_t, nb::ndim<2>, nb::c_contig, nb::device::cpu
 
 // A view over the caller's array (no copy), which it keeps alive.
 RomBanks rombanks_from(const RomArray &array) {
-    if (array.shape(0) < 1 || array.shape(1) != ROM_BANK_SIZE)
+    if (array.shape(0) < 1 || array.shape(1) != stavrin::ROM_BANK_SIZE)
         zb::raise(PyExc_ValueError, "rombanks must have shape (banks, 16384), got (" +
                                         std::to_string(array.shape(0)) + ", " +
                                         std::to_string(array.shape(1)) + ")");
@@ -44,7 +44,8 @@ NB_MODULE(stavrin, m) {
                nb::handle external_ram_count, nb::handle carttype, nb::handle sram, nb::handle battery,
                nb::handle horolin_enabled) {
                 // As the host would: the path plus the suffix must be text.
-                nb::object path = nb::steal(PyNumber_Add(filename.ptr(), nb::str(BATTERY_SUFFIX).ptr()));
+                nb::object path =
+                    nb::steal(PyNumber_Add(filename.ptr(), nb::str(stavrin::BATTERY_SUFFIX).ptr()));
                 if (!path.is_valid())
                     throw nb::python_error();
                 if (!PyUnicode_Check(filename.ptr()) || !PyUnicode_Check(path.ptr()))

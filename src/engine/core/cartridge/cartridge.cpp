@@ -1,51 +1,42 @@
 #include "core/cartridge/cartridge.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "core/cartridge/horolin.hpp"
 #include "core/cartridge/tessel1.hpp"
 #include "core/cartridge/tessel2.hpp"
 #include "core/cartridge/tessel3.hpp"
 #include "core/cartridge/tessel5.hpp"
+#include "errors.hpp"
+#include "files.hpp"
 
 namespace zemno::core::cartridge {
 
 const CartridgeType *find_cartridge_type(uint8_t carttype) noexcept {
-    for (const auto &row : CARTRIDGE_TABLE)
+    for (const auto &row : cartridge::CARTRIDGE_TABLE)
         if (row.carttype == carttype)
             return &row;
     return nullptr;
 }
 
 std::optional<int> find_external_ram_banks(uint8_t code) noexcept {
-    for (const auto &row : EXTERNAL_RAM_TABLE)
+    for (const auto &row : cartridge::EXTERNAL_RAM_TABLE)
         if (row.code == code)
             return row.banks;
     return std::nullopt;
 }
 
 RomBanks load_romfile(const std::string &filename) {
-    std::vector<uint8_t> image;
-    {
-        FilePtr file = open_file(filename, "rb");
-        // One read of the whole file where its size is known; the rest (a pipe) in chunks.
-        struct stat st;
-        if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            image.resize(static_cast<size_t>(st.st_size));
-            image.resize(std::fread(image.data(), 1, image.size(), file.get()));
-        }
-        uint8_t chunk[1 << 16];
-        size_t n;
-        while (!std::ferror(file.get()) && (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-            image.insert(image.end(), chunk, chunk + n);
-        if (std::ferror(file.get()))
-            raise_os_error(errno, filename);
+    // One byte past the limit tells a ROM that is too large from one that just fits.
+    std::vector<uint8_t> image = files::read_file_head(filename, cartridge::MAX_ROM_SIZE + 1);
+    if (image.size() > cartridge::MAX_ROM_SIZE) {
+        std::string message(filename.size() + 96, '\0');
+        message.resize(static_cast<size_t>(
+            std::snprintf(message.data(), message.size(), cartridge::MSG_ROM_TOO_LARGE, filename.c_str())));
+        raise(ErrorType::Value, message);
     }
-    cartridge_logger.debug(LOG_LOADING_ROM, image.size());
+    cartridge::logger.debug(cartridge::LOG_LOADING_ROM, image.size());
     return make_rombanks(std::move(image));
 }
 
@@ -53,7 +44,7 @@ bool validate_checksum(const RomBanks &rombanks) noexcept {
     uint8_t x = 0;
     for (size_t a = 0x134; a <= 0x14C; ++a)
         x = static_cast<uint8_t>(x - rombanks[0][a] - 1);
-    return rombanks[0][HEADER_CHECKSUM_ADDRESS] == x;
+    return rombanks[0][cartridge::HEADER_CHECKSUM_ADDRESS] == x;
 }
 
 std::unique_ptr<BaseMBC> make_controller(Controller kind, const ControllerArguments &args) {
@@ -75,18 +66,18 @@ std::unique_ptr<BaseMBC> make_controller(Controller kind, const ControllerArgume
 std::unique_ptr<BaseMBC> load_cartridge(const std::string &filename) {
     RomBanks rombanks = load_romfile(filename);
     if (!validate_checksum(rombanks))
-        raise(ErrorType::Generic, MSG_CHECKSUM_MISMATCH);
+        raise(ErrorType::Generic, cartridge::MSG_CHECKSUM_MISMATCH);
 
-    const uint8_t ram_code = rombanks[0][RAM_SIZE_ADDRESS];
+    const uint8_t ram_code = rombanks[0][cartridge::RAM_SIZE_ADDRESS];
     std::optional<int> external_ram_count = find_external_ram_banks(ram_code);
     if (!external_ram_count)
-        throw MissingKeyError(ram_code);
+        raise_key_error(ram_code);
 
-    const uint8_t carttype = rombanks[0][CARTTYPE_ADDRESS];
+    const uint8_t carttype = rombanks[0][cartridge::CARTTYPE_ADDRESS];
     const CartridgeType *row = find_cartridge_type(carttype);
     if (!row) {
         char message[64];
-        std::snprintf(message, sizeof message, MSG_TYPE_INVALID, carttype);
+        std::snprintf(message, sizeof message, cartridge::MSG_TYPE_INVALID, carttype);
         raise(ErrorType::Generic, message);
     }
 
@@ -99,9 +90,10 @@ std::unique_ptr<BaseMBC> load_cartridge(const std::string &filename) {
             labels += ", ";
         labels += label;
     }
-    cartridge_logger.info(LOG_CARTRIDGE_TYPE, carttype,
-                          CONTROLLER_NAMES[static_cast<size_t>(row->controller)], labels.c_str());
-    cartridge_logger.info(LOG_CARTRIDGE_SIZE, static_cast<int>(rombanks.size()), *external_ram_count);
+    cartridge::logger.info(cartridge::LOG_CARTRIDGE_TYPE, carttype,
+                           cartridge::CONTROLLER_NAMES[static_cast<size_t>(row->controller)], labels.c_str());
+    cartridge::logger.info(cartridge::LOG_CARTRIDGE_SIZE, static_cast<int>(rombanks.size()),
+                           *external_ram_count);
     return make_controller(row->controller, {filename, std::move(rombanks), *external_ram_count, carttype,
                                              row->sram, row->battery, row->horolin});
 }

@@ -15,14 +15,21 @@ namespace zemno::core::cartridge {
 
 enum class Controller : uint8_t { ROMOnly, Tessel1, Tessel2, Tessel3, Tessel5 };
 
-inline constexpr std::array<const char *, 5> CONTROLLER_NAMES = {"ROMOnly", "Tessel1", "Tessel2", "Tessel3",
-                                                                 "Tessel5"};
-
 struct CartridgeType {
     uint8_t carttype;
     Controller controller;
     bool sram, battery, horolin;
 };
+
+struct ExternalRamSize {
+    uint8_t code;
+    int banks; // 8 KiB banks; a cartridge without RAM still gets one
+};
+
+namespace cartridge {
+
+inline constexpr std::array<const char *, 5> CONTROLLER_NAMES = {"ROMOnly", "Tessel1", "Tessel2", "Tessel3",
+                                                                 "Tessel5"};
 
 // clang-format off
 // type, controller, SRAM, battery, clock
@@ -49,11 +56,6 @@ inline constexpr std::array<CartridgeType, 19> CARTRIDGE_TABLE = {{
 }};
 // clang-format on
 
-struct ExternalRamSize {
-    uint8_t code;
-    int banks; // 8 KiB banks; a cartridge without RAM still gets one
-};
-
 inline constexpr std::array<ExternalRamSize, 4> EXTERNAL_RAM_TABLE = {
     {{0x00, 1}, {0x02, 1}, {0x03, 4}, {0x04, 16}}};
 
@@ -61,26 +63,27 @@ inline constexpr size_t CARTTYPE_ADDRESS = 0x147;
 inline constexpr size_t RAM_SIZE_ADDRESS = 0x149;
 inline constexpr size_t HEADER_CHECKSUM_ADDRESS = 0x14D;
 
+// The largest ROM any supported controller maps: Tessel5's 512 banks of 16 KiB.
+inline constexpr size_t MAX_ROM_SIZE = 512 * stavrin::ROM_BANK_SIZE;
+
+inline constexpr const char *MSG_ROM_TOO_LARGE =
+    "ROM file %s is larger than 8 MiB, more than any supported cartridge holds";
 inline constexpr const char *MSG_CHECKSUM_MISMATCH = "Cartridge header checksum mismatch!";
 inline constexpr const char *MSG_TYPE_INVALID = "Catridge type invalid: %d";
 inline constexpr const char *LOG_LOADING_ROM = "Loading ROM file: %zu bytes";
 inline constexpr const char *LOG_CARTRIDGE_TYPE = "Cartridge type: 0x%.2x - %s, %s";
 inline constexpr const char *LOG_CARTRIDGE_SIZE = "Cartridge size: %d ROM banks of 16KB, %d RAM banks of 8KB";
 
-inline constexpr Logger cartridge_logger{"zemno.core.cartridge.cartridge"};
+inline constexpr Logger logger{"zemno.core.cartridge.cartridge"};
 
-// A RAM-size code without a row; the bindings raise KeyError(code).
-class MissingKeyError : public Error {
-  public:
-    explicit MissingKeyError(int key) : Error(ErrorType::Key, std::to_string(key)), key(key) {}
-    int key;
-};
+} // namespace cartridge
 
 const CartridgeType *find_cartridge_type(uint8_t carttype) noexcept;
 std::optional<int> find_external_ram_banks(uint8_t code) noexcept;
 
 // The whole file as banks (read once, never copied); raises the host's file
-// error, or ValueError for a length that is not a positive multiple of 16 KiB.
+// error, or ValueError for a file larger than MAX_ROM_SIZE or a length that is
+// not a positive multiple of 16 KiB.
 RomBanks load_romfile(const std::string &filename);
 bool validate_checksum(const RomBanks &rombanks) noexcept;
 // Builds the controller of `kind` with the seven constructor arguments.

@@ -1,88 +1,15 @@
 #include "horolin.hpp"
 
+#include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 #include "errors.hpp"
+#include "files.hpp"
 
 namespace zemno::core::cartridge {
-
-// ---- side files -------------------------------------------------------------
-
-FileError::FileError(int err, const std::string &path)
-    : Error(err == ENOENT ? ErrorType::FileNotFound : ErrorType::OS,
-            "[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + path + "'"),
-      err(err), path(path) {}
-
-void raise_os_error(int err, const std::string &path) {
-    throw FileError(err, path);
-}
-
-namespace {
-
-// The C library would stop at a NUL and open another file than the one named.
-bool has_nul(const std::string &path) noexcept {
-    return path.find('\0') != std::string::npos;
-}
-
-void check_path(const std::string &path) {
-    if (has_nul(path))
-        raise(ErrorType::Value, MSG_EMBEDDED_NUL);
-}
-
-} // namespace
-
-bool file_exists(const std::string &path) noexcept {
-    struct stat st;
-    return !has_nul(path) && ::stat(path.c_str(), &st) == 0;
-}
-
-FilePtr open_file(const std::string &path, const char *mode) {
-    check_path(path);
-    std::FILE *file = std::fopen(path.c_str(), mode);
-    if (!file)
-        raise_os_error(errno, path);
-    return FilePtr(file, std::fclose);
-}
-
-void replace_file(const std::string &path, const std::function<void(utils::IntIOInterface &)> &write) {
-    check_path(path);
-    const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        raise_os_error(errno, temp);
-    std::FILE *raw = ::fdopen(fd, "wb");
-    if (!raw) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        raise_os_error(err, temp);
-    }
-    FilePtr file(raw, std::fclose);
-    try {
-        utils::FileIO io(raw);
-        errno = 0;
-        write(io);
-        // Data must be on disk before the rename makes it the file of record.
-        if (io.failed() || std::fflush(raw) != 0 || ::fsync(::fileno(raw)) != 0)
-            raise_os_error(errno ? errno : EIO, temp);
-        if (std::fclose(file.release()) != 0)
-            raise_os_error(errno, temp);
-        if (std::rename(temp.c_str(), path.c_str()) != 0)
-            raise_os_error(errno, path);
-    } catch (...) {
-        file.reset();
-        ::unlink(temp.c_str());
-        throw;
-    }
-}
 
 // ---- wall clock ---------------------------------------------------------------
 
@@ -116,24 +43,22 @@ TimeSource set_time_source(TimeSource source) noexcept {
 // ---- clock ----------------------------------------------------------------------
 
 Horolin::Horolin(const std::string &rom_filename)
-    : filename(rom_filename + HOROLIN_SUFFIX), timezero(host_time()) {
-    if (!file_exists(filename)) {
-        horolin_logger.info("%s", LOG_NO_HOROLIN_FILE);
+    : filename(rom_filename + horolin::SUFFIX), timezero(host_time()) {
+    if (!files::file_exists(filename)) {
+        horolin::logger.info("%s", horolin::LOG_NO_FILE);
         return;
     }
-    FilePtr file = open_file(filename, "rb");
-    std::array<uint8_t, HOROLIN_BLOCK_SIZE> bytes;
-    size_t n = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get()))
-        raise_os_error(errno, filename);
-    if (n < HOROLIN_BLOCK_SIZE) {
-        horolin_logger.warning(LOG_HOROLIN_FILE_SHORT, filename.c_str(), n);
+    const std::vector<uint8_t> bytes = files::read_file_head(filename, horolin::BLOCK_SIZE);
+    if (bytes.size() < horolin::BLOCK_SIZE) {
+        horolin::logger.warning(horolin::LOG_FILE_SHORT, filename.c_str(), bytes.size());
         return;
     }
-    apply_block(bytes);
+    std::array<uint8_t, horolin::BLOCK_SIZE> block;
+    std::copy(bytes.begin(), bytes.end(), block.begin());
+    apply_block(block);
 }
 
-std::array<uint8_t, HOROLIN_BLOCK_SIZE> Horolin::block() const noexcept {
+std::array<uint8_t, horolin::BLOCK_SIZE> Horolin::block() const noexcept {
     uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(timezero));
     return {static_cast<uint8_t>(bits),       static_cast<uint8_t>(bits >> 8),
             static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24),
@@ -142,10 +67,10 @@ std::array<uint8_t, HOROLIN_BLOCK_SIZE> Horolin::block() const noexcept {
 
 bool Horolin::stop() noexcept {
     try {
-        replace_file(filename, [this](utils::IntIOInterface &f) { write_block(f); });
+        files::replace_file(filename, [this](utils::IntIOInterface &f) { write_block(f); });
         return true;
     } catch (...) {
-        host::report_current_exception(CTX_HOROLIN_STOP);
+        host::report_current_exception(horolin::CONTEXT_STOP);
         return false;
     }
 }
@@ -153,44 +78,47 @@ bool Horolin::stop() noexcept {
 void Horolin::write_block(utils::IntIOInterface &f) {
     for (uint8_t b : block())
         f.write(b);
-    horolin_logger.info("%s", LOG_HOROLIN_SAVED);
+    ZEMNO_GUARD(horolin::CONTEXT_SAVE_STATE, horolin::logger.info("%s", horolin::LOG_SAVED));
 }
 
 bool Horolin::save_state(utils::IntIOInterface &f) noexcept {
-    return save_block(f, CTX_HOROLIN_SAVE_STATE, [&] { write_block(f); });
+    return utils::save_block(f, horolin::CONTEXT_SAVE_STATE, [&] { write_block(f); });
 }
 
-void Horolin::load_state(utils::IntIOInterface &f, int) noexcept {
-    try {
-        std::array<uint8_t, HOROLIN_BLOCK_SIZE> b;
-        for (auto &byte : b)
+bool Horolin::parse_state(utils::IntIOInterface &f, int) noexcept {
+    return utils::parse_block(f, horolin::CONTEXT_LOAD_STATE, [&] {
+        for (auto &byte : pending_)
             byte = f.read();
-        if (f.failed())
-            raise(ErrorType::Value, MSG_HOROLIN_BLOCK_TRUNCATED);
-        apply_block(b);
-    } catch (...) {
-        host::report_current_exception(CTX_HOROLIN_LOAD_STATE);
-    }
+    });
 }
 
-void Horolin::apply_block(const std::array<uint8_t, HOROLIN_BLOCK_SIZE> &b) noexcept {
+void Horolin::commit_state(int) noexcept {
+    apply_block(pending_);
+}
+
+void Horolin::apply_block(const std::array<uint8_t, horolin::BLOCK_SIZE> &b) noexcept {
     uint32_t bits = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
     float zero = std::bit_cast<float>(bits);
     // A NaN or infinite zero point would make every later reading meaningless.
     if (std::isfinite(zero))
         timezero = zero;
     else
-        horolin_logger.warning("%s", LOG_HOROLIN_BAD_ZERO);
+        ZEMNO_GUARD(horolin::CONTEXT_LOAD_STATE, horolin::logger.warning("%s", horolin::LOG_BAD_ZERO));
     halt = b[4];
     day_carry = b[5];
-    horolin_logger.info("%s", LOG_HOROLIN_LOADED);
+    ZEMNO_GUARD(horolin::CONTEXT_LOAD_STATE, horolin::logger.info("%s", horolin::LOG_LOADED));
 }
 
 void Horolin::latch_horolin() noexcept {
     double t = host_time() - timezero;
     if (!(t >= 0)) {
         // The host clock went back, or the zero point came from a machine ahead of this one.
-        horolin_logger.warning(LOG_HOROLIN_FUTURE, -t);
+        try {
+            horolin::logger.warning(horolin::LOG_FUTURE, -t);
+        } catch (...) {
+            host::report_current_exception(horolin::CONTEXT_LATCH_HOROLIN);
+            return;
+        }
         t = 0;
     }
     sec_latch = static_cast<uint64_t>(std::fmod(t, 60.0));
@@ -202,7 +130,7 @@ void Horolin::latch_horolin() noexcept {
     if (high > 1) {
         day_carry = 1;
         day_latch_high = static_cast<uint64_t>(std::fmod(high, 2.0));
-        timezero += DAY_COUNTER_WRAP;
+        timezero += horolin::DAY_COUNTER_WRAP;
     } else {
         day_latch_high = static_cast<uint64_t>(high);
     }
@@ -216,13 +144,19 @@ void Horolin::writecommand(uint8_t value) noexcept {
             latch_horolin();
         latch_enabled = true;
     } else {
-        horolin_logger.warning(LOG_INVALID_COMMAND, value);
+        ZEMNO_GUARD(horolin::CONTEXT_WRITECOMMAND,
+                    horolin::logger.warning(horolin::LOG_INVALID_COMMAND, value));
     }
 }
 
 uint8_t Horolin::getregister(uint8_t reg) noexcept {
-    if (!latch_enabled)
-        horolin_logger.info(LOG_GET_UNLATCHED, reg);
+    try {
+        if (!latch_enabled)
+            horolin::logger.info(horolin::LOG_GET_UNLATCHED, reg);
+    } catch (...) {
+        host::report_current_exception(horolin::CONTEXT_GETREGISTER);
+        return 0;
+    }
     switch (reg) {
     case 0x08:
         return static_cast<uint8_t>(sec_latch);
@@ -235,14 +169,24 @@ uint8_t Horolin::getregister(uint8_t reg) noexcept {
     case 0x0C:
         return static_cast<uint8_t>((day_latch_high & 1) + halt * 64 + day_carry * 128);
     default:
-        horolin_logger.warning(LOG_INVALID_GET_REGISTER, reg);
+        ZEMNO_GUARD(horolin::CONTEXT_GETREGISTER,
+                    horolin::logger.warning(horolin::LOG_INVALID_GET_REGISTER, reg));
         return 0;
     }
 }
 
 void Horolin::setregister(uint8_t reg, uint8_t value) noexcept {
+    try {
+        set_register(reg, value);
+    } catch (...) {
+        // Fields already assigned keep their new values.
+        host::report_current_exception(horolin::CONTEXT_SETREGISTER);
+    }
+}
+
+void Horolin::set_register(uint8_t reg, uint8_t value) {
     if (!latch_enabled)
-        horolin_logger.info(LOG_SET_UNLATCHED, reg, value);
+        horolin::logger.info(horolin::LOG_SET_UNLATCHED, reg, value);
     const double t = host_time() - timezero;
     const double days = std::trunc(t / 3600 / 24);
     switch (reg) {
@@ -256,17 +200,17 @@ void Horolin::setregister(uint8_t reg, uint8_t value) noexcept {
         timezero += (std::trunc(floored_mod(t / 3600, 24)) - value) * 3600;
         break;
     case 0x0B:
-        timezero += (days - value) * SECONDS_PER_DAY;
+        timezero += (days - value) * horolin::SECONDS_PER_DAY;
         break;
     case 0x0C:
         halt = (value >> 6) & 1;
         if (halt)
-            horolin_logger.warning("%s", LOG_HALT_NOT_IMPLEMENTED);
-        timezero += (days - (value & 1) * 256) * SECONDS_PER_DAY;
+            horolin::logger.warning("%s", horolin::LOG_HALT_NOT_IMPLEMENTED);
+        timezero += (days - (value & 1) * 256) * horolin::SECONDS_PER_DAY;
         day_carry = (value >> 7) & 1;
         break;
     default:
-        horolin_logger.warning(LOG_INVALID_SET_REGISTER, reg, value);
+        horolin::logger.warning(horolin::LOG_INVALID_SET_REGISTER, reg, value);
         break;
     }
 }

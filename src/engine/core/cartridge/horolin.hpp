@@ -1,11 +1,7 @@
 #pragma once
-// The cartridge real-time clock, and the side-file helpers that the battery
-// RAM and the clock share (this is the lowest module of the cartridge package).
+// The cartridge real-time clock.
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "errors.hpp"
@@ -13,32 +9,6 @@
 #include "utils.hpp"
 
 namespace zemno::core::cartridge {
-
-// ---- side files -------------------------------------------------------------
-
-inline constexpr const char *MSG_EMBEDDED_NUL = "embedded null byte";
-
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
-
-// A failed file operation. The bindings raise it as the host's file error of
-// that errno (FileNotFoundError, PermissionError, ...) with `path` as filename.
-class FileError : public Error {
-  public:
-    FileError(int err, const std::string &path);
-    int err;
-    std::string path;
-};
-
-// Raises FileError for `err` ("[Errno 2] No such file or directory: 'path'").
-[[noreturn]] void raise_os_error(int err, const std::string &path);
-// False for a path with a NUL character, which names no file.
-bool file_exists(const std::string &path) noexcept;
-// Opens `path` in binary `mode`, or raises the host's file error (ValueError
-// for a path with a NUL character, as the host's open() does).
-FilePtr open_file(const std::string &path, const char *mode);
-// Writes a whole file through `write` into a temporary file beside `path`, then
-// renames it over `path`, so a failure at any point leaves the old file intact.
-void replace_file(const std::string &path, const std::function<void(utils::IntIOInterface &)> &write);
 
 // ---- wall clock ---------------------------------------------------------------
 
@@ -50,19 +20,20 @@ TimeSource set_time_source(TimeSource source) noexcept;
 
 // ---- clock ----------------------------------------------------------------------
 
-inline constexpr const char *HOROLIN_SUFFIX = ".horolin";
-inline constexpr size_t HOROLIN_BLOCK_SIZE = 6; // binary32 zero point, halt, day carry
+namespace horolin {
+
+inline constexpr const char *SUFFIX = ".horolin";
+inline constexpr size_t BLOCK_SIZE = 6; // binary32 zero point, halt, day carry
 inline constexpr double SECONDS_PER_DAY = 86400.0;
 inline constexpr double DAY_COUNTER_WRAP = 512 * SECONDS_PER_DAY; // 44236800 s
 
-inline constexpr const char *LOG_NO_HOROLIN_FILE = "No Horolin file found. Skipping.";
-inline constexpr const char *LOG_HOROLIN_FILE_SHORT =
-    "Horolin file %s holds %zu of 6 bytes. Starting a fresh clock.";
-inline constexpr const char *LOG_HOROLIN_SAVED = "Horolin saved.";
-inline constexpr const char *LOG_HOROLIN_LOADED = "Horolin loaded.";
-inline constexpr const char *LOG_HOROLIN_BAD_ZERO =
+inline constexpr const char *LOG_NO_FILE = "No Horolin file found. Skipping.";
+inline constexpr const char *LOG_FILE_SHORT = "Horolin file %s holds %zu of 6 bytes. Starting a fresh clock.";
+inline constexpr const char *LOG_SAVED = "Horolin saved.";
+inline constexpr const char *LOG_LOADED = "Horolin loaded.";
+inline constexpr const char *LOG_BAD_ZERO =
     "Horolin zero point is not a finite number. Keeping the present one.";
-inline constexpr const char *LOG_HOROLIN_FUTURE =
+inline constexpr const char *LOG_FUTURE =
     "Horolin zero point lies %.1f seconds in the future. Reading 0 days 00:00:00.";
 inline constexpr const char *LOG_INVALID_COMMAND = "Invalid Horolin command: %.2x";
 inline constexpr const char *LOG_GET_UNLATCHED = "Horolin: Get register, but nothing is latched! 0x%.2x";
@@ -71,14 +42,18 @@ inline constexpr const char *LOG_SET_UNLATCHED =
 inline constexpr const char *LOG_INVALID_GET_REGISTER = "Invalid Horolin register: %.4x";
 inline constexpr const char *LOG_INVALID_SET_REGISTER = "Invalid Horolin register: %.4x %.2x";
 inline constexpr const char *LOG_HALT_NOT_IMPLEMENTED = "Stopping Horolin is not implemented!";
-inline constexpr const char *MSG_HOROLIN_BLOCK_TRUNCATED = "Horolin block is truncated";
-inline constexpr const char *MSG_WRITE_FAILED = "The stream did not take every byte of the block";
 
-inline constexpr const char *CTX_HOROLIN_STOP = "zemno.core.cartridge.horolin.Horolin.stop";
-inline constexpr const char *CTX_HOROLIN_SAVE_STATE = "zemno.core.cartridge.horolin.Horolin.save_state";
-inline constexpr const char *CTX_HOROLIN_LOAD_STATE = "zemno.core.cartridge.horolin.Horolin.load_state";
+inline constexpr const char *CONTEXT_STOP = "zemno.core.cartridge.horolin.Horolin.stop";
+inline constexpr const char *CONTEXT_LATCH_HOROLIN = "zemno.core.cartridge.horolin.Horolin.latch_horolin";
+inline constexpr const char *CONTEXT_WRITECOMMAND = "zemno.core.cartridge.horolin.Horolin.writecommand";
+inline constexpr const char *CONTEXT_GETREGISTER = "zemno.core.cartridge.horolin.Horolin.getregister";
+inline constexpr const char *CONTEXT_SETREGISTER = "zemno.core.cartridge.horolin.Horolin.setregister";
+inline constexpr const char *CONTEXT_SAVE_STATE = "zemno.core.cartridge.horolin.Horolin.save_state";
+inline constexpr const char *CONTEXT_LOAD_STATE = "zemno.core.cartridge.horolin.Horolin.load_state";
 
-inline constexpr Logger horolin_logger{"zemno.core.cartridge.horolin"};
+inline constexpr Logger logger{"zemno.core.cartridge.horolin"};
+
+} // namespace horolin
 
 // Real-time clock: one zero point in host seconds; the registers are derived
 // from the time elapsed since it whenever the game latches the clock.
@@ -89,19 +64,23 @@ class Horolin final {
 
     // Writes the clock file; false (and reported) when it could not be written.
     bool stop() noexcept;
+    // The 6-byte clock block, the same in every version (the contract of utils.hpp).
     bool save_state(utils::IntIOInterface &f) noexcept;
-    // Reads the 6-byte block; a truncated block is reported and changes nothing.
-    void load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    bool parse_state(utils::IntIOInterface &f, int state_version) noexcept;
+    void commit_state(int state_version) noexcept;
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept {
+        return parse_state(f, state_version) && (commit_state(state_version), true);
+    }
     void latch_horolin() noexcept;
     void writecommand(uint8_t value) noexcept;
     uint8_t getregister(uint8_t reg) noexcept;
     void setregister(uint8_t reg, uint8_t value) noexcept;
 
     // The 6-byte clock block, as the file and the save state hold it.
-    std::array<uint8_t, HOROLIN_BLOCK_SIZE> block() const noexcept;
+    std::array<uint8_t, horolin::BLOCK_SIZE> block() const noexcept;
     // Writes the block through `f` without checking the stream (the caller does).
     void write_block(utils::IntIOInterface &f);
-    void apply_block(const std::array<uint8_t, HOROLIN_BLOCK_SIZE> &b) noexcept;
+    void apply_block(const std::array<uint8_t, horolin::BLOCK_SIZE> &b) noexcept;
     std::string repr() const;
 
     std::string filename;
@@ -114,19 +93,12 @@ class Horolin final {
     uint64_t day_latch_high = 0;
     uint64_t day_carry = 0;
     uint64_t halt = 0;
-};
 
-template <class Write>
-bool save_block(utils::IntIOInterface &f, const char *context, Write &&write) noexcept {
-    try {
-        write();
-        if (f.failed())
-            raise(ErrorType::OS, MSG_WRITE_FAILED);
-        return true;
-    } catch (...) {
-        host::report_current_exception(context);
-        return false;
-    }
-}
+  private:
+    // setregister without its guard: raises what a log call raises.
+    void set_register(uint8_t reg, uint8_t value);
+
+    std::array<uint8_t, horolin::BLOCK_SIZE> pending_{};
+};
 
 } // namespace zemno::core::cartridge

@@ -1,35 +1,35 @@
 #include "core/cartridge/stavrin.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
 #include "errors.hpp"
+#include "files.hpp"
 
 namespace zemno::core::cartridge {
 
 RomBanks make_rombanks(std::vector<uint8_t> image) {
-    if (image.empty() || image.size() % ROM_BANK_SIZE != 0) {
+    if (image.empty() || image.size() % stavrin::ROM_BANK_SIZE != 0) {
         char message[96];
-        std::snprintf(message, sizeof message, MSG_ROM_SIZE, image.size());
+        std::snprintf(message, sizeof message, stavrin::MSG_ROM_SIZE, image.size());
         raise(ErrorType::Value, message);
     }
     auto storage = std::make_shared<std::vector<uint8_t>>(std::move(image));
-    return RomBanks{storage->data(), storage->size() / ROM_BANK_SIZE, storage};
+    return RomBanks{storage->data(), storage->size() / stavrin::ROM_BANK_SIZE, storage};
 }
 
 BaseMBC::BaseMBC(const std::string &rom_filename, RomBanks banks, int ram_count, uint8_t type, bool,
                  bool battery_flag, bool clock) {
-    if (ram_count < 1 || ram_count > RAM_BANKS) {
+    if (ram_count < 1 || ram_count > stavrin::RAM_BANKS) {
         char message[96];
-        std::snprintf(message, sizeof message, MSG_RAM_COUNT, ram_count);
+        std::snprintf(message, sizeof message, stavrin::MSG_RAM_COUNT, ram_count);
         raise(ErrorType::Value, message);
     }
     if (banks.size() == 0 || !banks.data)
-        raise(ErrorType::Value, MSG_NO_ROM_BANKS);
+        raise(ErrorType::Value, stavrin::MSG_NO_ROM_BANKS);
 
-    filename = rom_filename + BATTERY_SUFFIX;
+    filename = rom_filename + stavrin::BATTERY_SUFFIX;
     rombanks = std::move(banks);
     carttype = type;
     battery = battery_flag;
@@ -40,6 +40,7 @@ BaseMBC::BaseMBC(const std::string &rom_filename, RomBanks banks, int ram_count,
     external_rom_count = static_cast<int>(rombanks.size());
     external_ram_count = ram_count;
     init_rambanks(static_cast<uint8_t>(ram_count));
+    pending_.ram.resize(static_cast<size_t>(ram_count) * stavrin::RAM_BANK_SIZE);
     gamename = getgamename(rombanks);
     memorymodel = 0;
     rambank_enabled = 0;
@@ -47,18 +48,16 @@ BaseMBC::BaseMBC(const std::string &rom_filename, RomBanks banks, int ram_count,
     rombank_selected = 1;
     BaseMBC::update_mapping();
 
-    if (!file_exists(filename)) {
-        stavrin_logger.info("%s", LOG_NO_RAM_FILE);
+    if (!files::file_exists(filename)) {
+        stavrin::logger.info("%s", stavrin::LOG_NO_RAM_FILE);
         return;
     }
-    FilePtr file = open_file(filename, "rb");
-    utils::FileIO io(file.get());
-    size_t loaded = load_ram(io);
-    if (std::ferror(file.get()))
-        raise_os_error(errno, filename);
-    size_t expected = static_cast<size_t>(external_ram_count) * RAM_BANK_SIZE;
+    // The banks in use and no more: a longer file leaves its tail unread.
+    const size_t expected = static_cast<size_t>(external_ram_count) * stavrin::RAM_BANK_SIZE;
+    utils::MemoryIO io(files::read_file_head(filename, expected));
+    const size_t loaded = load_ram(io);
     if (loaded < expected)
-        stavrin_logger.warning(LOG_RAM_FILE_SHORT, filename.c_str(), loaded, expected);
+        stavrin::logger.warning(stavrin::LOG_RAM_FILE_SHORT, filename.c_str(), loaded, expected);
 }
 
 void BaseMBC::update_mapping() noexcept {
@@ -73,8 +72,8 @@ void BaseMBC::init_rambanks(uint8_t) noexcept {
 }
 
 std::string BaseMBC::getgamename(const RomBanks &banks) {
-    const uint8_t *title = banks[0] + TITLE_ADDRESS;
-    size_t length = TITLE_LENGTH;
+    const uint8_t *title = banks[0] + stavrin::TITLE_ADDRESS;
+    size_t length = stavrin::TITLE_LENGTH;
     while (length > 0 && title[length - 1] == 0)
         --length;
     // Each byte is one character (code point 0-255), kept as UTF-8.
@@ -93,8 +92,8 @@ std::string BaseMBC::getgamename(const RomBanks &banks) {
 
 void BaseMBC::save_ram(utils::IntIOInterface &f) {
     for (int bank = 0; bank < external_ram_count; ++bank)
-        f.write_bytes(rambanks[bank].data(), RAM_BANK_SIZE);
-    stavrin_logger.debug("%s", LOG_RAM_SAVED);
+        f.write_bytes(rambanks[bank].data(), stavrin::RAM_BANK_SIZE);
+    ZEMNO_GUARD(stavrin::CONTEXT_BASE_SAVE_RAM, stavrin::logger.debug("%s", stavrin::LOG_RAM_SAVED));
 }
 
 size_t BaseMBC::load_ram(utils::IntIOInterface &f) {
@@ -108,7 +107,7 @@ size_t BaseMBC::load_ram(utils::IntIOInterface &f) {
             ++loaded;
         }
     }
-    stavrin_logger.debug("%s", LOG_RAM_LOADED);
+    ZEMNO_GUARD(stavrin::CONTEXT_BASE_LOAD_RAM, stavrin::logger.debug("%s", stavrin::LOG_RAM_LOADED));
     return loaded;
 }
 
@@ -124,36 +123,38 @@ uint8_t BaseMBC::getitem(uint16_t address) noexcept {
             return horolin->getregister(static_cast<uint8_t>(rambank_selected));
         return read_ram(address);
     }
-    stavrin_logger.error(LOG_READING_INVALID, address);
+    ZEMNO_GUARD(stavrin::CONTEXT_BASE_GETITEM, stavrin::logger.error(stavrin::LOG_READING_INVALID, address));
     return 0;
 }
 
 void BaseMBC::setitem(uint16_t, uint8_t) noexcept {
-    try {
-        raise(ErrorType::Generic, MSG_CANNOT_SET_ITEM);
-    } catch (...) {
-        host::report_current_exception(CTX_BASE_SETITEM);
-    }
+    host::report(stavrin::CONTEXT_BASE_SETITEM, ErrorType::Generic, stavrin::MSG_CANNOT_SET_ITEM);
 }
 
 void BaseMBC::overrideitem(int64_t rom_bank, uint16_t address, uint8_t value) noexcept {
-    if (address >= 0x4000) {
-        stavrin_logger.error(LOG_INVALID_OVERRIDE_ADDRESS, address);
-        return;
+    try {
+        if (address >= 0x4000) {
+            stavrin::logger.error(stavrin::LOG_INVALID_OVERRIDE_ADDRESS, address);
+            return;
+        }
+        if (rom_bank < 0 || rom_bank >= external_rom_count) {
+            stavrin::logger.error(stavrin::LOG_INVALID_OVERRIDE_BANK, static_cast<long long>(rom_bank),
+                                  external_rom_count);
+            return;
+        }
+        uint8_t *byte = rombanks[static_cast<size_t>(rom_bank)] + address;
+        stavrin::logger.debug(stavrin::LOG_OVERWRITE, static_cast<unsigned long long>(rom_bank), address,
+                              value, *byte);
+        *byte = value;
+    } catch (...) {
+        host::report_current_exception(stavrin::CONTEXT_BASE_OVERRIDEITEM);
     }
-    if (rom_bank < 0 || rom_bank >= external_rom_count) {
-        stavrin_logger.error(LOG_INVALID_OVERRIDE_BANK, static_cast<long long>(rom_bank), external_rom_count);
-        return;
-    }
-    uint8_t *byte = rombanks[static_cast<size_t>(rom_bank)] + address;
-    stavrin_logger.debug(LOG_OVERWRITE, static_cast<unsigned long long>(rom_bank), address, value, *byte);
-    *byte = value;
 }
 
 void BaseMBC::stop() {
     std::exception_ptr battery_error;
     try {
-        replace_file(filename, [this](utils::IntIOInterface &f) { save_ram(f); });
+        files::replace_file(filename, [this](utils::IntIOInterface &f) { save_ram(f); });
     } catch (...) {
         battery_error = std::current_exception();
     }
@@ -174,21 +175,16 @@ void BaseMBC::write_block(utils::IntIOInterface &f) {
         horolin->write_block(f);
 }
 
-StateBlock BaseMBC::read_block(utils::IntIOInterface &f) {
-    StateBlock block;
-    block.rombank_selected = f.read();
-    block.rambank_selected = f.read();
-    block.rambank_enabled = f.read();
-    block.memorymodel = f.read();
-    block.ram.resize(static_cast<size_t>(external_ram_count) * RAM_BANK_SIZE);
-    for (uint8_t &byte : block.ram)
+void BaseMBC::read_block(utils::IntIOInterface &f) {
+    pending_.rombank_selected = f.read();
+    pending_.rambank_selected = f.read();
+    pending_.rambank_enabled = f.read();
+    pending_.memorymodel = f.read();
+    for (uint8_t &byte : pending_.ram)
         byte = f.read();
     if (horolin_enabled)
-        for (uint8_t &byte : block.clock)
+        for (uint8_t &byte : pending_.clock)
             byte = f.read();
-    if (f.failed())
-        raise(ErrorType::Value, MSG_STATE_TRUNCATED);
-    return block;
 }
 
 void BaseMBC::apply_registers(const StateBlock &block) noexcept {
@@ -198,26 +194,27 @@ void BaseMBC::apply_registers(const StateBlock &block) noexcept {
     memorymodel = block.memorymodel;
 }
 
-void BaseMBC::apply_block(const StateBlock &block, int) noexcept {
-    apply_registers(block);
+void BaseMBC::apply_block() noexcept {
+    apply_registers(pending_);
     for (int bank = 0; bank < external_ram_count; ++bank)
-        std::memcpy(rambanks[bank].data(), block.ram.data() + bank * RAM_BANK_SIZE, RAM_BANK_SIZE);
-    stavrin_logger.debug("%s", LOG_RAM_LOADED);
+        std::memcpy(rambanks[bank].data(), pending_.ram.data() + bank * stavrin::RAM_BANK_SIZE,
+                    stavrin::RAM_BANK_SIZE);
+    ZEMNO_GUARD(stavrin::CONTEXT_BASE_LOAD_RAM, stavrin::logger.debug("%s", stavrin::LOG_RAM_LOADED));
     if (horolin_enabled)
-        horolin->apply_block(block.clock);
+        horolin->apply_block(pending_.clock);
     update_mapping();
 }
 
 bool BaseMBC::save_state(utils::IntIOInterface &f) noexcept {
-    return save_block(f, CTX_BASE_SAVE_STATE, [&] { write_block(f); });
+    return utils::save_block(f, stavrin::CONTEXT_BASE_SAVE_STATE, [&] { write_block(f); });
 }
 
-void BaseMBC::load_state(utils::IntIOInterface &f, int state_version) noexcept {
-    try {
-        apply_block(read_block(f), state_version);
-    } catch (...) {
-        host::report_current_exception(CTX_BASE_LOAD_STATE);
-    }
+bool BaseMBC::parse_state(utils::IntIOInterface &f, int) noexcept {
+    return utils::parse_block(f, stavrin::CONTEXT_BASE_LOAD_STATE, [&] { read_block(f); });
+}
+
+void BaseMBC::commit_state(int) noexcept {
+    apply_block();
 }
 
 std::string BaseMBC::repr() const {
@@ -225,10 +222,10 @@ std::string BaseMBC::repr() const {
     char type[8];
     std::snprintf(type, sizeof type, "0x%x", carttype);
     return "Cartridge:\nFilename: " + filename + "\nGame name: " + gamename +
-           "\nGB Color: " + flag(rombanks[0][CGB_FLAG_ADDRESS] == 0x80) + "\nCartridge type: " + type +
-           "\nNumber of ROM banks: " + std::to_string(external_rom_count) +
+           "\nGB Color: " + flag(rombanks[0][stavrin::CGB_FLAG_ADDRESS] == 0x80) +
+           "\nCartridge type: " + type + "\nNumber of ROM banks: " + std::to_string(external_rom_count) +
            "\nActive ROM bank: " + std::to_string(rombank_selected) +
-           "\nNumber of RAM banks: " + std::to_string(RAM_BANKS) +
+           "\nNumber of RAM banks: " + std::to_string(stavrin::RAM_BANKS) +
            "\nActive RAM bank: " + std::to_string(rambank_selected) + "\nBattery: " + flag(battery) +
            "\nHorolin: " + (horolin ? horolin->repr() : std::string("None"));
 }
@@ -239,11 +236,13 @@ void ROMOnly::setitem(uint16_t address, uint8_t value) noexcept {
         uint8_t v = value ? value : 1;
         rombank_selected = v & 1;
         update_mapping();
-        stavrin_logger.debug(LOG_SWITCHING_BANK, address, v);
+        ZEMNO_GUARD(stavrin::CONTEXT_ROMONLY_SETITEM,
+                    stavrin::logger.debug(stavrin::LOG_SWITCHING_BANK, address, v));
     } else if (address >= 0xA000 && address < 0xC000) {
         write_ram(address, value);
     } else {
-        stavrin_logger.warning(LOG_UNEXPECTED_WRITE, address, value);
+        ZEMNO_GUARD(stavrin::CONTEXT_ROMONLY_SETITEM,
+                    stavrin::logger.warning(stavrin::LOG_UNEXPECTED_WRITE, address, value));
     }
 }
 

@@ -15,6 +15,8 @@
 
 namespace zemno::core::cartridge {
 
+namespace stavrin {
+
 inline constexpr size_t ROM_BANK_SIZE = 0x4000;
 inline constexpr size_t RAM_BANK_SIZE = 0x2000;
 inline constexpr int RAM_BANKS = 16;
@@ -42,11 +44,18 @@ inline constexpr const char *MSG_ROM_SIZE =
     "ROM image of %zu bytes is not a whole number of 16384-byte banks";
 inline constexpr const char *MSG_STATE_TRUNCATED = "Cartridge state block is truncated";
 
-inline constexpr const char *CTX_BASE_SETITEM = "zemno.core.cartridge.stavrin.BaseMBC.setitem";
-inline constexpr const char *CTX_BASE_SAVE_STATE = "zemno.core.cartridge.stavrin.BaseMBC.save_state";
-inline constexpr const char *CTX_BASE_LOAD_STATE = "zemno.core.cartridge.stavrin.BaseMBC.load_state";
+inline constexpr const char *CONTEXT_BASE_GETITEM = "zemno.core.cartridge.stavrin.BaseMBC.getitem";
+inline constexpr const char *CONTEXT_BASE_SETITEM = "zemno.core.cartridge.stavrin.BaseMBC.setitem";
+inline constexpr const char *CONTEXT_BASE_OVERRIDEITEM = "zemno.core.cartridge.stavrin.BaseMBC.overrideitem";
+inline constexpr const char *CONTEXT_BASE_SAVE_RAM = "zemno.core.cartridge.stavrin.BaseMBC.save_ram";
+inline constexpr const char *CONTEXT_BASE_LOAD_RAM = "zemno.core.cartridge.stavrin.BaseMBC.load_ram";
+inline constexpr const char *CONTEXT_ROMONLY_SETITEM = "zemno.core.cartridge.stavrin.ROMOnly.setitem";
+inline constexpr const char *CONTEXT_BASE_SAVE_STATE = "zemno.core.cartridge.stavrin.BaseMBC.save_state";
+inline constexpr const char *CONTEXT_BASE_LOAD_STATE = "zemno.core.cartridge.stavrin.BaseMBC.load_state";
 
-inline constexpr Logger stavrin_logger{"zemno.core.cartridge.stavrin"};
+inline constexpr Logger logger{"zemno.core.cartridge.stavrin"};
+
+} // namespace stavrin
 
 // The ROM image as [bank][offset] rows of one writable buffer, which `owner`
 // keeps alive; copies of the view share that buffer.
@@ -55,7 +64,7 @@ struct RomBanks {
     size_t count = 0;
     std::shared_ptr<void> owner;
 
-    uint8_t *operator[](size_t bank) const noexcept { return data + bank * ROM_BANK_SIZE; }
+    uint8_t *operator[](size_t bank) const noexcept { return data + bank * stavrin::ROM_BANK_SIZE; }
     size_t size() const noexcept { return count; }
 };
 
@@ -65,8 +74,8 @@ RomBanks make_rombanks(std::vector<uint8_t> image);
 // A cartridge block as read from a stream, before anything of it is applied.
 struct StateBlock {
     uint8_t rombank_selected = 0, rambank_selected = 0, rambank_enabled = 0, memorymodel = 0;
-    std::vector<uint8_t> ram;
-    std::array<uint8_t, HOROLIN_BLOCK_SIZE> clock{};
+    std::vector<uint8_t> ram; // the banks in use, sized once when the cartridge is made
+    std::array<uint8_t, horolin::BLOCK_SIZE> clock{};
 };
 
 // The seven constructor arguments of every controller, gathered in one value.
@@ -91,10 +100,14 @@ class BaseMBC {
     BaseMBC(const BaseMBC &) = delete;
     BaseMBC &operator=(const BaseMBC &) = delete;
 
-    // False (and reported) when the stream did not take the whole block.
+    // The cartridge block (the contract of utils.hpp); controllers with a tail of
+    // their own replace the first three.
     virtual bool save_state(utils::IntIOInterface &f) noexcept;
-    // A truncated block is reported and leaves the cartridge as it was.
-    virtual void load_state(utils::IntIOInterface &f, int state_version) noexcept;
+    virtual bool parse_state(utils::IntIOInterface &f, int state_version) noexcept;
+    virtual void commit_state(int state_version) noexcept;
+    bool load_state(utils::IntIOInterface &f, int state_version) noexcept {
+        return parse_state(f, state_version) && (commit_state(state_version), true);
+    }
     void save_ram(utils::IntIOInterface &f);
     // Reads the RAM banks until the stream ends; returns the bytes read.
     size_t load_ram(utils::IntIOInterface &f);
@@ -120,7 +133,7 @@ class BaseMBC {
     std::string filename; // battery file: ROM path + ".ram"
     std::string gamename; // UTF-8, one code point per title byte
     RomBanks rombanks;
-    std::array<std::array<uint8_t, RAM_BANK_SIZE>, RAM_BANKS> rambanks{};
+    std::array<std::array<uint8_t, stavrin::RAM_BANK_SIZE>, stavrin::RAM_BANKS> rambanks{};
     uint8_t carttype = 0;
     bool battery = false;
     bool horolin_enabled = false;
@@ -134,14 +147,16 @@ class BaseMBC {
     uint16_t rombank_selected = 1;
 
   protected:
-    // The base block (registers, RAM, clock), without a controller's own tail.
+    // The base block (registers, RAM, clock), without a controller's own tail:
+    // written, read into pending_, and applied from it.
     void write_block(utils::IntIOInterface &f);
-    // Raises when the stream ran out; nothing is applied.
-    StateBlock read_block(utils::IntIOInterface &f);
-    void apply_block(const StateBlock &block, int state_version) noexcept;
+    void read_block(utils::IntIOInterface &f);
+    void apply_block() noexcept;
     // The byte stored in the block's mode field, and how a loaded one is applied.
     virtual uint8_t memorymodel_state_byte() const noexcept { return memorymodel; }
     virtual void apply_registers(const StateBlock &block) noexcept;
+
+    StateBlock pending_;
 
     uint8_t read_ram(uint16_t address) noexcept {
         return rambanks[rambank_selected % external_ram_count][address - 0xA000];

@@ -20,7 +20,6 @@ void Tessel1::update_mapping() noexcept {
     high_bank_ = static_cast<uint16_t>(upper | bank_select_register1);
     rom_low = rombanks[low_bank_];
     rom_high = rombanks[high_bank_ % n];
-    rombank_selected = high_bank_;
 }
 
 uint8_t Tessel1::getitem(uint16_t address) noexcept {
@@ -38,7 +37,7 @@ uint8_t Tessel1::getitem(uint16_t address) noexcept {
         rambank_selected = ram_bank();
         return read_ram(address);
     }
-    tessel1_logger.error(LOG_READING_INVALID, address);
+    ZEMNO_GUARD(tessel1::CONTEXT_GETITEM, tessel1::logger.error(stavrin::LOG_READING_INVALID, address));
     return 0;
 }
 
@@ -62,41 +61,39 @@ void Tessel1::setitem(uint16_t address, uint8_t value) noexcept {
         rambank_selected = ram_bank();
         write_ram(address, value);
     } else {
-        tessel1_logger.error(LOG_TESSEL1_INVALID_WRITE, address);
+        ZEMNO_GUARD(tessel1::CONTEXT_SETITEM, tessel1::logger.error(tessel1::LOG_INVALID_WRITE, address));
     }
 }
 
 bool Tessel1::save_state(utils::IntIOInterface &f) noexcept {
-    return save_block(f, CTX_TESSEL1_SAVE_STATE, [&] {
+    return utils::save_block(f, tessel1::CONTEXT_SAVE_STATE, [&] {
         write_block(f);
         f.write(bank_select_register1);
         f.write(bank_select_register2);
     });
 }
 
-void Tessel1::load_state(utils::IntIOInterface &f, int state_version) noexcept {
-    try {
-        StateBlock block = read_block(f);
-        uint8_t register1, register2;
-        if (state_version >= TESSEL1_REGISTERS_VERSION) {
-            register1 = f.read();
-            register2 = f.read();
-            if (f.failed())
-                raise(ErrorType::Value, MSG_STATE_TRUNCATED);
+bool Tessel1::parse_state(utils::IntIOInterface &f, int state_version) noexcept {
+    return utils::parse_block(f, tessel1::CONTEXT_LOAD_STATE, [&] {
+        read_block(f);
+        if (state_version >= tessel1::REGISTERS_VERSION) {
+            pending_registers_[0] = f.read();
+            pending_registers_[1] = f.read();
         } else {
             // Older streams hold only the selected bank; split it into the two registers.
-            register1 = block.rombank_selected & 0x1F;
-            register2 = (block.rombank_selected >> 5) & 0x03;
+            pending_registers_[0] = pending_.rombank_selected & 0x1F;
+            pending_registers_[1] = (pending_.rombank_selected >> 5) & 0x03;
         }
-        apply_block(block, state_version);
-        bank_select_register1 = register1;
-        bank_select_register2 = register2;
-        if (state_version < TESSEL1_REGISTERS_VERSION)
-            rambank_selected = bank_select_register2;
-        update_mapping();
-    } catch (...) {
-        host::report_current_exception(CTX_TESSEL1_LOAD_STATE);
-    }
+    });
+}
+
+void Tessel1::commit_state(int state_version) noexcept {
+    apply_block();
+    bank_select_register1 = pending_registers_[0];
+    bank_select_register2 = pending_registers_[1];
+    if (state_version < tessel1::REGISTERS_VERSION)
+        rambank_selected = bank_select_register2;
+    update_mapping();
 }
 
 } // namespace zemno::core::cartridge

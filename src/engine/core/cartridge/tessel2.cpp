@@ -6,11 +6,7 @@
 namespace zemno::core::cartridge {
 
 void Tessel2::setitem(uint16_t, uint8_t) noexcept {
-    try {
-        raise(ErrorType::NotImplemented, "");
-    } catch (...) {
-        host::report_current_exception(CTX_TESSEL2_SETITEM);
-    }
+    host::report(tessel2::CONTEXT_SETITEM, ErrorType::NotImplemented, "");
 }
 
 } // namespace zemno::core::cartridge

@@ -7,7 +7,11 @@
 
 namespace zemno::core::cartridge {
 
-inline constexpr const char *CTX_TESSEL2_SETITEM = "zemno.core.cartridge.tessel2.Tessel2.setitem";
+namespace tessel2 {
+
+inline constexpr const char *CONTEXT_SETITEM = "zemno.core.cartridge.tessel2.Tessel2.setitem";
+
+} // namespace tessel2
 
 class Tessel2 final : public BaseMBC {
   public:

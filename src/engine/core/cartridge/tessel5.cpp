@@ -1,5 +1,7 @@
 #include "core/cartridge/tessel5.hpp"
 
+#include "host.hpp"
+
 namespace zemno::core::cartridge {
 
 void Tessel5::setitem(uint16_t address, uint8_t value) noexcept {
@@ -17,7 +19,8 @@ void Tessel5::setitem(uint16_t address, uint8_t value) noexcept {
         if (rambank_enabled)
             write_ram(address, value);
     } else {
-        tessel5_logger.error(LOG_UNEXPECTED_WRITE, address, value);
+        ZEMNO_GUARD(tessel5::CONTEXT_SETITEM,
+                    tessel5::logger.error(stavrin::LOG_UNEXPECTED_WRITE, address, value));
     }
 }
 

@@ -8,7 +8,13 @@
 
 namespace zemno::core::cartridge {
 
-inline constexpr Logger tessel5_logger{"zemno.core.cartridge.tessel5"};
+namespace tessel5 {
+
+inline constexpr const char *CONTEXT_SETITEM = "zemno.core.cartridge.tessel5.Tessel5.setitem";
+
+inline constexpr Logger logger{"zemno.core.cartridge.tessel5"};
+
+} // namespace tessel5
 
 class Tessel5 final : public BaseMBC {
   public:

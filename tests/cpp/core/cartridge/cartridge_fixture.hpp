@@ -1,9 +1,8 @@
 #pragma once
-// Shared by the cartridge tests: a temporary folder, a controllable clock and
+// Shared by the cartridge tests: a controllable clock and
 // ROM images whose banks say which bank they are.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,37 +10,16 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/cartridge/horolin.hpp"
 #include "core/cartridge/stavrin.hpp"
 #include "host_recorder.hpp"
 #include "romkit.hpp"
+#include "temp_dir.hpp"
 
 namespace cartkit {
 
 namespace fs = std::filesystem;
 using namespace zemno::core::cartridge;
-
-// A fresh folder per test, removed with everything in it afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        path_ = fs::path(testing::TempDir()) /
-                ("zemno_cart_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string &name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
-};
 
 // Pins the clock's host time to `now` (seconds) while alive.
 class FakeClock {

@@ -69,7 +69,7 @@ TEST_F(LoaderTest, RomOnlyOfTwoBanks) {
 }
 
 TEST_F(LoaderTest, EveryTypeOfTheTable) {
-    for (const auto &row : CARTRIDGE_TABLE) {
+    for (const auto &row : cartridge::CARTRIDGE_TABLE) {
         write(row.carttype, 0x03);
         auto cart = load_cartridge(rom);
         EXPECT_EQ(typeid(*cart), controller_type(row.controller)) << int(row.carttype);
@@ -111,13 +111,18 @@ TEST_F(LoaderTest, RamSizeCodes) {
         try {
             load_cartridge(rom);
             ADD_FAILURE() << int(code);
-        } catch (const MissingKeyError &e) {
-            EXPECT_EQ(e.key, code);
+        } catch (const zemno::Error &e) {
+            EXPECT_EQ(e.key(), code);
             EXPECT_EQ(e.type(), ErrorType::Key);
         }
     }
     write(0x20, 0x05); // both wrong: the RAM code is looked up first
-    EXPECT_THROW(load_cartridge(rom), MissingKeyError);
+    try {
+        load_cartridge(rom);
+        ADD_FAILURE();
+    } catch (const zemno::Error &e) {
+        EXPECT_EQ(e.key(), 0x05);
+    }
 }
 
 TEST_F(LoaderTest, TypesWithoutARow) {
@@ -156,7 +161,7 @@ TEST_F(LoaderTest, HeaderChecksum) {
     auto image = banked_rom(2);
     image[0x14D] ^= 0x01;
     write(image);
-    EXPECT_EQ(failure(), std::make_pair(ErrorType::Generic, std::string(MSG_CHECKSUM_MISMATCH)));
+    EXPECT_EQ(failure(), std::make_pair(ErrorType::Generic, std::string(cartridge::MSG_CHECKSUM_MISMATCH)));
 
     std::vector<uint8_t> zeros(romkit::BANK_SIZE, 0);
     RomBanks banks = make_rombanks(zeros);
@@ -176,6 +181,101 @@ TEST_F(LoaderTest, PatchesReachTheFastPath) {
     cart->overrideitem(1, 0x0010, 0xC9);
     EXPECT_EQ(cart->rom_high[0x10], 0xC9);
     EXPECT_EQ(cart->getitem(0x4010), 0xC9);
+}
+
+} // namespace
+
+// ---- failing log calls ----------------------------------------------------------------
+
+namespace {
+
+// An operation of a cartridge (type 0x10: Tessel3 with RAM and clock, or another
+// controller) that logs, and the name its failing log call is reported under.
+struct LogFailureCase {
+    const char *name;
+    uint8_t carttype;
+    const char *context;
+    void (*operation)(BaseMBC &cart);
+};
+
+class FailingLogCalls : public testing::TestWithParam<LogFailureCase> {};
+
+TEST_P(FailingLogCalls, AreReportedUnderTheOperation) {
+    const LogFailureCase &c = GetParam();
+    TempDir dir;
+    const std::string rom = dir.file("game.gb");
+    write_bytes(rom, banked_rom(4, c.carttype, 0x03));
+    HostRecorder rec;
+    auto cart = load_cartridge(rom);
+    rec.fail_logs = true;
+    c.operation(*cart);
+    ASSERT_EQ(rec.reports.size(), 1u);
+    EXPECT_EQ(rec.reports[0].context, c.context);
+    EXPECT_EQ(rec.reports[0].message, HostRecorder::MSG_LOG_FAILED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, FailingLogCalls,
+    testing::Values(LogFailureCase{"BaseMBCGetitem", 0x10, stavrin::CONTEXT_BASE_GETITEM,
+                                   [](BaseMBC &c) { EXPECT_EQ(c.getitem(0x8000), 0); }},
+                    LogFailureCase{"BaseMBCOverrideitem", 0x10, stavrin::CONTEXT_BASE_OVERRIDEITEM,
+                                   [](BaseMBC &c) {
+                                       const uint8_t old = c.rombanks[1][0x100];
+                                       c.overrideitem(1, 0x100, old ^ 0xFF); // the patch follows its log line
+                                       EXPECT_EQ(c.rombanks[1][0x100], old);
+                                   }},
+                    LogFailureCase{"BaseMBCSaveRam", 0x10, stavrin::CONTEXT_BASE_SAVE_RAM,
+                                   [](BaseMBC &c) {
+                                       zemno::utils::MemoryIO io;
+                                       c.save_ram(io);
+                                       EXPECT_EQ(io.data().size(), 4 * stavrin::RAM_BANK_SIZE);
+                                   }},
+                    LogFailureCase{"ROMOnlySetitem", 0x00, stavrin::CONTEXT_ROMONLY_SETITEM,
+                                   [](BaseMBC &c) { c.setitem(0x0000, 1); }},
+                    LogFailureCase{"Tessel1Getitem", 0x01, tessel1::CONTEXT_GETITEM,
+                                   [](BaseMBC &c) { EXPECT_EQ(c.getitem(0xC000), 0); }},
+                    LogFailureCase{"Tessel1Setitem", 0x01, tessel1::CONTEXT_SETITEM,
+                                   [](BaseMBC &c) { c.setitem(0x8000, 1); }},
+                    LogFailureCase{"Tessel3Setitem", 0x10, tessel3::CONTEXT_SETITEM,
+                                   [](BaseMBC &c) { c.setitem(0x0000, 0x0B); }},
+                    LogFailureCase{"Tessel5Setitem", 0x19, tessel5::CONTEXT_SETITEM,
+                                   [](BaseMBC &c) { c.setitem(0x6000, 1); }},
+                    LogFailureCase{"HorolinWritecommand", 0x10, horolin::CONTEXT_WRITECOMMAND,
+                                   [](BaseMBC &c) { c.horolin->writecommand(2); }},
+                    LogFailureCase{"HorolinGetregister", 0x10, horolin::CONTEXT_GETREGISTER,
+                                   [](BaseMBC &c) { EXPECT_EQ(c.horolin->getregister(0x0D), 0); }},
+                    LogFailureCase{"HorolinSetregister", 0x10, horolin::CONTEXT_SETREGISTER,
+                                   [](BaseMBC &c) {
+                                       const double zero = c.horolin->timezero;
+                                       c.horolin->setregister(0x08,
+                                                              0); // unlatched: the info line comes first
+                                       EXPECT_EQ(c.horolin->timezero, zero);
+                                   }},
+                    LogFailureCase{"HorolinLatch", 0x10, horolin::CONTEXT_LATCH_HOROLIN,
+                                   [](BaseMBC &c) {
+                                       c.horolin->timezero = host_time() + 1e6; // in the future: a warning
+                                       c.horolin->latch_horolin();
+                                   }},
+                    LogFailureCase{"HorolinSaveState", 0x10, horolin::CONTEXT_SAVE_STATE,
+                                   [](BaseMBC &c) {
+                                       zemno::utils::MemoryIO io;
+                                       EXPECT_TRUE(
+                                           c.horolin->save_state(io)); // the block is written all the same
+                                       EXPECT_EQ(io.data().size(), horolin::BLOCK_SIZE);
+                                   }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FailingLogCalls, RaiseFromTheLoaderAndTheConstructors) {
+    TempDir dir;
+    const std::string rom = dir.file("game.gb");
+    write_bytes(rom, banked_rom(2, 0x10, 0x02));
+    HostRecorder rec;
+    rec.fail_logs = true;
+    EXPECT_THROW(load_cartridge(rom), zemno::Error);
+    EXPECT_EQ(rec.logs.size(), 1u); // the first line raised; nothing more was logged
+    EXPECT_THROW(Horolin h(rom), zemno::Error);
+    EXPECT_THROW(make_cart<BaseMBC>(rom, 2), zemno::Error);
+    EXPECT_TRUE(rec.reports.empty());
 }
 
 } // namespace

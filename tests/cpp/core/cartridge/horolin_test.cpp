@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -59,11 +60,11 @@ TEST_F(HorolinTest, DaysPast511CarryAndWrapTheZeroPoint) {
     h.writecommand(0x01);
     EXPECT_EQ(h.getregister(0x0B), 88);
     EXPECT_EQ(h.getregister(0x0C), 0x80);
-    EXPECT_DOUBLE_EQ(h.timezero, T0 + DAY_COUNTER_WRAP);
+    EXPECT_DOUBLE_EQ(h.timezero, T0 + horolin::DAY_COUNTER_WRAP);
     // A new reading in the same instant counts from the wrapped counter; the carry stays.
     EXPECT_EQ(latched(h)[3], 88);
     EXPECT_EQ(h.getregister(0x0C), 0x80);
-    EXPECT_DOUBLE_EQ(h.timezero, T0 + DAY_COUNTER_WRAP);
+    EXPECT_DOUBLE_EQ(h.timezero, T0 + horolin::DAY_COUNTER_WRAP);
 }
 
 TEST_F(HorolinTest, LatchCommands) {
@@ -162,21 +163,21 @@ TEST_F(HorolinTest, ZeroPointIsStoredAsBinary32) {
 
     zemno::utils::MemoryIO io;
     ASSERT_TRUE(h.save_state(io));
-    ASSERT_EQ(io.data().size(), HOROLIN_BLOCK_SIZE);
+    ASSERT_EQ(io.data().size(), horolin::BLOCK_SIZE);
     Horolin loaded(dir.file("other.gb"));
     loaded.load_state(io, zemno::utils::STATE_VERSION);
     EXPECT_DOUBLE_EQ(loaded.timezero, std::ldexp(1.0, 30) + 128);
     auto r = latched(loaded); // 1000 - 27.5 = 972.5 s: 16 min 12 s
     EXPECT_EQ(r[0], 12);
     EXPECT_EQ(r[1], 16);
-    EXPECT_TRUE(rec.logged(LOG_HOROLIN_SAVED));
-    EXPECT_TRUE(rec.logged(LOG_HOROLIN_LOADED));
+    EXPECT_TRUE(rec.logged(horolin::LOG_SAVED));
+    EXPECT_TRUE(rec.logged(horolin::LOG_LOADED));
 }
 
 TEST_F(HorolinTest, ClockFileRoundTrip) {
     {
         Horolin h(rom);
-        EXPECT_TRUE(logged_at(rec, INFO, LOG_NO_HOROLIN_FILE));
+        EXPECT_TRUE(logged_at(rec, INFO, horolin::LOG_NO_FILE));
         h.timezero = T0 - 5 * DAY;
         h.halt = 1;
         h.day_carry = 1;
@@ -199,7 +200,7 @@ TEST_F(HorolinTest, ShortClockFileStartsAFreshClock) {
     Horolin h(rom);
     EXPECT_DOUBLE_EQ(h.timezero, T0);
     EXPECT_EQ(h.halt, 0u);
-    EXPECT_FALSE(rec.logged(LOG_HOROLIN_LOADED));
+    EXPECT_FALSE(rec.logged(horolin::LOG_LOADED));
     bool warned = false;
     for (const auto &l : rec.logs)
         warned |= l.level == WARNING && l.message.find("holds 3 of 6 bytes") != std::string::npos;
@@ -210,24 +211,15 @@ TEST_F(HorolinTest, FailedWriteLeavesTheOldClockFile) {
     const std::vector<uint8_t> old = {9, 8, 7, 6, 5, 4};
     write_bytes(rom + ".horolin", old);
     Horolin h(rom);
-    std::filesystem::create_directory(rom + ".horolin.tmp"); // the temporary file cannot be made
-    EXPECT_FALSE(h.stop());
+    {
+        FileSizeLimit full(3); // the new file cannot take the block
+        EXPECT_FALSE(h.stop());
+    }
     ASSERT_EQ(rec.reports.size(), 1u);
-    EXPECT_EQ(rec.reports[0].context, CTX_HOROLIN_STOP);
+    EXPECT_EQ(rec.reports[0].context, horolin::CONTEXT_STOP);
+    EXPECT_EQ(rec.reports[0].errnum, EFBIG);
+    EXPECT_EQ(rec.reports[0].path, rom + ".horolin");
     EXPECT_EQ(read_bytes(rom + ".horolin"), old);
-}
-
-TEST_F(HorolinTest, WriterFailingHalfwayLeavesTheOldFile) {
-    const std::string path = dir.file("data.bin");
-    write_bytes(path, {1, 2, 3});
-    EXPECT_THROW(replace_file(path,
-                              [](zemno::utils::IntIOInterface &f) {
-                                  f.write(0xAA);
-                                  throw zemno::Error(zemno::ErrorType::OS, "disk full");
-                              }),
-                 zemno::Error);
-    EXPECT_EQ(read_bytes(path), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
 TEST_F(HorolinTest, TruncatedBlockChangesNothing) {
@@ -235,7 +227,7 @@ TEST_F(HorolinTest, TruncatedBlockChangesNothing) {
     zemno::utils::MemoryIO io({0, 0, 0x80, 0x3F, 1});
     h.load_state(io, zemno::utils::STATE_VERSION);
     ASSERT_EQ(rec.reports.size(), 1u);
-    EXPECT_EQ(rec.reports[0].context, CTX_HOROLIN_LOAD_STATE);
+    EXPECT_EQ(rec.reports[0].context, horolin::CONTEXT_LOAD_STATE);
     EXPECT_DOUBLE_EQ(h.timezero, T0);
     EXPECT_EQ(h.halt, 0u);
 }
@@ -246,7 +238,7 @@ TEST_F(HorolinTest, NonFiniteZeroPointIsRefused) {
     h.load_state(io, zemno::utils::STATE_VERSION);
     EXPECT_DOUBLE_EQ(h.timezero, T0);
     EXPECT_EQ(h.day_carry, 1u);
-    EXPECT_TRUE(logged_at(rec, WARNING, LOG_HOROLIN_BAD_ZERO));
+    EXPECT_TRUE(logged_at(rec, WARNING, horolin::LOG_BAD_ZERO));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 
 #include "cartridge_fixture.hpp"
@@ -118,8 +120,8 @@ TEST_F(StavrinTest, BaseWritesAreReportedAndDropped) {
     auto cart = make_cart<BaseMBC>(rom, 2);
     cart->setitem(0x2000, 3);
     ASSERT_EQ(rec.reports.size(), 1u);
-    EXPECT_EQ(rec.reports[0].context, CTX_BASE_SETITEM);
-    EXPECT_EQ(rec.reports[0].message, MSG_CANNOT_SET_ITEM);
+    EXPECT_EQ(rec.reports[0].context, stavrin::CONTEXT_BASE_SETITEM);
+    EXPECT_EQ(rec.reports[0].message, stavrin::MSG_CANNOT_SET_ITEM);
     EXPECT_EQ(cart->rombank_selected, 1);
 }
 
@@ -138,25 +140,25 @@ TEST_F(StavrinTest, RamBankCountOutsideOneToSixteenIsRefused) {
 TEST_F(StavrinTest, BatteryRoundTripAcrossTwoCartridges) {
     {
         auto cart = make_cart<ROMOnly>(rom, 2);
-        EXPECT_TRUE(logged_at(rec, INFO, LOG_NO_RAM_FILE));
+        EXPECT_TRUE(logged_at(rec, INFO, stavrin::LOG_NO_RAM_FILE));
         cart->setitem(0xA123, 0x42);
         cart->setitem(0xBFFF, 0x24);
         cart->stop();
         cart->stop(); // each call rewrites the file
     }
     auto bytes = read_bytes(rom + ".ram");
-    ASSERT_EQ(bytes.size(), RAM_BANK_SIZE);
+    ASSERT_EQ(bytes.size(), stavrin::RAM_BANK_SIZE);
     EXPECT_EQ(bytes[0x123], 0x42);
     EXPECT_FALSE(std::filesystem::exists(rom + ".ram.tmp"));
 
     auto again = make_cart<ROMOnly>(rom, 2);
     EXPECT_EQ(again->rambanks[0][0x123], 0x42);
     EXPECT_EQ(again->rambanks[0][0x1FFF], 0x24);
-    EXPECT_TRUE(rec.logged(LOG_RAM_LOADED));
+    EXPECT_TRUE(rec.logged(stavrin::LOG_RAM_LOADED));
 }
 
 TEST_F(StavrinTest, ShortBatteryFileLoadsWhatIsThere) {
-    std::vector<uint8_t> file(RAM_BANK_SIZE + 100, 0x77);
+    std::vector<uint8_t> file(stavrin::RAM_BANK_SIZE + 100, 0x77);
     write_bytes(rom + ".ram", file);
     auto cart = make_cart<BaseMBC>(rom, 2, 4);
     EXPECT_EQ(cart->rambanks[0][0], 0x77);
@@ -171,19 +173,21 @@ TEST_F(StavrinTest, ShortBatteryFileLoadsWhatIsThere) {
 
 TEST_F(StavrinTest, FailedBatteryWriteKeepsTheOldFileAndStillWritesTheClock) {
     FakeClock clock(1e9);
-    const std::vector<uint8_t> old(RAM_BANK_SIZE, 0x11);
+    const std::vector<uint8_t> old(stavrin::RAM_BANK_SIZE, 0x11);
     write_bytes(rom + ".ram", old);
     auto cart = make_cart<BaseMBC>(rom, 2, 1, 0x10, true);
     cart->rambanks[0][0] = 0x99;
-    std::filesystem::create_directory(rom + ".ram.tmp");
     try {
+        FileSizeLimit full(100); // room for the clock file, not for the battery file
         cart->stop();
         ADD_FAILURE() << "stop() should raise";
     } catch (const zemno::Error &e) {
         EXPECT_EQ(e.type(), zemno::ErrorType::OS);
+        EXPECT_EQ(e.errnum(), EFBIG);
+        EXPECT_EQ(e.path(), rom + ".ram"); // the file being saved, not the temporary one
     }
     EXPECT_EQ(read_bytes(rom + ".ram"), old);
-    EXPECT_EQ(read_bytes(rom + ".horolin").size(), HOROLIN_BLOCK_SIZE);
+    EXPECT_EQ(read_bytes(rom + ".horolin").size(), horolin::BLOCK_SIZE);
 }
 
 TEST_F(StavrinTest, StateBlockRoundTrip) {
@@ -195,13 +199,13 @@ TEST_F(StavrinTest, StateBlockRoundTrip) {
     cart->rambank_enabled = 1;
     MemoryIO io;
     ASSERT_TRUE(cart->save_state(io));
-    ASSERT_EQ(io.data().size(), 4 + 4 * RAM_BANK_SIZE);
+    ASSERT_EQ(io.data().size(), 4 + 4 * stavrin::RAM_BANK_SIZE);
 
     auto other = make_cart<BaseMBC>(dir.file("other.gb"), 4, 4);
     rec.logs.clear();
     other->load_state(io, zemno::utils::STATE_VERSION);
     EXPECT_TRUE(rec.reports.empty());
-    EXPECT_TRUE(logged_at(rec, DEBUG, LOG_RAM_LOADED));
+    EXPECT_TRUE(logged_at(rec, DEBUG, stavrin::LOG_RAM_LOADED));
     EXPECT_EQ(other->rombank_selected, 0x23);
     EXPECT_EQ(other->rambank_selected, 2);
     EXPECT_EQ(other->rambank_enabled, 1);
@@ -213,7 +217,7 @@ TEST_F(StavrinTest, StateBlockRoundTrip) {
 
 TEST_F(StavrinTest, EnableByteIsKeptAsRead) {
     auto cart = make_cart<BaseMBC>(rom, 2);
-    std::vector<uint8_t> block(4 + RAM_BANK_SIZE, 0);
+    std::vector<uint8_t> block(4 + stavrin::RAM_BANK_SIZE, 0);
     block[2] = 0x07;
     MemoryIO in(block);
     cart->load_state(in, zemno::utils::STATE_VERSION);
@@ -229,12 +233,12 @@ TEST_F(StavrinTest, ClockCartridgeBlockEndsWithTheClockBlock) {
     cart->horolin->halt = 1;
     MemoryIO io;
     ASSERT_TRUE(cart->save_state(io));
-    ASSERT_EQ(io.data().size(), 4 + RAM_BANK_SIZE + HOROLIN_BLOCK_SIZE);
+    ASSERT_EQ(io.data().size(), 4 + stavrin::RAM_BANK_SIZE + horolin::BLOCK_SIZE);
     auto clock_block = cart->horolin->block();
-    EXPECT_TRUE(std::equal(clock_block.begin(), clock_block.end(), io.data().end() - HOROLIN_BLOCK_SIZE));
+    EXPECT_TRUE(std::equal(clock_block.begin(), clock_block.end(), io.data().end() - horolin::BLOCK_SIZE));
     cart->stop();
     auto file = read_bytes(rom + ".horolin");
-    EXPECT_TRUE(std::equal(file.begin(), file.end(), io.data().end() - HOROLIN_BLOCK_SIZE));
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), io.data().end() - horolin::BLOCK_SIZE));
 }
 
 TEST_F(StavrinTest, TruncatedStateBlockChangesNothing) {
@@ -243,7 +247,7 @@ TEST_F(StavrinTest, TruncatedStateBlockChangesNothing) {
     MemoryIO io(std::vector<uint8_t>(4 + 100, 0x03));
     cart->load_state(io, zemno::utils::STATE_VERSION);
     ASSERT_EQ(rec.reports.size(), 1u);
-    EXPECT_EQ(rec.reports[0].context, CTX_BASE_LOAD_STATE);
+    EXPECT_EQ(rec.reports[0].context, stavrin::CONTEXT_BASE_LOAD_STATE);
     EXPECT_EQ(cart->rombank_selected, 1);
     EXPECT_EQ(cart->rambanks[0][0], 0x55);
 }

@@ -56,13 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Tessel1Test, LowAreaReadRecordsItsBank) {
     auto cart = make_cart<Tessel1>(rom, 64, 1, 0x01);
     cart->setitem(0x4000, 1);
+    cart->getitem(0x4100);
+    EXPECT_EQ(cart->rombank_selected, 33);
+    cart->setitem(0x2000, 2); // register writes map banks, they read nothing
+    EXPECT_EQ(cart->rombank_selected, 33);
     cart->getitem(0x0100);
     EXPECT_EQ(cart->rombank_selected, 0);
     MemoryIO io;
     cart->save_state(io);
-    EXPECT_EQ(io.data()[0], 0);                     // base block: the last bank read
-    EXPECT_EQ(io.data()[4 + RAM_BANK_SIZE], 1);     // register 1
-    EXPECT_EQ(io.data()[4 + RAM_BANK_SIZE + 1], 1); // register 2
+    EXPECT_EQ(io.data()[0], 0);                              // base block: the last bank read
+    EXPECT_EQ(io.data()[4 + stavrin::RAM_BANK_SIZE], 2);     // register 1
+    EXPECT_EQ(io.data()[4 + stavrin::RAM_BANK_SIZE + 1], 1); // register 2
 }
 
 TEST_F(Tessel1Test, RamEnableRule) {
@@ -123,7 +127,7 @@ TEST_F(Tessel1Test, StateRoundTripCarriesTheRegisters) {
     cart->setitem(0xA000, 0x99); // bank 1
     MemoryIO io;
     ASSERT_TRUE(cart->save_state(io));
-    EXPECT_EQ(io.data().size(), 4 + 4 * RAM_BANK_SIZE + 2);
+    EXPECT_EQ(io.data().size(), 4 + 4 * stavrin::RAM_BANK_SIZE + 2);
 
     auto other = make_cart<Tessel1>(dir.file("other.gb"), 64, 4, 0x03);
     other->load_state(io, zemno::utils::STATE_VERSION);
@@ -138,16 +142,21 @@ TEST_F(Tessel1Test, StateRoundTripCarriesTheRegisters) {
 
 TEST_F(Tessel1Test, Version2StreamSplitsTheSelectedBank) {
     auto cart = make_cart<Tessel1>(rom, 128, 4, 0x03);
-    std::vector<uint8_t> block(4 + 4 * RAM_BANK_SIZE, 0);
+    std::vector<uint8_t> block(4 + 4 * stavrin::RAM_BANK_SIZE, 0);
     block[0] = 0x45;
     block[3] = 1;
     block.push_back(0xEE); // not part of a version 2 block
     MemoryIO io(block);
     cart->load_state(io, 2);
-    EXPECT_EQ(io.position(), 4 + 4 * RAM_BANK_SIZE);
+    EXPECT_EQ(io.position(), 4 + 4 * stavrin::RAM_BANK_SIZE);
     EXPECT_EQ(cart->bank_select_register1, 5);
     EXPECT_EQ(cart->bank_select_register2, 2);
     EXPECT_EQ(cart->rambank_selected, 2);
+    // The base block's byte is kept as read, apart from the banks the windows map.
+    EXPECT_EQ(cart->rombank_selected, 0x45);
+    MemoryIO saved;
+    ASSERT_TRUE(cart->save_state(saved));
+    EXPECT_EQ(saved.data()[0], 0x45);
     EXPECT_EQ(bank_at(*cart, 0x4000), 0x45);
     expect_windows_match(*cart);
 }
@@ -155,10 +164,10 @@ TEST_F(Tessel1Test, Version2StreamSplitsTheSelectedBank) {
 TEST_F(Tessel1Test, LoadedModeOtherThanOneIsModeZero) {
     auto cart = make_cart<Tessel1>(rom, 64, 1, 0x01);
     cart->setitem(0x6000, 0x01);
-    std::vector<uint8_t> block(4 + RAM_BANK_SIZE + 2, 0);
+    std::vector<uint8_t> block(4 + stavrin::RAM_BANK_SIZE + 2, 0);
     block[3] = 2;                 // mode byte
-    block[4 + RAM_BANK_SIZE] = 1; // register 1
-    block[5 + RAM_BANK_SIZE] = 1; // register 2
+    block[4 + stavrin::RAM_BANK_SIZE] = 1; // register 1
+    block[5 + stavrin::RAM_BANK_SIZE] = 1; // register 2
     MemoryIO io(block);
     cart->load_state(io, zemno::utils::STATE_VERSION);
     EXPECT_EQ(bank_at(*cart, 0x0000), 0);
@@ -167,12 +176,12 @@ TEST_F(Tessel1Test, LoadedModeOtherThanOneIsModeZero) {
 
 TEST_F(Tessel1Test, TruncatedRegisterBytesChangeNothing) {
     auto cart = make_cart<Tessel1>(rom, 64, 1, 0x01);
-    std::vector<uint8_t> block(4 + RAM_BANK_SIZE + 1, 0);
-    block[4 + RAM_BANK_SIZE] = 9;
+    std::vector<uint8_t> block(4 + stavrin::RAM_BANK_SIZE + 1, 0);
+    block[4 + stavrin::RAM_BANK_SIZE] = 9;
     MemoryIO io(block);
     cart->load_state(io, zemno::utils::STATE_VERSION);
     ASSERT_EQ(rec.reports.size(), 1u);
-    EXPECT_EQ(rec.reports[0].context, CTX_TESSEL1_LOAD_STATE);
+    EXPECT_EQ(rec.reports[0].context, tessel1::CONTEXT_LOAD_STATE);
     EXPECT_EQ(cart->bank_select_register1, 1);
     EXPECT_EQ(bank_at(*cart, 0x4000), 1);
 }

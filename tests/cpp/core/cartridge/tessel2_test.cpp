@@ -16,7 +16,7 @@ TEST(Tessel2, EveryWriteIsReportedAndNothingChanges) {
         cart->setitem(a, 0x0A);
     ASSERT_EQ(rec.reports.size(), std::size(addresses));
     for (const auto &r : rec.reports)
-        EXPECT_EQ(r.context, CTX_TESSEL2_SETITEM);
+        EXPECT_EQ(r.context, tessel2::CONTEXT_SETITEM);
     EXPECT_EQ(cart->rombank_selected, 1);
     EXPECT_EQ(bank_at(*cart, 0x4000), 1);
     EXPECT_EQ(cart->getitem(0xA000), 0xFF);

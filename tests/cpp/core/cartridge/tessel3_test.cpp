@@ -62,7 +62,7 @@ TEST_F(Tessel3Test, RamBanksAndInvalidSelections) {
     cart->setitem(0x4000, 0x08); // no clock on 0x13
     cart->setitem(0xA000, 0x44);
     EXPECT_TRUE(logged_at(rec, ERROR, "Invalid RAM bank selected: 0x08"));
-    for (int b = 0; b < RAM_BANKS; ++b)
+    for (int b = 0; b < stavrin::RAM_BANKS; ++b)
         EXPECT_NE(cart->rambanks[b][0], 0x44);
 
     cart->setitem(0x6000, 0x01);
@@ -103,7 +103,7 @@ TEST_F(Tessel3Test, ClockRegistersThroughTheBus) {
 
     cart->setitem(0x0000, 0x00); // disabled: the clock is out of reach too
     EXPECT_EQ(cart->getitem(0xA000), 0xFF);
-    for (int b = 0; b < RAM_BANKS; ++b)
+    for (int b = 0; b < stavrin::RAM_BANKS; ++b)
         EXPECT_NE(cart->rambanks[b][0x123], 30);
 }
 

@@ -1,4 +1,5 @@
 import logging
+import os
 
 import numpy as np
 import pytest
@@ -128,3 +129,22 @@ def test_battery_file_is_loaded_and_written_back(make_rom, tmp_path):
     (tmp_path / "test.gb.ram").write_bytes(ram)
     load_cartridge(path).stop()
     assert (tmp_path / "test.gb.ram").read_bytes() == ram
+
+
+@pytest.mark.parametrize("kind", ["file", "endless device"])
+def test_rom_larger_than_any_controller_maps_is_refused(make_rom, tmp_path, kind):
+    path = str(tmp_path / "big.gb")
+    if kind == "file":
+        with open(make_rom(), "rb") as rom, open(path, "wb") as big:
+            big.write(rom.read())
+            big.truncate(8 * 1024 * 1024 + 0x4000)
+    else:
+        os.symlink("/dev/zero", path)
+    with pytest.raises(ValueError) as info:
+        load_cartridge(path)
+    assert str(info.value) == "ROM file %s is larger than 8 MiB, more than any supported cartridge holds" % path
+
+
+def test_rom_of_8_mib_loads(make_rom, tmp_path):
+    path = make_rom(cart_type=0x19, rom_banks=512)
+    assert "Number of ROM banks: 512" in repr(load_cartridge(path))

@@ -37,3 +37,10 @@ def test_exactly_one_argument(tmp_path):
         Horolin()
     with pytest.raises(TypeError):
         Horolin(str(tmp_path / "a.gb"), 1)
+
+
+def test_a_failing_log_call_in_the_constructor_raises(tmp_path, failing_logger, unraisable):
+    failure = failing_logger("zemno.core.cartridge.horolin")
+    with pytest.raises(failure, match="No Horolin file found. Skipping."):
+        Horolin(str(tmp_path / "a.gb"))
+    assert unraisable == []

@@ -1,3 +1,7 @@
+import errno
+import os
+import stat
+
 import numpy as np
 import pytest
 
@@ -94,16 +98,17 @@ def test_rom_type_zero_writes_one_bank_of_zeros(make_rom, tmp_path):
     assert (tmp_path / "test.gb.ram").read_bytes() == bytes(8192)
 
 
-def test_failed_battery_write_raises_and_keeps_the_old_file(make_rom, tmp_path):
+def test_failed_battery_write_raises_and_keeps_the_old_file(make_rom, tmp_path, file_size_limit):
     path = make_rom(cart_type=0x10, ram_size=0x02)
     old = b"\x5a" * 8192
     (tmp_path / "test.gb.ram").write_bytes(old)
     cart = load_cartridge(path)
-    (tmp_path / "test.gb.ram.tmp").mkdir()
-    with pytest.raises(OSError):
+    with file_size_limit(100), pytest.raises(OSError) as info:  # room for the clock, not the battery
         cart.stop()
+    assert (info.value.errno, info.value.filename) == (errno.EFBIG, path + ".ram")
     assert (tmp_path / "test.gb.ram").read_bytes() == old
     assert len((tmp_path / "test.gb.horolin").read_bytes()) == 6  # the clock is still written
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["test.gb", "test.gb.horolin", "test.gb.ram"]
 
 
 def test_short_battery_file_warns(make_rom, tmp_path, caplog):
@@ -126,3 +131,58 @@ def test_argument_count_names_the_class(rom_path, cls):
         cls(rom_path, rombanks, 1, 0, False, sram=False)
     with pytest.raises(TypeError, match=r"\(8 given\)"):
         cls(rom_path, rombanks, 1, 0, False, False, False, False)
+
+
+@pytest.mark.parametrize("suffix", [".ram", ".horolin"])
+def test_side_files_are_written_through_links_and_keep_their_mode(make_rom, tmp_path, suffix):
+    path = make_rom(cart_type=0x10, ram_size=0x02)
+    saves = tmp_path / "saves"
+    saves.mkdir()
+    real = saves / ("real" + suffix)
+    real.write_bytes(b"\x00" * (8192 if suffix == ".ram" else 6))
+    os.chmod(real, 0o600)
+    os.symlink(os.path.join("saves", real.name), path + suffix)
+    cart = load_cartridge(path)
+    cart.stop()
+    assert os.path.islink(path + suffix)
+    assert stat.S_IMODE(os.stat(real).st_mode) == 0o600
+    assert len(real.read_bytes()) == (8192 if suffix == ".ram" else 6)
+    assert sorted(p.name for p in saves.iterdir()) == [real.name]
+
+
+@pytest.mark.parametrize("make", ["load_cartridge", "BaseMBC", "Tessel1"])
+def test_a_failing_log_call_in_a_constructor_raises(rom_path, failing_logger, unraisable, make):
+    path = romkit.write_rom(rom_path)
+    failure = failing_logger("zemno.core.cartridge.stavrin" if make != "load_cartridge" else
+                             "zemno.core.cartridge.cartridge")
+    with pytest.raises(failure):
+        if make == "load_cartridge":
+            load_cartridge(path)
+        else:
+            {"BaseMBC": BaseMBC, "Tessel1": Tessel1}[make](path, banks(romkit.build_rom()), 1, 0, False, False,
+                                                           False)
+    assert unraisable == []
+
+
+def test_stop_reports_failing_log_calls_under_the_operations(make_rom, failing_logger, unraisable, tmp_path):
+    cart = load_cartridge(make_rom(cart_type=0x10, ram_size=0x02))
+    failure = failing_logger("zemno.core.cartridge.stavrin")
+    failing_logger("zemno.core.cartridge.horolin")
+    cart.stop()
+    assert [(context, type(exc)) for context, exc in unraisable] == [
+        ("zemno.core.cartridge.stavrin.BaseMBC.save_ram", failure),
+        ("zemno.core.cartridge.horolin.Horolin.save_state", failure),
+    ]
+    assert len((tmp_path / "test.gb.ram").read_bytes()) == 8192  # the files are written all the same
+    assert len((tmp_path / "test.gb.horolin").read_bytes()) == 6
+
+
+def test_clock_file_error_reported_by_stop_is_the_hosts(make_rom, unraisable, tmp_path):
+    cart = load_cartridge(make_rom(cart_type=0x10, ram_size=0x02))
+    (tmp_path / "test.gb.horolin").mkdir()
+    cart.stop()  # the battery file is written; the clock's failure is reported
+    [(context, exc)] = unraisable
+    assert context == "zemno.core.cartridge.horolin.Horolin.stop"
+    assert type(exc) is IsADirectoryError
+    assert (exc.errno, exc.filename) == (errno.EISDIR, str(tmp_path / "test.gb.horolin"))
+    assert (tmp_path / "test.gb.ram").is_file()
