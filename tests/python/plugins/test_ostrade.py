@@ -233,18 +233,9 @@ def test_bad_section_is_refused_at_construction(game, section, error, message):
     assert str(info.value) == message
 
 
-def test_construction_refuses_a_background_view_of_another_type(make_front):
-    class Front(Zemno):
-        odd = False  # the front's own plug-ins are built with the real view
-
-        def botsupport_manager(self):
-            class Manager:
-                def mosaro_background(self):
-                    return 5
-            return Manager() if self.odd else super().botsupport_manager()
-
-    game = Game(make_front, cls=Front)
-    game.z.odd = True
+def test_construction_refuses_a_background_view_of_another_type(make_front, background_view_front):
+    game = Game(make_front, cls=background_view_front(Zemno, lambda board, select: 5))
+    game.z.use_view = True
     with pytest.raises(TypeError, match="^Cannot convert int to zemno.botsupport.mosaro.Mosaro$"):
         game.wrapper()
 
@@ -288,30 +279,13 @@ def test_no_sprite_on_screen_gives_the_same_empty_list(game):
     assert sprites == [] and w._sprites_on_screen() is sprites
 
 
-def test_script_views_are_honoured(make_front, monkeypatch):
+def test_script_views_are_honoured(make_front, monkeypatch, background_view_front):
     """A background view of a script class, a front with its own bot-support manager and a rebound Sprite class
     go through the host and give what the C++ readings give."""
 
     class Shifted(Mosaro):
         def tile_identifier(self, column, row):
             return super().tile_identifier(column, row) + 1
-
-    class Front(Zemno):
-        shifted = False  # the front's own plug-ins are built with the real view
-
-        def botsupport_manager(self):
-            manager = super().botsupport_manager()
-            if not self.shifted:
-                return manager
-            board = self.plugin_manager.corvane.vostra
-
-            class Manager:
-                def mosaro_background(self):
-                    return Shifted(board, "BACKGROUND")
-
-                def screen(self):
-                    return manager.screen()
-            return Manager()
 
     class Counted(Sprite):
         made = 0
@@ -321,8 +295,8 @@ def test_script_views_are_honoured(make_front, monkeypatch):
             Counted.made += 1
 
     monkeypatch.setattr(ostrade, "Sprite", Counted)
-    game = Game(make_front, cls=Front)
-    game.z.shifted = True
+    game = Game(make_front, cls=background_view_front(Zemno, Shifted))
+    game.z.use_view = True
     game.scroll(12)
     game.sprite(1, 16, 40, 0xA1)
     w = game.wrapper(game_area_section=(0, 2, 20, 16), game_area_wrap_around=True)
