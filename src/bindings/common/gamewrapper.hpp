@@ -22,6 +22,9 @@ inline constexpr const char *CONTEXT_POST_TICK = "zemno.plugins.ostrade.ZemnoGam
 inline constexpr const char *CONTEXT_START_GAME = "zemno.plugins.ostrade.ZemnoGameWrapper.start_game";
 inline constexpr const char *CONTEXT_RESET_GAME = "zemno.plugins.ostrade.ZemnoGameWrapper.reset_game";
 
+inline constexpr const char *GAME_AREA_DOC =
+    "A cut-out of the screen as a simplified two-dimensional matrix of tile identifiers, with the sprites on "
+    "screen written in, for use in machine learning.";
 inline constexpr const char *MSG_POST_TICK = "post_tick not implemented in game wrapper";
 inline constexpr const char *MSG_GAME_OVER = "game_over not implemented in game wrapper";
 inline constexpr const char *MSG_NONE_SECTION = "'NoneType' object is not subscriptable";
@@ -210,7 +213,10 @@ template <class T> struct trampoline_for<T, std::enable_if_t<std::is_base_of_v<G
 // base's: each runs T's own body.
 template <class T, class Cls> void bind_game_wrapper_methods(Cls &cls) {
     cls.def("_game_area_tiles", [](T &self) { return self.T::_game_area_tiles(); });
-    cls.def("game_area", [](T &self) { return self.T::game_area(); });
+    if constexpr (std::is_same_v<T, GameWrapper>)
+        cls.def("game_area", [](T &self) { return self.T::game_area(); }, gamewrapper::GAME_AREA_DOC);
+    else
+        cls.def("game_area", [](T &self) { return self.T::game_area(); });
     cls.def("post_tick", [](T &self) { self.T::wrapper_post_tick(); });
     cls.def(
         "start_game", [](T &self, nb::handle timer_div) { self.T::start_game(timer_div); },
