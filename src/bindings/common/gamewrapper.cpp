@@ -4,6 +4,7 @@
 
 #include <nanobind/ndarray.h>
 
+#include <array>
 #include <cstdio>
 
 #include "botsupport/mosaro.hpp"

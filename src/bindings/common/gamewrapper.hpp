@@ -4,7 +4,6 @@
 // each a virtual that a concrete wrapper or a script's subclass may replace.
 #include "plugins.hpp"
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -141,6 +140,8 @@ void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around);
 template <class Base> class PyGameWrapper : public Base {
   public:
     NB_TRAMPOLINE(Base);
+    // A wrapper's own further start_game entries stay visible beside the base's.
+    using Base::start_game;
 
     utils::EventList &handle_events(utils::EventList &events) override {
         nb::object method = find_override(nb_trampoline.base(), "handle_events");

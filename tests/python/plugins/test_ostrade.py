@@ -1,8 +1,14 @@
 import collections
+import gc
 import logging
+import weakref
 
+import numpy as np
 import pytest
 
+from zemno import Zemno
+from zemno.botsupport.mosaro import Mosaro
+from zemno.botsupport.sprite import Sprite
 from zemno.core.vostra import Motherboard
 from zemno.plugins import ostrade
 from zemno.plugins.ostrade import ZemnoGameWrapper, ZemnoPlugin, ZemnoWindowPlugin
@@ -131,9 +137,6 @@ def test_raising_enabled_override_is_reported_and_disabled(machine, unraisable, 
 
 
 def test_plugin_fields_take_part_in_cycle_collection(machine):
-    import gc
-    import weakref
-
     class Holder(ZemnoPlugin):
         pass
 
@@ -147,15 +150,6 @@ def test_plugin_fields_take_part_in_cycle_collection(machine):
 
 
 # ---- the game-wrapper base ------------------------------------------------------------
-
-import gc  # noqa: E402
-import weakref  # noqa: E402
-
-import numpy as np  # noqa: E402
-
-from zemno import Zemno  # noqa: E402
-from zemno.botsupport.mosaro import Mosaro  # noqa: E402
-from zemno.botsupport.sprite import Sprite  # noqa: E402
 
 BAD_SECTION = "game_area_section must be four integers (x, y, width, height) with a width and a height above 0, got "
 SMALL_AREA = ("The game area must be a two-dimensional array of unsigned 32-bit integers with at least 16 rows and 20 "
