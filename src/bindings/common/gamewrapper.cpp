@@ -1,21 +1,46 @@
 #include "gamewrapper.hpp"
 
+#include "botsupport.hpp"
+
 #include <nanobind/ndarray.h>
 
+#include <array>
 #include <cstdio>
+
+#include "botsupport/mosaro.hpp"
+#include "botsupport/sprite.hpp"
+#include "core/lcd_renderer.hpp"
+#include "zemno.hpp"
 
 namespace zemno::bind {
 
 using namespace nb::literals;
 namespace gw = gamewrapper;
 namespace ostrade = plugins::ostrade;
+using botsupport::Mosaro;
+using botsupport::Sprite;
 
 namespace {
 
-using Area = nb::ndarray<uint32_t, nb::ndim<2>, nb::c_contig, nb::device::cpu>;
+// Any strided view will do: the game area is written cell by cell.
+using Area = nb::ndarray<uint32_t, nb::ndim<2>, nb::device::cpu>;
 
 nb::module_ ostrade_module() { return nb::module_::import_("zemno.plugins.ostrade"); }
 nb::module_ numpy() { return nb::module_::import_("numpy"); }
+
+// A new (rows, columns) array of uint32, not yet filled.
+nb::object new_area(int64_t rows, int64_t columns) {
+    nb::module_ np = numpy();
+    return np.attr("ndarray")(nb::make_tuple(rows, columns), "dtype"_a = np.attr("uint32"));
+}
+
+// The view behind `view` when it is exactly a Mosaro: no script subclass can
+// replace its lookups, so they run in C++.
+Mosaro *exact_mosaro(const host::Ref &view) {
+    nb::handle h = py(view);
+    if (!h.type().is(nb::type<Mosaro>()) || !nb::inst_ready(h)) return nullptr;
+    return nb::inst_ptr<Mosaro>(h);
+}
 
 // A game area to write into: 2-D uint32 and at least the section's size.
 Area writable_area(nb::handle tiles, const GameWrapper &w) {
@@ -32,6 +57,39 @@ Area writable_area(nb::handle tiles, const GameWrapper &w) {
 
 // Floor division by 8, as the host's // does.
 constexpr int64_t floor8(int64_t v) { return v >= 0 ? v / 8 : -((-v + 7) / 8); }
+// The non-negative remainder modulo the map's side.
+constexpr int64_t wrap_map(int64_t v) {
+    constexpr int64_t side = botsupport::mosaro::SIZE;
+    return (v % side + side) % side;
+}
+
+// Numbers of at most this many digits are summed in 64 bits (with 32-bit digit values).
+constexpr int64_t FAST_DIGITS = 9;
+
+// The number of `length` tiles from (x, y) on, read left to right as the index
+// operation reads them; the caller keeps length within FAST_DIGITS.
+int64_t sum_digits(const Mosaro &m, int64_t x, int64_t y, int64_t length, int64_t blank, int64_t offset) {
+    std::array<int32_t, FAST_DIGITS> tiles{};
+    for (int64_t i = 0; i < length; ++i) tiles[size_t(i)] = m.tile_identifier(x + i, y);
+    int64_t number = 0;
+    for (int64_t i = 0; i < length; ++i)
+        number = number * 10 + (tiles[size_t(i)] == blank ? 0 : tiles[size_t(i)] + offset);
+    return number;
+}
+
+bool fits_fast(const Mosaro *m, int64_t x, int64_t length) {
+    return m && !m->_use_tile_objects && x >= 0 && length >= 0 && length <= FAST_DIGITS;
+}
+
+// A plain int within int32, as C++.
+bool small_int(nb::handle v, int64_t &out) {
+    if (!PyLong_Check(v.ptr())) return false;
+    int overflow = 0;
+    const long long x = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+    if (overflow || x < INT32_MIN || x > INT32_MAX) return false;
+    out = x;
+    return true;
+}
 
 } // namespace
 
@@ -60,26 +118,34 @@ void GameWrapper::wrapper_post_tick() {
 
 nb::object GameWrapper::_game_area_tiles() {
     if (!_tile_cache_invalid) return py_object(_cached_game_area_tiles);
-    const int32_t x = section_x, y = section_y, width = section_width, height = section_height;
+    const int64_t x = section_x, y = section_y, width = section_width, height = section_height;
     nb::handle view = py(mosaro_background);
+    Mosaro *m = exact_mosaro(mosaro_background);
     nb::object area;
-    if (!game_area_wrap_around) {
+    if (!game_area_wrap_around && !(m && !m->_use_tile_objects && x >= 0 && y >= 0)) {
         nb::object columns = nb::slice(nb::int_(x), nb::int_(x + width), nb::none());
         nb::object rows = nb::slice(nb::int_(y), nb::int_(y + height), nb::none());
-        area = numpy().attr("asarray")(view[nb::make_tuple(columns, rows)], "dtype"_a = numpy().attr("uint32"));
-    } else {
-        nb::object lines = front().attr("botsupport_manager")().attr("screen")().attr("mosaro_position_list")();
-        area = numpy().attr("ndarray")(nb::make_tuple(height, width), "dtype"_a = numpy().attr("uint32"));
+        nb::module_ np = numpy();
+        area = np.attr("asarray")(view[nb::make_tuple(columns, rows)], "dtype"_a = np.attr("uint32"));
+    } else if (!game_area_wrap_around) {
+        // The index operation's slices select exactly x.. and y.. here.
+        area = new_area(height, width);
         Area cells = nb::cast<Area>(area);
-        nb::object tile_identifier = view.attr("tile_identifier");
-        for (int32_t r = 0; r < height; ++r) {
-            nb::object line = lines[nb::int_((y + r) * 8)];
-            const int64_t sx = floor8(nb::cast<int64_t>(line[nb::int_(0)]));
-            const int64_t sy = floor8(nb::cast<int64_t>(line[nb::int_(1)]));
-            for (int32_t c = 0; c < width; ++c) {
-                const int64_t column = ((x + c + sx) % 32 + 32) % 32;
-                const int64_t row = ((y + r + sy) % 32 + 32) % 32;
-                cells(r, c) = nb::cast<uint32_t>(tile_identifier(column, row));
+        for (int64_t r = 0; r < height; ++r)
+            for (int64_t c = 0; c < width; ++c) cells(r, c) = uint32_t(m->tile_identifier(x + c, y + r));
+    } else {
+        const LineScrolls lines(*this);
+        area = new_area(height, width);
+        Area cells = nb::cast<Area>(area);
+        nb::object tile_identifier = m ? nb::object() : view.attr("tile_identifier");
+        for (int64_t r = 0; r < height; ++r) {
+            // The scroll of the top line of this tile row on the screen.
+            const auto [scx, scy] = lines[(y + r) * 8];
+            const int64_t sx = floor8(scx), sy = floor8(scy);
+            for (int64_t c = 0; c < width; ++c) {
+                const int64_t column = wrap_map(x + c + sx), row = wrap_map(y + r + sy);
+                cells(r, c) = m ? uint32_t(m->tile_identifier(column, row))
+                                : to_int<uint32_t>(tile_identifier(column, row));
             }
         }
     }
@@ -92,12 +158,26 @@ nb::object GameWrapper::game_area() {
     nb::object tiles = _game_area_tiles();
     nb::object sprites = _sprites_on_screen();
     Area area = writable_area(tiles, *this);
-    if (!sprites.is_none()) {
-        for (nb::handle sprite : sprites) {
-            const int64_t column = floor8(nb::cast<int64_t>(sprite.attr("x"))) - section_x;
-            const int64_t row = floor8(nb::cast<int64_t>(sprite.attr("y"))) - section_y;
-            if (row >= 0 && row < section_height && column >= 0 && column < section_width)
-                area(row, column) = nb::cast<uint32_t>(sprite.attr("tile_identifier"));
+    if (sprites.is_none()) return tiles;
+    nb::handle sprite_type = nb::type<Sprite>();
+    for (nb::handle sprite : sprites) {
+        int64_t column, row;
+        const Sprite *own = sprite.type().is(sprite_type) && nb::inst_ready(sprite) ? nb::inst_ptr<Sprite>(sprite)
+                                                                                   : nullptr;
+        if (own) {
+            column = floor8(own->x) - section_x;
+            row = floor8(own->y) - section_y;
+        } else {
+            column = floor8(to_int<int64_t>(sprite.attr("x"))) - section_x;
+            row = floor8(to_int<int64_t>(sprite.attr("y"))) - section_y;
+        }
+        if (row < 0 || row >= section_height || column < 0 || column >= section_width) continue;
+        if (!own) {
+            area(row, column) = to_int<uint32_t>(sprite.attr("tile_identifier"));
+        } else {
+            // A script may have stored a negative identifier.
+            if (own->tile_identifier < 0) raise(PyExc_OverflowError, "can't convert negative value to uint32_t");
+            area(row, column) = uint32_t(own->tile_identifier);
         }
     }
     return tiles;
@@ -108,10 +188,18 @@ nb::object GameWrapper::_sprites_on_screen() {
     nb::list sprites;
     _cached_sprites_on_screen = ref(sprites);
     nb::object sprite_class = ostrade_module().attr("Sprite");
-    nb::handle machine = py(vostra_object);
-    for (int i = 0; i < 40; ++i) {
-        nb::object sprite = sprite_class(machine, i);
-        if (to_bool(sprite.attr("on_screen"))) sprites.append(sprite);
+    if (sprite_class.is(nb::type<Sprite>())) {
+        // Only the sprites on the screen become host objects.
+        for (int i = 0; i < botsupport::constants::SPRITES; ++i) {
+            Sprite sprite(vostra_object, vostra, i);
+            if (sprite.on_screen) sprites.append(nb::cast(std::move(sprite)));
+        }
+    } else {
+        nb::handle machine = py(vostra_object);
+        for (int i = 0; i < botsupport::constants::SPRITES; ++i) {
+            nb::object sprite = sprite_class(machine, i);
+            if (to_bool(sprite.attr("on_screen"))) sprites.append(sprite);
+        }
     }
     _sprite_cache_invalid = false;
     return sprites;
@@ -121,8 +209,7 @@ void GameWrapper::_set_timer_div(nb::handle timer_div) {
     nb::object value = timer_div.is_none() ? ostrade_module().attr("random").attr("getrandbits")(8)
                                            : nb::borrow(timer_div) & nb::int_(0xFF);
     const uint64_t div = to_u64(value);
-    if (!vostra) raise(PyExc_TypeError, "The game wrapper has no Motherboard");
-    vostra->timer.DIV = div;
+    machine().timer.DIV = div;
 }
 
 void GameWrapper::start_game(nb::handle timer_div) {
@@ -151,10 +238,12 @@ void GameWrapper::reset_game(nb::handle timer_div) {
 }
 
 nb::object GameWrapper::_game_area_np(nb::handle observation_type) {
-    nb::object np = numpy();
+    nb::module_ np = numpy();
     auto tiles = [&] { return np.attr("asarray")(game_area(), "dtype"_a = np.attr("uint16")); };
-    auto is = [&](const char *text) { return nb::isinstance<nb::str>(observation_type) &&
-                                             nb::cast<std::string>(observation_type) == text; };
+    auto is = [&](const char *text) {
+        return nb::isinstance<nb::str>(observation_type) && nb::cast<std::string>(observation_type) == text;
+    };
+    if (is("tiles")) return tiles();
     for (auto [kind, table] : {std::pair{"compressed", "tiles_compressed"}, {"minimal", "tiles_minimal"}}) {
         if (!is(kind)) continue;
         try {
@@ -167,13 +256,17 @@ nb::object GameWrapper::_game_area_np(nb::handle observation_type) {
             raise(PyExc_AttributeError, message + nb::cast<std::string>(nb::str(observation_type)));
         }
     }
-    if (is("tiles")) return tiles();
     raise(PyExc_ValueError, gw::MSG_INVALID_OBSERVATION + nb::cast<std::string>(nb::str(observation_type)));
 }
 
 nb::object GameWrapper::_sum_number_on_screen(nb::handle x, nb::handle y, nb::handle length,
                                               nb::handle blank_tile_identifier, nb::handle tile_identifier_offset) {
-    const int64_t n = nb::cast<int64_t>(length);
+    int64_t v[5];
+    const Mosaro *m = exact_mosaro(mosaro_background);
+    if (m && small_int(x, v[0]) && small_int(y, v[1]) && small_int(length, v[2]) &&
+        small_int(blank_tile_identifier, v[3]) && small_int(tile_identifier_offset, v[4]) && fits_fast(m, v[0], v[2]))
+        return nb::int_(sum_digits(*m, v[0], v[1], v[2], v[3], v[4]));
+    const int64_t n = to_int<int64_t>(length);
     nb::object columns = nb::slice(nb::borrow(x), nb::borrow(x) + nb::borrow(length), nb::none());
     nb::object tiles = py(mosaro_background)[nb::make_tuple(columns, y)];
     nb::object number = nb::int_(0);
@@ -187,6 +280,88 @@ nb::object GameWrapper::_sum_number_on_screen(nb::handle x, nb::handle y, nb::ha
         ++i;
     }
     return number;
+}
+
+// ---- for the concrete wrappers ------------------------------------------------------
+
+core::Motherboard &GameWrapper::machine() const {
+    if (!vostra) raise(PyExc_TypeError, gw::MSG_NO_MOTHERBOARD);
+    return *vostra;
+}
+
+int64_t GameWrapper::number_on_screen(int32_t x, int32_t y, int32_t length, int32_t blank_tile_identifier,
+                                      int32_t tile_identifier_offset) {
+    const Mosaro *m = exact_mosaro(mosaro_background);
+    if (fits_fast(m, x, length)) return sum_digits(*m, x, y, length, blank_tile_identifier, tile_identifier_offset);
+    return to_int<int64_t>(_sum_number_on_screen(nb::int_(x), nb::int_(y), nb::int_(length),
+                                                 nb::int_(blank_tile_identifier), nb::int_(tile_identifier_offset)));
+}
+
+bool GameWrapper::background_shows(int32_t x, int32_t y, std::span<const int32_t> expected) {
+    const int64_t n = int64_t(expected.size());
+    if (const Mosaro *m = exact_mosaro(mosaro_background)) {
+        // Every identifier is read before they are compared, as the index operation reads them.
+        bool equal = true;
+        for (int64_t i = 0; i < n; ++i) equal &= m->tile_identifier(x + i, y) == expected[size_t(i)];
+        return equal;
+    }
+    nb::handle view = py(mosaro_background);
+    if (n == 1) return view[nb::make_tuple(x, y)].equal(nb::int_(expected[0]));
+    nb::list want;
+    for (int32_t e : expected) want.append(e);
+    return view[nb::make_tuple(nb::slice(nb::int_(x), nb::int_(x + n), nb::none()), y)].equal(want);
+}
+
+void GameWrapper::refresh_background() {
+    if (Mosaro *m = exact_mosaro(mosaro_background))
+        m->refresh_lcdc();
+    else
+        py(mosaro_background).attr("refresh_lcdc")();
+}
+
+void GameWrapper::tick_front() { front().attr("tick")(); }
+
+LineScrolls::LineScrolls(const GameWrapper &wrapper) {
+    nb::handle front = wrapper.front();
+    if (nb::isinstance<Zemno>(front) && nb::inst_ready(front) &&
+        !overrides(front, nb::type<Zemno>(), "botsupport_manager")) {
+        if (const core::Motherboard *board = nb::inst_ptr<Zemno>(front)->vostra) {
+            renderer_ = &board->renderer;
+            return;
+        }
+    }
+    lines_ = front.attr("botsupport_manager")().attr("screen")().attr("mosaro_position_list")();
+}
+
+std::pair<int64_t, int64_t> LineScrolls::operator[](int64_t line) const {
+    if (renderer_) {
+        const int64_t rows = int64_t(renderer_->_scanlineparameters.size());
+        const int64_t i = line < 0 ? line + rows : line;
+        if (i < 0 || i >= rows) raise(PyExc_IndexError, gw::MSG_LINE_OUT_OF_RANGE);
+        const auto &scroll = renderer_->_scanlineparameters[size_t(i)];
+        return {scroll[0], scroll[1]};
+    }
+    nb::object entry = lines_[nb::int_(line)];
+    return {to_int<int64_t>(entry[nb::int_(0)]), to_int<int64_t>(entry[nb::int_(1)])};
+}
+
+// ---- waits of the start sequences ---------------------------------------------------
+
+int64_t frame_limit(nb::handle module, const char *name) { return to_int<int64_t>(module.attr(name)); }
+
+void raise_wait_gave_up(const char *what, int64_t limit) {
+    char message[200];
+    std::snprintf(message, sizeof message, gw::MSG_WAIT_GAVE_UP, what, static_cast<long long>(limit));
+    raise(PyExc_TimeoutError, message);
+}
+
+void wait_for_background(GameWrapper &wrapper, const char *what, int64_t limit, int32_t x, int32_t y,
+                         std::span<const int32_t> expected, bool refresh) {
+    bounded_wait(what, limit, [&] {
+        wrapper.tick_front();
+        if (refresh) wrapper.refresh_background();
+        return wrapper.background_shows(x, y, expected);
+    });
 }
 
 // ---- construction -----------------------------------------------------------------
@@ -219,15 +394,16 @@ void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around) {
         nb::handle item = PyTuple_GET_ITEM(section.ptr(), i);
         ok = PyLong_Check(item.ptr()) && nb::try_cast(item, v[i]) && v[i] > INT32_MIN / 2 && v[i] < INT32_MAX / 2;
     }
-    if (!ok) raise(PyExc_TypeError, gamewrapper::MSG_BAD_SECTION);
-    if (v[2] <= 0 || v[3] <= 0) raise(PyExc_ValueError, gamewrapper::MSG_BAD_SECTION);
+    if (!ok || v[2] <= 0 || v[3] <= 0)
+        raise(ok ? PyExc_ValueError : PyExc_TypeError,
+              gamewrapper::MSG_BAD_SECTION + nb::cast<std::string>(nb::repr(section)));
     w.game_area_section = ref(section);
     w.section_x = int32_t(v[0]);
     w.section_y = int32_t(v[1]);
     w.section_width = int32_t(v[2]);
     w.section_height = int32_t(v[3]);
     w.game_area_wrap_around = wrap_around;
-    nb::object np = numpy();
+    nb::module_ np = numpy();
     w._cached_game_area_tiles =
         ref(np.attr("full")(nb::make_tuple(v[3], v[2]), 0xFFFFFFFFu, "dtype"_a = np.attr("uint32")));
     w.saved_state = ref(ostrade_module().attr("io").attr("BytesIO")());

@@ -4,7 +4,14 @@
 // each a virtual that a concrete wrapper or a script's subclass may replace.
 #include "plugins.hpp"
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
+
+namespace zemno::core {
+class Renderer;
+}
 
 namespace zemno::bind {
 
@@ -14,16 +21,24 @@ inline constexpr const char *CONTEXT_POST_TICK = "zemno.plugins.ostrade.ZemnoGam
 inline constexpr const char *CONTEXT_START_GAME = "zemno.plugins.ostrade.ZemnoGameWrapper.start_game";
 inline constexpr const char *CONTEXT_RESET_GAME = "zemno.plugins.ostrade.ZemnoGameWrapper.reset_game";
 
+inline constexpr const char *GAME_AREA_DOC =
+    "A cut-out of the screen as a simplified two-dimensional matrix of tile identifiers, with the sprites on "
+    "screen written in, for use in machine learning.";
 inline constexpr const char *MSG_POST_TICK = "post_tick not implemented in game wrapper";
 inline constexpr const char *MSG_GAME_OVER = "game_over not implemented in game wrapper";
 inline constexpr const char *MSG_NONE_SECTION = "'NoneType' object is not subscriptable";
+// Followed by the section's text.
 inline constexpr const char *MSG_BAD_SECTION =
-    "game_area_section must be four integers (x, y, width, height) with a width and a height above 0";
+    "game_area_section must be four integers (x, y, width, height) with a width and a height above 0, got ";
 inline constexpr const char *MSG_SMALL_AREA =
     "The game area must be a two-dimensional array of unsigned 32-bit integers with at least %d rows and %d "
     "columns";
 inline constexpr const char *MSG_MISSING_TABLE = "Game wrapper miss the attribute %s for observation_type : ";
 inline constexpr const char *MSG_INVALID_OBSERVATION = "Invalid observation_type : ";
+inline constexpr const char *MSG_NO_MOTHERBOARD = "The game wrapper has no Motherboard";
+inline constexpr const char *MSG_LINE_OUT_OF_RANGE = "list index out of range";
+// "Gave up waiting for <what> after <limit> frames"
+inline constexpr const char *MSG_WAIT_GAVE_UP = "Gave up waiting for %s after %lld frames";
 inline constexpr const char *LOG_RUNNING = "Calling start_game from an already running game. This might not work.";
 inline constexpr const char *LOG_NOT_STARTED = "Tried to reset game, but it hasn't been started yet!";
 } // namespace gamewrapper
@@ -51,7 +66,64 @@ class GameWrapper : public plugins::ZemnoGameWrapper {
     nb::handle self() const { return nb::handle(static_cast<PyObject *>(host_self)); }
     // The front, for its methods by name.
     nb::handle front() const { return py(zemno); }
+
+    // ---- for the concrete wrappers ----------------------------------------------
+    // The Motherboard; TypeError MSG_NO_MOTHERBOARD without one.
+    core::Motherboard &machine() const;
+    // `_sum_number_on_screen` with C++ numbers: read in C++ from an exact Mosaro
+    // (no allocation, no call into the host), else through the script-level reading.
+    int64_t number_on_screen(int32_t x, int32_t y, int32_t length, int32_t blank_tile_identifier,
+                             int32_t tile_identifier_offset);
+    // Whether row `y` of the background map holds `expected` from column `x` on,
+    // compared as the host compares the list (one identifier: the number) the
+    // view's index operation gives.
+    bool background_shows(int32_t x, int32_t y, std::span<const int32_t> expected);
+    // The background view's refresh_lcdc().
+    void refresh_background();
+    // One frame: the front's `tick`, by its script-level name (its result is not looked at).
+    void tick_front();
 };
+
+// The scroll (SCX, SCY) of each screen line of the last frame, as the screen
+// view of a new bot-support manager of the front lists them: read from the
+// renderer when the front is a Zemno with its own botsupport_manager, else
+// through that list, fetched once.
+class LineScrolls {
+  public:
+    explicit LineScrolls(const GameWrapper &wrapper);
+    // Line `line` with the host's list indexing (negative lines count from the
+    // bottom); IndexError MSG_LINE_OUT_OF_RANGE outside.
+    std::pair<int64_t, int64_t> operator[](int64_t line) const;
+
+  private:
+    const core::Renderer *renderer_ = nullptr;
+    nb::object lines_;
+};
+
+// ---- waits of the start sequences ----------------------------------------------------
+
+// The integer `name` of `module`: the frames a start sequence waits for one
+// menu pattern, read at every start so that scripts and tests can change it.
+int64_t frame_limit(nb::handle module, const char *name);
+
+[[noreturn]] void raise_wait_gave_up(const char *what, int64_t limit);
+
+// Runs `pass` (one frame at most; true when the wait is over) until it answers
+// true. After `limit` passes without it raises TimeoutError MSG_WAIT_GAVE_UP
+// with `what`, so a start sequence ends (reported by its caller) instead of
+// ticking for ever on a screen that never comes.
+template <class Pass> void bounded_wait(const char *what, int64_t limit, Pass &&pass) {
+    for (int64_t i = 0; i < limit; ++i)
+        if (pass()) return;
+    raise_wait_gave_up(what, limit);
+}
+
+// Ticks the front until the background map's row `y` shows `expected` from
+// column `x` on (checked after each tick, so at least one frame runs); with
+// `refresh`, the view's LCDC snapshot is taken again after each tick.
+// TimeoutError as bounded_wait.
+void wait_for_background(GameWrapper &wrapper, const char *what, int64_t limit, int32_t x, int32_t y,
+                         std::span<const int32_t> expected, bool refresh = false);
 
 // The base's __init__: (zemno, vostra, zemno_argv, *, game_area_section=(0, 0, 32, 32),
 // game_area_wrap_around=False).
@@ -68,6 +140,8 @@ void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around);
 template <class Base> class PyGameWrapper : public Base {
   public:
     NB_TRAMPOLINE(Base);
+    // A wrapper's own further start_game entries stay visible beside the base's.
+    using Base::start_game;
 
     utils::EventList &handle_events(utils::EventList &events) override {
         nb::object method = find_override(nb_trampoline.base(), "handle_events");
@@ -140,7 +214,10 @@ template <class T> struct trampoline_for<T, std::enable_if_t<std::is_base_of_v<G
 // base's: each runs T's own body.
 template <class T, class Cls> void bind_game_wrapper_methods(Cls &cls) {
     cls.def("_game_area_tiles", [](T &self) { return self.T::_game_area_tiles(); });
-    cls.def("game_area", [](T &self) { return self.T::game_area(); });
+    if constexpr (std::is_same_v<T, GameWrapper>)
+        cls.def("game_area", [](T &self) { return self.T::game_area(); }, gamewrapper::GAME_AREA_DOC);
+    else
+        cls.def("game_area", [](T &self) { return self.T::game_area(); });
     cls.def("post_tick", [](T &self) { self.T::wrapper_post_tick(); });
     cls.def(
         "start_game", [](T &self, nb::handle timer_div) { self.T::start_game(timer_div); },

@@ -1,15 +1,398 @@
-// zemno.plugins.corvane: GameWrapperSuperMarioLand holds its place among the plug-ins until it is built.
-#include "common.hpp"
+// zemno.plugins.corvane: GameWrapperSuperMarioLand, the game wrapper for Super
+// Mario Land, with the game's addresses, tile lists and tile tables as module
+// names. The per-frame update reads the machine in C++.
+#include "botsupport.hpp"
 #include "gamewrapper.hpp"
 
+#include <nanobind/ndarray.h>
+
+#include <string>
+#include <vector>
+
+#include "core/vostra.hpp"
+#include "plugins/corvane.hpp"
+#include "utils.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+namespace zb = zemno::bind;
+namespace sml = zemno::plugins::corvane;
+
+namespace {
+
+nb::handle module_handle; // this module, for the names scripts may change
+
+constexpr const char *CLASS_DOC =
+    "The game wrapper for Super Mario Land: easy access to score, coins, lives left, time left, world and a "
+    "fitness score for AIs.\n\nOnly world 1-1 is officially supported. Printing an instance shows an overview of "
+    "everything it provides.";
+constexpr const char *POST_TICK_DOC = "Reads the game's values for the frame that has just run.";
+constexpr const char *GAME_OVER_DOC = "True when the game shows its game over.";
+constexpr const char *GAME_AREA_DOC =
+    "Almost the entire screen except the top part showing the score, lives left and so on, as a simplified "
+    "matrix of 16 rows of 20 tile identifiers with the sprites on screen written in. Mario is the identifiers 0, "
+    "1, 16 and 17, here standing on the ground tiles 352 and 353:\n\n"
+    "    300 300 300 300 300 300\n"
+    "    300 300   0   1 300 300\n"
+    "    300 300  16  17 300 300\n"
+    "    352 353 352 353 352 353";
+constexpr const char *START_GAME_DOC =
+    "Call right after the emulator is built: starts world 1-1 and gives control back on the first frame on which "
+    "the game can be played, and saves the machine's state so that reset_game can return to that point at "
+    "once.\n\nThe game has four worlds of three levels each; world_level=(world, level) starts from the given "
+    "one. unlock_level_select unlocks the level selector, for use with a person at the controls: start_game then "
+    "returns before the game is entered.\n\nEach wait for a screen of the menus gives up after MENU_WAIT_FRAMES "
+    "frames, reports it and leaves the game not started.";
+constexpr const char *RESET_GAME_DOC =
+    "Puts Mario back at the beginning of world 1-1, in the state start_game saved. Later points of the game are "
+    "reached with the front's save_state and load_state.";
+constexpr const char *SET_WORLD_LEVEL_DOC =
+    "Patches the handler for START in the menu so that it always continues from the given world and level.";
+constexpr const char *SET_LIVES_LEFT_DOC =
+    "Sets the lives left to any number from 0 to 99. Call it only after the game has started.";
+
+// A 32-bit field from a C++ number, with the host's overflow messages.
+int32_t to_field(int64_t value) {
+    if (value > INT32_MAX) zb::raise(PyExc_OverflowError, "value too large to convert to int32_t");
+    if (value < INT32_MIN) zb::raise(PyExc_OverflowError, "value too small to convert to int32_t");
+    return int32_t(value);
+}
+
+// `text` left-aligned in `width` columns (never cut).
+void append_padded(std::string &out, const std::string &text, size_t width) {
+    out += text;
+    if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+std::string text_of(nb::handle value) { return nb::cast<std::string>(nb::str(value)); }
+
+} // namespace
+
 namespace zemno::plugins {
+
 class GameWrapperSuperMarioLand : public bind::GameWrapper {
   public:
-    bool enabled() override { return false; }
+    void wrapper_post_tick() override;
+    nb::object game_area() override;
+    // The base's entry: the further options at their defaults.
+    void start_game(nb::handle timer_div) override { start_game(timer_div, nb::none(), false); }
+    virtual void start_game(nb::handle timer_div, nb::handle world_level, bool unlock_level_select);
+
+    void set_world_level(nb::handle world, nb::handle level);
+    void set_lives_left(nb::handle amount);
+    bool game_over() { return machine().getitem(sml::ADDR_GAME_STATE) == sml::GAME_STATE_OVER; }
+    std::string text_form();
+
+    // (world, level), made from the game's byte when it is first read after a frame.
+    nb::object world() {
+        if (world_is_byte_) {
+            world_ = bind::ref(nb::make_tuple(world_byte_ >> 4, world_byte_ & 0x0F));
+            world_is_byte_ = false;
+        }
+        return bind::py_object(world_);
+    }
+    void set_world(nb::handle value) {
+        world_ = bind::ref(value);
+        world_is_byte_ = false;
+    }
+
+    int32_t coins = 0;
+    int32_t lives_left = 0;
+    int32_t score = 0;
+    int32_t time_left = 0;
+    int32_t level_progress = 0;
+    int32_t _level_progress_max = 0;
+    int32_t fitness = 0;
+
+    int visit_refs(RefVisitor visit, void *context) override {
+        if (int rc = visit(world_, context)) return rc;
+        return GameWrapper::visit_refs(visit, context);
+    }
+    void clear_refs() noexcept override {
+        GameWrapper::clear_refs();
+        world_is_byte_ = false;
+    }
+
+  private:
+    host::Ref world_;
+    // The frame's world byte is newer than `world_`: no host object per frame.
+    bool world_is_byte_ = false;
+    uint8_t world_byte_ = 0;
 };
+
+void GameWrapperSuperMarioLand::wrapper_post_tick() {
+    try {
+        _tile_cache_invalid = true;
+        _sprite_cache_invalid = true;
+        core::Motherboard &mb = machine();
+        world_byte_ = mb.getitem(sml::ADDR_WORLD_LEVEL);
+        world_is_byte_ = true;
+        auto number = [&](const sml::NumberField &f) {
+            return to_field(number_on_screen(f.x, f.y, f.length, sml::BLANK_TILE, sml::DIGIT_OFFSET));
+        };
+        coins = number(sml::COINS);
+        lives_left = sml::bcm_to_dec(mb.getitem(sml::ADDR_LIVES_LEFT));
+        score = number(sml::SCORE);
+        time_left = number(sml::TIME_LEFT);
+        const uint8_t block = mb.getitem(sml::ADDR_LEVEL_BLOCK);
+        const uint8_t mario_x = mb.getitem(sml::ADDR_MARIO_X);
+        const int64_t scx = bind::LineScrolls(*this)[sml::PROGRESS_LINE].first;
+        level_progress = to_field(sml::level_progress(block, scx, mario_x));
+        if (game_has_started) {
+            if (_level_progress_max < level_progress) _level_progress_max = level_progress;
+            fitness = sml::fitness(lives_left, score, time_left, _level_progress_max);
+        }
+    } catch (...) {
+        host::report_current_exception(sml::CONTEXT_POST_TICK);
+    }
+}
+
+nb::object GameWrapperSuperMarioLand::game_area() { return GameWrapper::game_area(); }
+
+void GameWrapperSuperMarioLand::start_game(nb::handle timer_div, nb::handle world_level, bool unlock_level_select) {
+    try {
+        GameWrapper::start_game(timer_div);
+        if (!world_level.is_none()) {
+            nb::object items = nb::steal(PySequence_Tuple(world_level.ptr()));
+            if (!items.is_valid()) throw nb::python_error();
+            self().attr("set_world_level")(*items);
+        }
+        const int64_t limit = bind::frame_limit(module_handle, "MENU_WAIT_FRAMES");
+        bind::wait_for_background(*this, sml::WAIT_TITLE_MENU, limit, sml::TITLE_MENU_X, sml::TITLE_MENU_Y,
+                                  sml::TITLE_MENU_KEY);
+        for (int i = 0; i < sml::FRAMES_AFTER_TITLE_MENU; ++i) tick_front();
+        // START is down for exactly the next frame: the front hands queued input over at the start of a tick.
+        front().attr("send_input")(int(utils::PRESS_BUTTON_START));
+        tick_front();
+        front().attr("send_input")(int(utils::RELEASE_BUTTON_START));
+        bool started = false;
+        bind::bounded_wait(sml::WAIT_STATUS_BAR, limit, [&] {
+            // The level selector unlocks at one frame exactly; the state is saved there without another frame.
+            if (unlock_level_select && front().attr("frame_count").equal(nb::int_(sml::UNLOCK_FRAME))) {
+                front().attr("set_memory_value")(sml::ADDR_WIN_COUNT, sml::UNLOCK_WIN_COUNT);
+                return true;
+            }
+            tick_front();
+            refresh_background();
+            started = background_shows(0, 0, sml::STATUS_BAR_KEY) && background_shows(5, 1, sml::SCORE_LAST_DIGIT_ZERO);
+            return started;
+        });
+        nb::handle state = bind::py(saved_state);
+        state.attr("seek")(0);
+        front().attr("save_state")(state);
+        // Started only with its state saved, so that reset_game has a state to return to.
+        if (started) game_has_started = true;
+    } catch (...) {
+        host::report_current_exception(sml::CONTEXT_START_GAME);
+    }
+}
+
+void GameWrapperSuperMarioLand::set_world_level(nb::handle world, nb::handle level) {
+    // The byte is made and checked before the first write, so a refused world leaves the ROM as it was.
+    nb::object byte = (nb::borrow(world) << nb::int_(4)) | (nb::borrow(level) & nb::int_(0x0F));
+    const uint8_t world_level = bind::to_u8(byte);
+    nb::object patch = front().attr("override_memory_value");
+    for (int address = sml::PATCH_FIRST; address <= sml::PATCH_LAST; ++address) patch(0, address, 0);
+    patch(0, sml::PATCH_LD_ADDRESS, sml::PATCH_LD_A);
+    patch(0, sml::PATCH_LD_ADDRESS + 1, world_level);
+}
+
+void GameWrapperSuperMarioLand::set_lives_left(nb::handle amount) {
+    if (!game_has_started) sml::logger.warning("%s", sml::LOG_LIVES_BEFORE_START);
+    auto compare = [](nb::handle a, nb::handle b) {
+        const int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LE);
+        if (r < 0) throw nb::python_error();
+        return r == 1;
+    };
+    if (!(compare(nb::int_(0), amount) && compare(amount, nb::int_(sml::LIVES_MAX)))) {
+        sml::logger.error("%s%s", text_of(amount).c_str(), sml::LOG_LIVES_OUT_OF_BOUNDS);
+        return;
+    }
+    nb::object tens = nb::borrow(amount).floor_div(nb::int_(10));
+    nb::object units = nb::borrow(amount) % nb::int_(10);
+    nb::object write = front().attr("set_memory_value");
+    write(sml::ADDR_LIVES_LEFT, (tens << nb::int_(4)) | units);
+    write(sml::ADDR_LIVES_LEFT_DISPLAY, tens);
+    write(sml::ADDR_LIVES_LEFT_DISPLAY + 1, units);
+}
+
+std::string GameWrapperSuperMarioLand::text_form() {
+    nb::object place = world();
+    if (place.is_none()) bind::raise(PyExc_TypeError, "'NoneType' object is not iterable");
+    std::string out = "Super Mario Land: World ";
+    bool first = true;
+    for (nb::handle item : place) {
+        if (!first) out += "-";
+        out += text_of(item);
+        first = false;
+    }
+    out += "\nCoins: " + std::to_string(coins) + "\nlives_left: " + std::to_string(lives_left) +
+           "\nScore: " + std::to_string(score) + "\nTime left: " + std::to_string(time_left) +
+           "\nLevel progress: " + std::to_string(level_progress) + "\nFitness: " + std::to_string(fitness) +
+           "\nSprites on screen:\n";
+    first = true;
+    for (nb::handle sprite : _sprites_on_screen()) {
+        if (!first) out += "\n";
+        out += text_of(sprite);
+        first = false;
+    }
+    out += "\nTiles on screen:\n     ";
+    for (int i = 0; i < sml::AREA_WIDTH; ++i) append_padded(out, std::to_string(i), 4);
+    out += "\n" + std::string(84, '_') + "\n";
+    int row = 0;
+    for (nb::handle line : game_area()) {
+        if (row) out += "\n";
+        append_padded(out, std::to_string(row++), 3);
+        out += "| ";
+        for (nb::handle tile : line) append_padded(out, text_of(tile), 4);
+    }
+    return out;
+}
+
 } // namespace zemno::plugins
 
+using zemno::plugins::GameWrapperSuperMarioLand;
+
+namespace {
+
+void init(nb::handle self, nb::args args, nb::kwargs kwargs) {
+    auto &w = static_cast<GameWrapperSuperMarioLand &>(zb::plugin_of(self));
+    w.shape = zb::ref(nb::make_tuple(sml::AREA_WIDTH, sml::AREA_HEIGHT));
+    w.set_world(nb::make_tuple(0, 0));
+    for (int32_t GameWrapperSuperMarioLand::*field :
+         {&GameWrapperSuperMarioLand::coins, &GameWrapperSuperMarioLand::lives_left, &GameWrapperSuperMarioLand::score,
+          &GameWrapperSuperMarioLand::time_left, &GameWrapperSuperMarioLand::level_progress,
+          &GameWrapperSuperMarioLand::_level_progress_max, &GameWrapperSuperMarioLand::fitness})
+        w.*field = 0;
+    nb::dict base;
+    base["game_area_section"] = nb::make_tuple(sml::AREA_X, sml::AREA_Y, sml::AREA_WIDTH, sml::AREA_HEIGHT);
+    base["game_area_wrap_around"] = true;
+    for (auto [key, value] : kwargs) {
+        if (base.contains(key))
+            zb::raise(PyExc_TypeError, "function() got multiple values for keyword argument '" + text_of(key) + "'");
+        base[key] = value;
+    }
+    zb::game_wrapper_init(self, args, nb::borrow<nb::kwargs>(base));
+}
+
+// A list of the identifiers of one tile list.
+nb::list tile_list(const sml::TileList &list) {
+    nb::list out;
+    for (int16_t tile : list.tiles) out.append(tile);
+    return out;
+}
+
+// A new array of TILES uint8 holding `table`.
+nb::object tile_table(nb::handle np, const sml::TileTable &table) {
+    nb::object array = np.attr("zeros")(sml::TILES, "dtype"_a = np.attr("uint8"));
+    auto cells = nb::cast<nb::ndarray<uint8_t, nb::shape<sml::TILES>, nb::c_contig>>(array);
+    for (size_t i = 0; i < table.size(); ++i) cells(i) = table[i];
+    return array;
+}
+
+} // namespace
+
 NB_MODULE(corvane, m) {
-    zemno::bind::init_module(m);
-    zemno::bind::bind_unbuilt<zemno::plugins::GameWrapperSuperMarioLand, zemno::bind::GameWrapper>(m, "GameWrapperSuperMarioLand");
+    zb::init_module(m);
+    module_handle = m;
+    nb::dict pdoc;
+    pdoc["GameWrapperSuperMarioLand.cartridge_title"] = false;
+    pdoc["GameWrapperSuperMarioLand.post_tick"] = false;
+    m.attr("__pdoc__") = pdoc;
+    m.attr("logging") = nb::module_::import_("logging");
+    nb::module_ np = nb::module_::import_("numpy");
+    m.attr("np") = np;
+    m.attr("WindowEvent") = nb::module_::import_("zemno.utils").attr("WindowEvent");
+    nb::module_::import_("zemno.plugins.ostrade");
+    nb::module_::import_("zemno.botsupport.mosaro");
+    nb::module_::import_("zemno.core.vostra");
+    m.attr("logger") = m.attr("logging").attr("getLogger")(sml::logger.name());
+
+    // The tile lists, then the tables grouped from them.
+    std::vector<nb::list> lists;
+    for (const sml::TileList &list : sml::TILE_LISTS) {
+        lists.push_back(tile_list(list));
+        m.attr(std::string(list.name).c_str()) = lists.back();
+    }
+    m.attr("TILES") = sml::TILES;
+    nb::list minimal_list, compressed_list;
+    for (int i = 0; i < sml::MINIMAL_GROUPS; ++i) minimal_list.append(nb::list());
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const sml::TileList &list = sml::TILE_LISTS[i];
+        if (list.minimal) {
+            nb::list group = nb::borrow<nb::list>(minimal_list[list.minimal - 1]);
+            for (nb::handle tile : lists[i]) group.append(tile);
+        }
+        if (list.compressed) compressed_list.append(lists[i]);
+    }
+    nb::object tiles_minimal = tile_table(np, sml::TILES_MINIMAL);
+    nb::object tiles_compressed = tile_table(np, sml::TILES_COMPRESSED);
+    m.attr("minimal_list") = minimal_list;
+    m.attr("tiles_minimal") = tiles_minimal;
+    m.attr("compressed_list") = compressed_list;
+    m.attr("tiles_compressed") = tiles_compressed;
+    m.attr("np_in_mario_tiles") = np.attr("vectorize")(nb::cpp_function(
+        [](nb::handle value) {
+            // base_scripts as the module holds it now.
+            const int found = PySequence_Contains(module_handle.attr("base_scripts").ptr(), value.ptr());
+            if (found < 0) throw nb::python_error();
+            return found == 1;
+        },
+        "value"_a.none()));
+
+    m.attr("ADDR_LIVES_LEFT") = sml::ADDR_LIVES_LEFT;
+    m.attr("ADDR_LIVES_LEFT_DISPLAY") = sml::ADDR_LIVES_LEFT_DISPLAY;
+    m.attr("ADDR_WORLD_LEVEL") = sml::ADDR_WORLD_LEVEL;
+    m.attr("ADDR_WIN_COUNT") = sml::ADDR_WIN_COUNT;
+    m.attr("MENU_WAIT_FRAMES") = sml::MENU_WAIT_FRAMES;
+    m.def(
+        "_bcm_to_dec",
+        [](nb::handle value) {
+            return (nb::borrow(value) >> nb::int_(4)) * nb::int_(10) + (nb::borrow(value) & nb::int_(0x0F));
+        },
+        "value"_a.none(), "Two decimal digits in the two nibbles of `value`.");
+
+    using W = GameWrapperSuperMarioLand;
+    auto cls = zb::bind_plugin<W, zb::GameWrapper>(m, "GameWrapperSuperMarioLand", CLASS_DOC);
+    cls.def("__init__", &init);
+    cls.def("post_tick", [](W &w) { w.W::wrapper_post_tick(); }, POST_TICK_DOC);
+    cls.def("game_area", [](W &w) { return w.W::game_area(); }, GAME_AREA_DOC);
+    cls.def(
+        "start_game",
+        [](W &w, nb::handle timer_div, nb::handle world_level, nb::handle unlock_level_select) {
+            w.W::start_game(timer_div, world_level, zb::to_bool(unlock_level_select));
+        },
+        "timer_div"_a.none() = nb::none(), "world_level"_a.none() = nb::none(),
+        "unlock_level_select"_a.none() = false, START_GAME_DOC);
+    cls.def(
+        "reset_game", [](W &w, nb::handle timer_div) { w.W::reset_game(timer_div); },
+        "timer_div"_a.none() = nb::none(), RESET_GAME_DOC);
+    cls.def("set_world_level", &W::set_world_level, "world"_a.none(), "level"_a.none(), SET_WORLD_LEVEL_DOC);
+    // `amount` by position only.
+    cls.def("set_lives_left", [](W &w, nb::handle amount) { w.set_lives_left(amount); }, SET_LIVES_LEFT_DOC);
+    cls.def("game_over", &W::game_over, GAME_OVER_DOC);
+    cls.def("__repr__", &W::text_form);
+    cls.def("__str__", &W::text_form);
+
+    nb::object property = nb::module_::import_("builtins").attr("property");
+    cls.attr("world") = property(
+        nb::cpp_function([](W &w) { return w.world(); }, nb::is_method()),
+        nb::cpp_function(
+            [](W &w, nb::handle value) {
+                zb::check_exact_or_none(value, &PyTuple_Type, "tuple");
+                w.set_world(value);
+            },
+            nb::is_method(), "value"_a.none()),
+        nb::cpp_function([](W &w) { w.set_world(nb::none()); }, nb::is_method()));
+    zb::def_int32_member(cls, "coins", &W::coins);
+    zb::def_int32_member(cls, "lives_left", &W::lives_left);
+    zb::def_int32_member(cls, "score", &W::score);
+    zb::def_int32_member(cls, "time_left", &W::time_left);
+    zb::def_int32_member(cls, "level_progress", &W::level_progress);
+    zb::def_int32_member(cls, "_level_progress_max", &W::_level_progress_max);
+    zb::def_int32_member(cls, "fitness", &W::fitness);
+
+    cls.attr("cartridge_title") = sml::CARTRIDGE_TITLE;
+    cls.attr("tiles_compressed") = tiles_compressed;
+    cls.attr("tiles_minimal") = tiles_minimal;
 }
