@@ -53,3 +53,15 @@ def make_front(make_rom):
     yield make
     for z in fronts:
         z.stop(False)
+
+
+@pytest.fixture
+def xserver():
+    """A private Xvfb server for one test: its display name (":N"). Skips the test without Xvfb."""
+    import windowkit
+
+    if not windowkit.xvfb_available():
+        pytest.skip("Xvfb or libX11 is not installed")
+    server = windowkit.XServer()
+    yield server.display
+    server.stop()

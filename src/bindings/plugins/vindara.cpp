@@ -29,7 +29,7 @@ namespace {
 // change the dictionaries or bind the names to others. Asked only at key events.
 utils::WindowEvent script_key(void *, int32_t key, bool down) {
     nb::object table = vindara::module.attr(down ? "KEY_DOWN" : "KEY_UP");
-    return event_from(table.attr("get")(key, utils::PASS));
+    return event_from(table.attr("get")(nb::int_(key), nb::int_(int(utils::PASS))));
 }
 
 nb::dict key_dictionary(vindara::KeyTable table) {
