@@ -11,7 +11,6 @@ namespace zb = zemno::bind;
 
 namespace zemno::plugins::lucerno {
 inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.lucerno.WindowOpenGL.enabled";
-inline constexpr const char *MSG_NO_RESOLUTION = "'NoneType' object is not subscriptable";
 } // namespace zemno::plugins::lucerno
 
 namespace zemno::bind {
@@ -25,10 +24,7 @@ class WindowOpenGLShell : public plugins::WindowOpenGL {
   public:
     bool enabled() override {
         try {
-            nb::object value = option(*this, "window_type");
-            nb::object same = nb::steal(PyObject_RichCompare(value.ptr(), nb::str(lucerno::WINDOW_TYPE).ptr(), Py_EQ));
-            if (!same) throw nb::python_error();
-            if (!to_bool(same)) return false;
+            if (!option_is(*this, "window_type", lucerno::WINDOW_TYPE)) return false;
             if (lucerno::opengl_enabled) return true;
             lucerno::logger.error("%s", lucerno::LOG_MISSING_DEPENDENCY);
             return false;
@@ -39,7 +35,8 @@ class WindowOpenGLShell : public plugins::WindowOpenGL {
     }
     void _glreshape(int32_t width, int32_t height) override {
         plugins::WindowOpenGL::_glreshape(width, height);
-        _scaledresolution = ref(nb::make_tuple(static_cast<int32_t>(scaled_width), static_cast<int32_t>(scaled_height)));
+        _scaledresolution =
+            ref(nb::make_tuple(static_cast<int32_t>(scaled_width), static_cast<int32_t>(scaled_height)));
     }
 };
 
@@ -64,7 +61,8 @@ int32_t special_code(nb::handle c) {
     }
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-    if (overflow || v < INT8_MIN || v > INT8_MAX) raise(PyExc_OverflowError, std::string(lucerno::MSG_SPECIAL_KEY_RANGE));
+    if (overflow || v < INT8_MIN || v > INT8_MAX)
+        raise(PyExc_OverflowError, std::string(lucerno::MSG_SPECIAL_KEY_RANGE));
     return static_cast<int32_t>(v);
 }
 
@@ -97,11 +95,8 @@ NB_MODULE(lucerno, m) {
     cls.def(
         "__init__",
         [](nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
-            zb::window_init(self, nb::borrow<nb::args>(nb::make_tuple(zemno, vostra, zemno_argv)), nb::kwargs());
-            if (!zb::dispatch_enabled(self)) return;
-            auto &window = static_cast<WindowOpenGLShell &>(zb::plugin_of(self));
-            if (zb::py(window._scaledresolution).is_none()) zb::raise(PyExc_TypeError, lucerno::MSG_NO_RESOLUTION);
-            window.open();
+            if (zb::window_init_to_open(self, zemno, vostra, zemno_argv))
+                static_cast<WindowOpenGLShell &>(zb::plugin_of(self)).open();
         },
         "zemno"_a.none(), "vostra"_a.none(), "zemno_argv"_a.none());
     cls.def("_gldraw", [](WindowOpenGLShell &self) { ZEMNO_GUARD(lucerno::CONTEXT_GLDRAW, self._gldraw()); });
@@ -115,7 +110,9 @@ NB_MODULE(lucerno, m) {
     for (auto [name, up] : {std::pair{"_key", false}, std::pair{"_keyUp", true}})
         cls.def(
             name,
-            [up](WindowOpenGLShell &self, nb::handle c, nb::handle x, nb::handle y) { zb::script_key(self, c, x, y, up); },
+            [up](WindowOpenGLShell &self, nb::handle c, nb::handle x, nb::handle y) {
+                zb::script_key(self, c, x, y, up);
+            },
             "c"_a.none(), "x"_a.none(), "y"_a.none());
     for (auto [name, up] : {std::pair{"_spec", false}, std::pair{"_specUp", true}})
         cls.def(

@@ -15,7 +15,6 @@ namespace zb = zemno::bind;
 namespace zemno::plugins::vindara {
 inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.vindara.WindowSDL2.enabled";
 inline constexpr const char *MSG_EVENTS_TYPE = "Argument 'events' has incorrect type (expected list, got %s)";
-inline constexpr const char *MSG_NO_RESOLUTION = "'NoneType' object is not subscriptable";
 nb::handle module;
 } // namespace zemno::plugins::vindara
 
@@ -70,11 +69,8 @@ class WindowSDL2Shell : public plugins::WindowSDL2 {
   public:
     bool enabled() override {
         try {
-            nb::object value = option(*this, "window_type");
-            nb::object same = nb::steal(PyObject_RichCompare(value.ptr(), nb::str(vindara::WINDOW_TYPE).ptr(), Py_EQ));
-            if (!same) throw nb::python_error();
-            if (to_bool(same)) return true;
-            return option(*this, "window_type").is_none();
+            // The dictionary is read twice, as a missing key and none both mean this window.
+            return option_is(*this, "window_type", vindara::WINDOW_TYPE) || option(*this, "window_type").is_none();
         } catch (...) {
             host::report_current_exception(vindara::CONTEXT_ENABLED);
             return false;
@@ -108,11 +104,8 @@ NB_MODULE(vindara, m) {
         .def(
             "__init__",
             [](nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
-                zb::window_init(self, nb::borrow<nb::args>(nb::make_tuple(zemno, vostra, zemno_argv)), nb::kwargs());
-                if (!zb::dispatch_enabled(self)) return;
-                auto &window = static_cast<WindowSDL2Shell &>(zb::plugin_of(self));
-                if (zb::py(window._scaledresolution).is_none()) zb::raise(PyExc_TypeError, vindara::MSG_NO_RESOLUTION);
-                window.open();
+                if (zb::window_init_to_open(self, zemno, vostra, zemno_argv))
+                    static_cast<WindowSDL2Shell &>(zb::plugin_of(self)).open();
             },
             "zemno"_a.none(), "vostra"_a.none(), "zemno_argv"_a.none());
 }
