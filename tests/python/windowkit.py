@@ -26,7 +26,8 @@ PALETTE = (0xE01020, 0x20C040, 0x3050F0, 0xF0E070)
 # of the picture shows.
 TILE_DATA_ADDR = 0x1000
 TILE_MAP_ADDR = 0x2000
-_TILES = bytes(16) + bytes([0xFF, 0x00] * 8) + bytes([0x00, 0xFF] * 8) + bytes(b for i in range(8) for b in (0x80 >> i,) * 2)
+_TILES = (bytes(16) + bytes([0xFF, 0x00] * 8) + bytes([0x00, 0xFF] * 8)
+          + bytes(b for row in range(8) for b in (0x80 >> row,) * 2))
 _MAP = bytes(((row // 3) + (col // 5)) % 4 for row in range(18) for col in range(32))
 
 
@@ -39,7 +40,8 @@ def _copy(src, dst, count):
 # LCD off; tiles to 0x8000 and the map to 0x9800; BGP 0xE4 (colour n shows palette colour n); LCD and
 # background on; then loop for ever.
 PICTURE_PROGRAM = (bytes([0xAF, 0xE0, 0x40]) + _copy(TILE_DATA_ADDR, 0x8000, len(_TILES))
-                   + _copy(TILE_MAP_ADDR, 0x9800, len(_MAP)) + bytes([0x3E, 0xE4, 0xE0, 0x47, 0x3E, 0x91, 0xE0, 0x40, 0x18, 0xFE]))
+                   + _copy(TILE_MAP_ADDR, 0x9800, len(_MAP))
+                   + bytes([0x3E, 0xE4, 0xE0, 0x47, 0x3E, 0x91, 0xE0, 0x40, 0x18, 0xFE]))
 PICTURE_DATA = {TILE_DATA_ADDR: _TILES, TILE_MAP_ADDR: _MAP}
 
 
@@ -157,7 +159,7 @@ class Display:
             self._display = None
 
     def windows(self):
-        """The viewable top-level windows: dicts of id, x, y, width, height and name (WM_NAME)."""
+        """The viewable top-level windows: dicts of id, x, y, width, height and name (the title)."""
         x, d = self._x, self._display
         x.XSync(d, 0)
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
