@@ -364,6 +364,19 @@ def test_stop_twice_leaves_audio_and_a_second_front_opens_window_one(make_front)
     assert second.get_input() == [WindowEvent.WINDOW_FOCUS]
 
 
+def test_a_failed_sdl_set_up_is_a_warning_and_the_front_runs_on(make_front, monkeypatch, caplog):
+    monkeypatch.setenv("SDL_VIDEODRIVER", "no_such_driver")
+    with caplog.at_level(logging.WARNING, logger="zemno.plugins.vindara"):
+        z = make_front(window_type="SDL2")
+    assert [(r.levelname, r.getMessage()) for r in caplog.records if r.name == "zemno.plugins.vindara"] == [
+        ("WARNING", "SDL could not start its video subsystem: no_such_driver not available")]
+    assert not video_up()
+    z.set_emulation_speed(0)
+    for _ in range(3):
+        assert z.tick() is False
+    z.stop(False)
+
+
 # ---- a real X server ---------------------------------------------------------------------------------------
 
 
