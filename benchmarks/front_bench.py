@@ -1,13 +1,14 @@
 """Frames per second through the public API, beside the C++ runner's figure for the same ROM.
 
-    python benchmarks/front_bench.py [--build build/dev] [--frames 6000] [ROM ...]
+    python benchmarks/front_bench.py [--build build/dev] [--frames 6000] [--windows] [ROM ...]
 
 Without ROM arguments it runs the busy benchmark ROM and the bundled demo. For each ROM it
 prints the frame rate of ``while z.tick()`` with the dummy window (no drawing) and the headless
 window (drawing), the headless rate with rewind recording every frame (and the bytes it stores per
 frame), the rate of a bot's loop (headless, ``screen().screen_ndarray()`` read every frame), the
 ``zemno-run`` rates with and without drawing, and the cost of a save plus load of a state into
-``io.BytesIO``.
+``io.BytesIO``. With ``--windows`` it also runs the SDL2 and OpenGL windows (speed 0, scale 3) under a
+private Xvfb server, each in a process of its own, beside the headless rate.
 """
 
 import argparse
@@ -94,17 +95,50 @@ def zemno_run(build, rom, frames, render):
     return float(match.group(1)) if match else None
 
 
+def window_rates(build, roms, frames):
+    """{(rom, window type): frames per second} of the SDL2 and OpenGL windows under a private Xvfb,
+    each run in a child process; None when Xvfb is missing."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "python"))
+    import windowkit
+
+    if not windowkit.xvfb_available():
+        return None
+    server = windowkit.XServer("1024x768x24")
+    rates = {}
+    try:
+        env = dict(os.environ, DISPLAY=server.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+        for rom in roms:
+            for window_type in ("SDL2", "OpenGL"):
+                command = [sys.executable, __file__, "--build", build, "--frames", str(frames), "--window-child",
+                           window_type, rom]
+                child = subprocess.run(command, env=env, capture_output=True, text=True)
+                match = re.search(r"([0-9.]+) fps", child.stdout)
+                rates[rom, window_type] = float(match.group(1)) if match else None
+    finally:
+        server.stop()
+    return rates
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("roms", nargs="*", metavar="ROM")
     parser.add_argument("--build", default="build/dev", help="CMake build folder (default build/dev)")
     parser.add_argument("--frames", type=int, default=6000)
+    parser.add_argument("--windows", action="store_true", help="also the SDL2 and OpenGL windows under Xvfb")
+    parser.add_argument("--window-child", metavar="WINDOW_TYPE", help=argparse.SUPPRESS)
     args = parser.parse_args()
 
     sys.path.insert(0, os.path.join(args.build, "python"))
     from zemno import Zemno
 
+    if args.window_child:  # one window's rate, under the X server in DISPLAY
+        z, rate = run_front(Zemno, args.roms[0], args.frames, args.window_child)
+        z.stop(False)
+        print(f"{rate:.1f} fps")
+        return
+
     roms = args.roms or [os.path.join(args.build, "roms", "busy.gb"), os.path.join(args.build, "python", "zemno", "demo.gb")]
+    windows = window_rates(args.build, roms, args.frames) if args.windows else {}
     for rom in roms:
         print(f"== {os.path.basename(rom)} ({args.frames} frames)")
         z, dummy = run_front(Zemno, rom, args.frames, "dummy")
@@ -138,6 +172,14 @@ def main():
         if native:
             print(f"zemno-run  {native:10.0f} fps, {native_no_render:.0f} fps without drawing")
         print(f"save+load  {round_trip * 1e6:10.1f} us ({round_trip * headless:.2f} headless frames)")
+        if windows is None:
+            print("windows    (Xvfb is not installed)")
+        for window_type in ("SDL2", "OpenGL") if windows else ():
+            rate = windows[rom, window_type]
+            if rate is None:
+                print(f"{window_type:10} did not run")
+            else:
+                print(f"{window_type:10} {rate:10.0f} fps under Xvfb ({rate / headless:.0%} of headless)")
 
 
 if __name__ == "__main__":

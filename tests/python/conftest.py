@@ -148,3 +148,15 @@ def failing_logger():
     for logger, level in touched:
         logger.removeFilter(fail)
         logger.setLevel(level)
+
+
+@pytest.fixture
+def xserver():
+    """A private Xvfb server for one test: its display name (":N"). Skips the test without Xvfb."""
+    import windowkit
+
+    if not windowkit.xvfb_available():
+        pytest.skip("Xvfb or libX11 is not installed")
+    server = windowkit.XServer()
+    yield server.display
+    server.stop()

@@ -173,6 +173,18 @@ void window_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     window.enable_title = true;
 }
 
+void window_init(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
+    window_init(self, nb::borrow<nb::args>(nb::make_tuple(zemno, vostra, zemno_argv)), nb::kwargs());
+}
+
+bool window_init_to_open(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
+    window_init(self, zemno, vostra, zemno_argv);
+    if (!dispatch_enabled(self)) return false;
+    if (py(static_cast<ZemnoWindowPlugin &>(plugin_of(self))._scaledresolution).is_none())
+        raise(PyExc_TypeError, MSG_NO_SCALED_RESOLUTION);
+    return true;
+}
+
 void log_title_bytes(nb::handle module, const std::string &title, const char *context) noexcept {
     try {
         module.attr("logger").attr("info")(nb::bytes(title.data(), title.size()));
@@ -196,11 +208,15 @@ void set_flag_argv(nb::handle cls, const char *flag, const char *help) {
 
 nb::object option(const ZemnoPlugin &plugin, const char *key) { return py(plugin.zemno_argv).attr("get")(key); }
 
+bool option_is(const ZemnoPlugin &plugin, const char *key, const char *value) {
+    nb::object result = nb::steal(PyObject_RichCompare(option(plugin, key).ptr(), nb::str(value).ptr(), Py_EQ));
+    if (!result) throw nb::python_error();
+    return to_bool(result);
+}
+
 bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value, const char *context) noexcept {
     try {
-        nb::object result = nb::steal(PyObject_RichCompare(option(plugin, key).ptr(), nb::str(value).ptr(), Py_EQ));
-        if (!result) throw nb::python_error();
-        return to_bool(result);
+        return option_is(plugin, key, value);
     } catch (...) {
         host::report_current_exception(context);
         return false;

@@ -154,6 +154,13 @@ nb::object plugin_init_function();
 // ZemnoWindowPlugin.__init__: the base's, then (when enabled) scale, the
 // scaled resolution, the two log lines and the title flag.
 void window_init(nb::handle self, nb::args args, nb::kwargs kwargs);
+inline constexpr const char *MSG_NO_SCALED_RESOLUTION = "'NoneType' object is not subscriptable";
+// The same with exactly the three arguments, as a window's own __init__ takes them.
+void window_init(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv);
+// For a window that opens when it is built: window_init, then whether the
+// window is enabled (asked anew). Raises TypeError when it is but has no
+// scaled resolution, as when a script's `enabled` changed its answer.
+bool window_init_to_open(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv);
 
 // A window's set_title that logs the title's UTF-8 bytes on `module`'s logger
 // (looked up at each call); errors are reported under `context`.
@@ -172,6 +179,8 @@ void set_flag_argv(nb::handle cls, const char *flag, const char *help);
 // The options value under `key` (dict.get: none when missing); raises for a
 // plug-in without options, as the lookup would.
 nb::object option(const ZemnoPlugin &plugin, const char *key);
+// Whether the options value under `key` equals `value` by the host's equality; raises as the lookup would.
+bool option_is(const ZemnoPlugin &plugin, const char *key, const char *value);
 // enabled() of a plug-in that compares one option with one text; errors are
 // reported under `context` and answer false.
 bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value, const char *context) noexcept;

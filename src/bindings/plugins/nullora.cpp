@@ -35,7 +35,7 @@ NB_MODULE(nullora, m) {
         .def(
             "__init__",
             [](nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
-                zb::window_init(self, nb::borrow<nb::args>(nb::make_tuple(zemno, vostra, zemno_argv)), nb::kwargs());
+                zb::window_init(self, zemno, vostra, zemno_argv);
                 if (zb::dispatch_enabled(self)) {
                     auto &dummy = zb::plugin_of(self);
                     if (dummy.vostra) dummy.vostra->disable_renderer = true;

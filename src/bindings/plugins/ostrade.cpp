@@ -31,7 +31,7 @@ NB_MODULE(ostrade, m) {
 
     auto window = zb::bind_plugin<ZemnoWindowPlugin, ZemnoPlugin>(
         m, "ZemnoWindowPlugin", "Base class of the display back-ends.");
-    window.def("__init__", &zb::window_init);
+    window.def("__init__", static_cast<void (*)(nb::handle, nb::args, nb::kwargs)>(&zb::window_init));
 
     auto wrapper = zb::bind_plugin<GameWrapper, ZemnoPlugin>(
         m, "ZemnoGameWrapper",

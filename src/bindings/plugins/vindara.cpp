@@ -1,15 +1,111 @@
-// zemno.plugins.vindara: WindowSDL2 holds its place among the plug-ins until it is built.
+// zemno.plugins.vindara: WindowSDL2, the SDL2 window, with the key tables
+// KEY_DOWN and KEY_UP and the event pump sdl2_event_pump.
 #include "common.hpp"
+#include "events.hpp"
 #include "plugins.hpp"
 
-namespace zemno::plugins::unbuilt {
-class WindowSDL2 : public plugins::ZemnoWindowPlugin {
+#include <cstdio>
+
+#include "plugins/vindara.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+namespace zb = zemno::bind;
+
+namespace zemno::plugins::vindara {
+inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.vindara.WindowSDL2.enabled";
+inline constexpr const char *MSG_EVENTS_TYPE = "Argument 'events' has incorrect type (expected list, got %s)";
+nb::handle module;
+} // namespace zemno::plugins::vindara
+
+namespace zemno::bind {
+
+namespace vindara = plugins::vindara;
+
+namespace {
+
+// The event of a key from the module's tables as they are now: a script may
+// change the dictionaries or bind the names to others. Asked only at key events.
+utils::WindowEvent script_key(void *, int32_t key, bool down) {
+    nb::object table = vindara::module.attr(down ? "KEY_DOWN" : "KEY_UP");
+    return event_from(table.attr("get")(nb::int_(key), nb::int_(int(utils::PASS))));
+}
+
+nb::dict key_dictionary(vindara::KeyTable table) {
+    nb::dict d;
+    for (const vindara::KeyBinding &b : table) d[nb::int_(b.key)] = nb::int_(b.event);
+    return d;
+}
+
+// Appends the engine's events to a script's list (or whatever `events` is, by its `append`).
+void append_events(nb::handle events, const utils::EventList &found) {
+    if (found.empty()) return;
+    nb::object append = events.attr("append");
+    for (const utils::WindowEvent &e : found) append(event_object(e));
+}
+
+nb::object script_pump(nb::handle events) {
+    if (!events.is_none() && !PyList_Check(events.ptr())) {
+        char message[160];
+        std::snprintf(message, sizeof message, vindara::MSG_EVENTS_TYPE, Py_TYPE(events.ptr())->tp_name);
+        raise(PyExc_TypeError, message);
+    }
+    utils::EventList found;
+    try {
+        plugins::sdl2_event_pump(found, &script_key, nullptr);
+    } catch (...) {
+        append_events(events, found); // what came before the failing event stays
+        throw;
+    }
+    append_events(events, found);
+    return nb::borrow(events);
+}
+
+} // namespace
+
+// The script class WindowSDL2: the engine's window, enabled by the option
+// "window_type", translating keys through the module's tables.
+class WindowSDL2Shell : public plugins::WindowSDL2 {
   public:
-    bool enabled() override { return false; }
+    bool enabled() override {
+        try {
+            // The dictionary is read twice, as a missing key and none both mean this window.
+            return option_is(*this, "window_type", vindara::WINDOW_TYPE) || option(*this, "window_type").is_none();
+        } catch (...) {
+            host::report_current_exception(vindara::CONTEXT_ENABLED);
+            return false;
+        }
+    }
+    utils::EventList &handle_events(utils::EventList &events) override {
+        plugins::sdl2_event_pump(events, &script_key, nullptr);
+        return events;
+    }
 };
-} // namespace zemno::plugins::unbuilt
+
+} // namespace zemno::bind
 
 NB_MODULE(vindara, m) {
-    zemno::bind::init_module(m);
-    zemno::bind::bind_unbuilt<zemno::plugins::unbuilt::WindowSDL2, zemno::plugins::ZemnoWindowPlugin>(m, "WindowSDL2");
+    namespace vindara = zemno::plugins::vindara;
+    using zemno::bind::WindowSDL2Shell;
+    zb::init_module(m);
+    nb::module_::import_("zemno.plugins.ostrade");
+    nb::module_::import_("zemno.utils");
+    vindara::module = m;
+
+    m.attr("ROWS") = vindara::ROWS;
+    m.attr("COLS") = vindara::COLS;
+    m.attr("KEY_DOWN") = zb::key_dictionary(vindara::KEY_DOWN);
+    m.attr("KEY_UP") = zb::key_dictionary(vindara::KEY_UP);
+    m.def("sdl2_event_pump", &zb::script_pump, "events"_a.none(),
+          "Appends a window event for each pending SDL event it translates to `events` and returns it.");
+
+    zb::bind_plugin<WindowSDL2Shell, zemno::plugins::ZemnoWindowPlugin>(
+        m, "WindowSDL2", "Shows the screen in an SDL2 window, paces the frames and reads keyboard, mouse and focus.")
+        .def(
+            "__init__",
+            [](nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
+                if (zb::window_init_to_open(self, zemno, vostra, zemno_argv))
+                    static_cast<WindowSDL2Shell &>(zb::plugin_of(self)).open();
+            },
+            "zemno"_a.none(), "vostra"_a.none(), "zemno_argv"_a.none());
 }

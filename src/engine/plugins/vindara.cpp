@@ -31,16 +31,17 @@ static_assert(SCREEN_PITCH == core::lcd::COLS * 4 && ROWS == core::lcd::ROWS);
 // Pending events are taken from SDL's queue this many at a time.
 constexpr int EVENT_BATCH = 32;
 
-void translate(const SDL_Event &e, utils::EventList &events, KeyTable key_down, KeyTable key_up) {
+// `keys(symbol, down)` gives a key event's window event.
+template <class Keys> void translate(const SDL_Event &e, utils::EventList &events, Keys &keys) {
     switch (e.type) {
     case SDL_QUIT:
         events.push_back(utils::QUIT);
         break;
     case SDL_KEYDOWN:
-        events.push_back(key_event(key_down, e.key.keysym.sym));
+        events.push_back(keys(e.key.keysym.sym, true));
         break;
     case SDL_KEYUP:
-        events.push_back(key_event(key_up, e.key.keysym.sym));
+        events.push_back(keys(e.key.keysym.sym, false));
         break;
     case SDL_WINDOWEVENT:
         if (e.window.windowID != FOCUS_WINDOW_ID) break;
@@ -132,14 +133,26 @@ class SDLVideoSink final : public VideoSink {
     SDL_Texture *texture_ = nullptr;
 };
 
-} // namespace
-
-void sdl2_event_pump(utils::EventList &events, KeyTable key_down, KeyTable key_up) {
+template <class Keys> void pump(utils::EventList &events, Keys &keys) {
     SDL_PumpEvents();
     SDL_Event batch[EVENT_BATCH];
     int count;
     while ((count = SDL_PeepEvents(batch, EVENT_BATCH, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
-        for (int i = 0; i < count; ++i) translate(batch[i], events, key_down, key_up);
+        for (int i = 0; i < count; ++i) translate(batch[i], events, keys);
+}
+
+} // namespace
+
+void sdl2_event_pump(utils::EventList &events, KeyTable key_down, KeyTable key_up) {
+    auto keys = [key_down, key_up](int32_t key, bool down) {
+        return utils::WindowEvent(key_event(down ? key_down : key_up, key));
+    };
+    pump(events, keys);
+}
+
+void sdl2_event_pump(utils::EventList &events, KeyLookup lookup, void *context) {
+    auto keys = [lookup, context](int32_t key, bool down) { return lookup(context, key, down); };
+    pump(events, keys);
 }
 
 std::unique_ptr<VideoSink> open_sdl2_video_sink(int32_t width, int32_t height) {

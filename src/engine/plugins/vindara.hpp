@@ -102,6 +102,13 @@ constexpr int32_t key_event(KeyTable table, int32_t key) noexcept {
 void sdl2_event_pump(utils::EventList &events, vindara::KeyTable key_down = vindara::KEY_DOWN,
                      vindara::KeyTable key_up = vindara::KEY_UP);
 
+// The event of a key symbol, pressed (`down`) or released, from tables that
+// may change between events (a script's). What it throws leaves the pump,
+// with the events appended before it kept.
+using KeyLookup = utils::WindowEvent (*)(void *context, int32_t key, bool down);
+// The same pump, asking `lookup` at each key event.
+void sdl2_event_pump(utils::EventList &events, KeyLookup lookup, void *context);
+
 // Where the SDL2 window's frames go, with the clock and the sleep it paces by.
 // The SDL implementation comes from open_sdl2_video_sink().
 class VideoSink {

@@ -222,6 +222,33 @@ TEST_F(DummyEvents, OtherTablesTranslateInstead) {
     EXPECT_EQ(describe(events), names({PRESS_BUTTON_A, QUIT, PASS}));
 }
 
+TEST_F(DummyEvents, ALookupIsAskedAtEachKeyEventInOrder) {
+    struct Asked {
+        std::vector<std::string> keys;
+    } asked;
+    auto lookup = [](void *context, int32_t key, bool down) {
+        static_cast<Asked *>(context)->keys.push_back((down ? "down " : "up ") + std::to_string(key));
+        return WindowEvent(down ? PRESS_BUTTON_A : QUIT);
+    };
+    push({key(SDL_KEYDOWN, SDLK_q), motion(1, 3, 4), key(SDL_KEYUP, SDLK_F1)});
+    EventList events{PAUSE};
+    sdl2_event_pump(events, lookup, &asked);
+    EXPECT_EQ(asked.keys, (std::vector<std::string>{"down 113", "up " + std::to_string(SDLK_F1)}));
+    EXPECT_EQ(describe(events), (std::vector<std::string>{"PAUSE", "PRESS_BUTTON_A",
+                                                          "_INTERNAL_MOUSE window 1 at 3,4 button -1", "QUIT"}));
+}
+
+TEST_F(DummyEvents, WhatALookupThrowsLeavesThePumpWithTheEventsBeforeIt) {
+    auto lookup = [](void *, int32_t key, bool) -> WindowEvent {
+        if (key == SDLK_x) throw zemno::Error(zemno::ErrorType::Type, "no event for x");
+        return WindowEvent(PASS);
+    };
+    push({of_type(SDL_QUIT), key(SDL_KEYDOWN, SDLK_a), key(SDL_KEYDOWN, SDLK_x), of_type(SDL_QUIT)});
+    EventList events;
+    EXPECT_THROW(sdl2_event_pump(events, lookup, nullptr), zemno::Error);
+    EXPECT_EQ(describe(events), names({QUIT, PASS}));
+}
+
 // ---- the window over a recording sink -------------------------------------------
 
 struct SinkLog {
