@@ -100,3 +100,30 @@ def capture_time(tmp_path, monkeypatch):
     strftime = time.strftime
     monkeypatch.setattr(time, "strftime", lambda pattern, t=CAPTURE_TIME: strftime(pattern, t))
     return "-2020.05.17-13.45.09"
+
+
+@pytest.fixture
+def python_calls():
+    """python_calls(run) -> the names of the package's and Pillow's Python functions that run() calls,
+    in call order (the plug-in chain's own work is C++, so a quiet frame calls none)."""
+    import PIL
+
+    import zemno
+
+    roots = tuple(os.path.dirname(module.__file__) + os.sep for module in (zemno, PIL))
+
+    def calls(run):
+        seen = []
+
+        def profile(frame, event, arg):
+            if event == "call" and frame.f_code.co_filename.startswith(roots):
+                seen.append(frame.f_code.co_name)
+
+        sys.setprofile(profile)
+        try:
+            run()
+        finally:
+            sys.setprofile(None)
+        return seen
+
+    return calls
