@@ -102,22 +102,20 @@ def capture_time(tmp_path, monkeypatch):
     return "-2020.05.17-13.45.09"
 
 
+
+
 @pytest.fixture
 def python_calls():
-    """python_calls(run) -> the names of the package's and Pillow's Python functions that run() calls,
-    in call order (the plug-in chain's own work is C++, so a quiet frame calls none)."""
-    import PIL
-
-    import zemno
-
-    roots = tuple(os.path.dirname(module.__file__) + os.sep for module in (zemno, PIL))
+    """python_calls(run) -> "module.function" of each Python function of the package and of Pillow
+    that run() calls, in call order; the per-frame path is C++, so a quiet frame calls none."""
 
     def calls(run):
         seen = []
 
         def profile(frame, event, arg):
-            if event == "call" and frame.f_code.co_filename.startswith(roots):
-                seen.append(frame.f_code.co_name)
+            module = frame.f_globals.get("__name__") or ""
+            if event == "call" and module.split(".")[0] in ("zemno", "PIL"):
+                seen.append(f"{module}.{frame.f_code.co_name}")
 
         sys.setprofile(profile)
         try:

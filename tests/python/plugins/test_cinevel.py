@@ -113,10 +113,10 @@ def test_host_is_reached_only_by_the_toggle_and_while_recording(pattern_front, c
 
     assert python_calls(ticks(E.PRESS_BUTTON_A, E.RELEASE_BUTTON_A, E.PASS, count=3)) == []
     # One screen image per tick from the starting toggle on, and none once the GIF is written.
-    assert python_calls(ticks(E.SCREEN_RECORDING_TOGGLE)).count("fromarray") == 1
-    assert python_calls(ticks(E.PASS, count=2)).count("fromarray") == 2
+    assert python_calls(ticks(E.SCREEN_RECORDING_TOGGLE)).count("PIL.Image.fromarray") == 1
+    assert python_calls(ticks(E.PASS, count=2)).count("PIL.Image.fromarray") == 2
     stopping = python_calls(ticks(E.SCREEN_RECORDING_TOGGLE))
-    assert stopping.count("_capture_path") == 1 and "fromarray" not in stopping
+    assert stopping.count("zemno.plugins._capture_path") == 1 and "PIL.Image.fromarray" not in stopping
     assert python_calls(ticks(E.PASS, count=3)) == []
     frames, _ = gif_frames(default_gif(capture_time))
     assert sum(d for _, d in frames) == 60

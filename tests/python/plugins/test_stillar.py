@@ -83,7 +83,7 @@ def test_host_is_reached_only_by_a_request(make_front, capture_time, python_call
     assert python_calls(tick(E.PRESS_BUTTON_A, E.RELEASE_BUTTON_A, E.PASS)) == []
     assert python_calls(tick()) == []
     shot = python_calls(tick(E.PASS, E.SCREENSHOT_RECORD, E.SCREENSHOT_RECORD))
-    assert shot.count("_capture_path") == 1 and shot.count("fromarray") == 1
+    assert shot.count("zemno.plugins._capture_path") == 1 and shot.count("PIL.Image.fromarray") == 1
     assert len(shots()) == 1
 
 
