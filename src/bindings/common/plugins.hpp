@@ -32,7 +32,9 @@ bool dispatch_enabled(nb::handle self);
 
 // The engine plug-in behind a script object, and the script object of a plug-in.
 inline ZemnoPlugin &plugin_of(nb::handle self) { return *nb::inst_ptr<ZemnoPlugin>(self); }
-inline nb::handle host_of(const ZemnoPlugin &plugin) { return nb::handle(static_cast<PyObject *>(plugin.host_self)); }
+inline nb::handle host_of(const ZemnoPlugin &plugin) {
+    return nb::handle(static_cast<PyObject *>(plugin.host_self));
+}
 
 // ---- trampolines --------------------------------------------------------------
 

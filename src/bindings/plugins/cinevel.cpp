@@ -21,7 +21,8 @@ inline constexpr const char *TIME_PATTERN = "-%Y.%m.%d-%H.%M.%S.gif";
 
 inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.cinevel.ScreenRecorder.enabled";
 inline constexpr const char *CONTEXT_POST_TICK = "zemno.plugins.cinevel.ScreenRecorder.post_tick";
-inline constexpr const char *LOG_MISSING_PILLOW = "zemno.plugins.cinevel: Missing dependency \"Pillow\". Recording disabled";
+inline constexpr const char *LOG_MISSING_PILLOW =
+    "zemno.plugins.cinevel: Missing dependency \"Pillow\". Recording disabled";
 inline constexpr const char *LOG_STARTED = "ScreenRecorder started";
 inline constexpr const char *LOG_SAVING = "ScreenRecorder saving...";
 inline constexpr const char *LOG_SAVED = "Screen recording saved in {}";
@@ -41,7 +42,8 @@ class ScreenRecorder : public ZemnoPlugin {
   public:
     // The first toggle of a frame flips the recording; any further ones are ignored.
     utils::EventList &handle_events(utils::EventList &events) override {
-        if (std::find(events.begin(), events.end(), utils::SCREEN_RECORDING_TOGGLE) == events.end()) return events;
+        if (std::find(events.begin(), events.end(), utils::SCREEN_RECORDING_TOGGLE) == events.end())
+            return events;
         bool was_recording = recording;
         recording = !was_recording;
         if (was_recording)
@@ -107,10 +109,11 @@ NB_MODULE(cinevel, m) {
     using zemno::plugins::ScreenRecorder;
     nb::module_::import_("zemno.plugins.ostrade");
     cv::module = m;
-    m.doc() = "Screen recorder: while a recording runs, one frame of the screen per tick; the toggle that ends it "
-              "writes every frame into one looping GIF in the \"recordings\" folder.";
+    m.doc() = "Screen recorder: while a recording runs, one frame of the screen per tick; the toggle that "
+              "ends it writes every frame into one looping GIF in the \"recordings\" folder.";
     auto cls = zb::bind_plugin<ScreenRecorder, zemno::plugins::ZemnoPlugin>(
-        m, "ScreenRecorder", "Records the screen into an animated GIF between two SCREEN_RECORDING_TOGGLE events.");
+        m, "ScreenRecorder",
+        "Records the screen into an animated GIF between two SCREEN_RECORDING_TOGGLE events.");
     cls.def(
         "__init__",
         [](nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
@@ -123,16 +126,17 @@ NB_MODULE(cinevel, m) {
         nb::sig("def __init__(self, zemno: object, vostra: object, zemno_argv: object, /) -> None"));
     cls.def_prop_rw(
         "recording", [](const ScreenRecorder &r) { return r.recording; },
-        [](ScreenRecorder &r, nb::handle value) { r.recording = zb::to_bool(value); }, nb::arg("value").none(),
-        "True while a recording runs.");
+        [](ScreenRecorder &r, nb::handle value) { r.recording = zb::to_bool(value); },
+        nb::arg("value").none(), "True while a recording runs.");
     cls.def_prop_rw(
         "frames", [](const ScreenRecorder &r) { return zb::py_object(r.frames); },
         [](ScreenRecorder &r, nb::handle value) { r.frames = zb::ref(value); }, nb::arg("value").none(),
         "The frames captured so far, oldest first.");
-    cls.def("add_frame", &ScreenRecorder::add_frame, "frame"_a.none(), "Adds frame, a Pillow image, to the recording.");
+    cls.def("add_frame", &ScreenRecorder::add_frame, "frame"_a.none(),
+            "Adds frame, a Pillow image, to the recording.");
     cls.def("save", &ScreenRecorder::save, "path"_a.none() = nb::none(), "fps"_a.none() = cv::FPS,
-            "Writes the frames so far to path (default: recordings/TITLE-time.gif) at fps frames per second and "
-            "starts a new, empty list of frames.");
+            "Writes the frames so far to path (default: recordings/TITLE-time.gif) at fps frames per second "
+            "and starts a new, empty list of frames.");
 
     m.def("frame_duration", &cv::frame_duration, "fps"_a.none(),
           "Milliseconds per frame for fps, rounded to a multiple of 10 (ties to even) as GIF players count.");

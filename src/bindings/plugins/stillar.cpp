@@ -17,7 +17,8 @@ inline constexpr const char *FOLDER = "screenshots";
 inline constexpr const char *TIME_PATTERN = "-%Y.%m.%d-%H.%M.%S.png";
 
 inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.stillar.ScreenshotRecorder.enabled";
-inline constexpr const char *LOG_MISSING_PILLOW = "zemno.plugins.stillar: Missing dependency \"Pillow\". Screenshots disabled";
+inline constexpr const char *LOG_MISSING_PILLOW =
+    "zemno.plugins.stillar: Missing dependency \"Pillow\". Screenshots disabled";
 inline constexpr const char *LOG_SAVED = "Screenshot saved in {}";
 inline constexpr const char *LOG_SAVE_FAILED = "Screenshot could not be saved: %s";
 nb::handle module;
@@ -40,7 +41,8 @@ class ScreenshotRecorder : public ZemnoPlugin {
     void save(nb::handle path) {
         nb::object target = path.is_none() ? zb::capture_path(*this, stillar::FOLDER, stillar::TIME_PATTERN)
                                            : nb::borrow(path);
-        zb::py(zemno).attr("botsupport_manager")().attr("screen")().attr("screen_image")().attr("save")(target);
+        nb::object screen = zb::py(zemno).attr("botsupport_manager")().attr("screen")();
+        screen.attr("screen_image")().attr("save")(target);
         zb::module_logger(stillar::module).attr("info")(nb::str(stillar::LOG_SAVED).attr("format")(target));
     }
 };
@@ -52,9 +54,11 @@ NB_MODULE(stillar, m) {
     using zemno::plugins::ScreenshotRecorder;
     nb::module_::import_("zemno.plugins.ostrade");
     zemno::plugins::stillar::module = m;
-    m.doc() = "Screenshot recorder: on SCREENSHOT_RECORD, the screen as a PNG file in the \"screenshots\" folder.";
+    m.doc() =
+        "Screenshot recorder: on SCREENSHOT_RECORD, the screen as a PNG file in the \"screenshots\" folder.";
     zb::bind_plugin<ScreenshotRecorder, zemno::plugins::ZemnoPlugin>(
-        m, "ScreenshotRecorder", "Saves the screen as a PNG file on each SCREENSHOT_RECORD event (one per frame at most).")
+        m, "ScreenshotRecorder",
+        "Saves the screen as a PNG file on each SCREENSHOT_RECORD event (one per frame at most).")
         .def("save", &ScreenshotRecorder::save, "path"_a.none() = nb::none(),
              "Writes the current screen to path (default: screenshots/TITLE-time.png).");
     m.attr("WindowEvent") = nb::module_::import_("zemno.utils").attr("WindowEvent");
