@@ -160,3 +160,28 @@ def xserver():
     server = windowkit.XServer()
     yield server.display
     server.stop()
+
+
+
+
+@pytest.fixture
+def python_calls():
+    """python_calls(run) -> "module.function" of each Python function of the package and of Pillow
+    that run() calls, in call order; the per-frame path is C++, so a quiet frame calls none."""
+
+    def calls(run):
+        seen = []
+
+        def profile(frame, event, arg):
+            module = frame.f_globals.get("__name__") or ""
+            if event == "call" and module.split(".")[0] in ("zemno", "PIL"):
+                seen.append(f"{module}.{frame.f_code.co_name}")
+
+        sys.setprofile(profile)
+        try:
+            run()
+        finally:
+            sys.setprofile(None)
+        return seen
+
+    return calls

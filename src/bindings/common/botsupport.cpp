@@ -76,17 +76,6 @@ void import_names(nb::module_ &m, const char *source, std::initializer_list<cons
     for (const char *name : names) m.attr(name) = from.attr(name);
 }
 
-void import_pillow(nb::module_ &m) {
-    try {
-        m.attr("Image") = nb::module_::import_("PIL.Image");
-    } catch (nb::python_error &e) {
-        if (!e.matches(PyExc_ImportError)) throw;
-        m.attr("Image") = nb::none();
-    }
-}
-
-nb::object pillow(nb::handle m) { return nb::getattr(m, "Image", nb::none()); }
-
 bool overrides(nb::handle self, nb::handle base, const char *name) {
     nb::handle type = self.type();
     if (type.is(base)) return false;

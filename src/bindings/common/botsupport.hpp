@@ -1,9 +1,9 @@
 #pragma once
 // Shared by the bot-support modules: the Motherboard argument, assertions that
 // follow the interpreter's -O, argument lists parsed with the views' messages,
-// host-object properties, equality by one attribute, the optional Pillow, the
-// check for a script subclass's override and cycle-collection support for
-// views that own host references.
+// host-object properties, equality by one attribute, the check for a script
+// subclass's override and cycle-collection support for views that own host
+// references.
 #include "common.hpp"
 
 #include <array>
@@ -110,11 +110,6 @@ template <class C> using Self = nb::pointer_and_handle<C>;
 
 // Copies `names` from the module `source` into `m` (`from source import names`).
 void import_names(nb::module_ &m, const char *source, std::initializer_list<const char *> names);
-
-// Sets `m.Image` to Pillow's Image module, or None when importing it raises ImportError.
-void import_pillow(nb::module_ &m);
-// `m.Image` as it is now (None when Pillow is missing).
-nb::object pillow(nb::handle m);
 
 // True when `self` is an instance of a script subclass of `base` that
 // replaces `name` (in its class or its own attributes), so a call has to go

@@ -217,4 +217,15 @@ bool to_str_or_none(nb::handle value, std::string &out) {
     return true;
 }
 
+void import_pillow(nb::module_ &m) {
+    try {
+        m.attr("Image") = nb::module_::import_("PIL.Image");
+    } catch (nb::python_error &e) {
+        if (!e.matches(PyExc_ImportError)) throw;
+        m.attr("Image") = nb::none();
+    }
+}
+
+nb::object pillow(nb::handle m) { return nb::getattr(m, "Image", nb::none()); }
+
 } // namespace zemno::bind

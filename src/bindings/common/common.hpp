@@ -1,7 +1,7 @@
 #pragma once
 // Shared by every binding file: module set-up (host bridge, error
-// translation), the value converters behind script-visible arguments and
-// fields, and the property helpers that use them.
+// translation), the optional Pillow, the value converters behind
+// script-visible arguments and fields, and the property helpers that use them.
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/string.h>
 
@@ -49,6 +49,13 @@ template <class T, class Alias> nb::object new_instance(PyTypeObject *type) {
     nb::inst_mark_ready(self);
     return self;
 }
+
+// ---- optional libraries ------------------------------------------------------
+
+// Sets `m.Image` to Pillow's Image module, or None when importing it raises ImportError.
+void import_pillow(nb::module_ &m);
+// `m.Image` as it is now (None when Pillow is missing).
+nb::object pillow(nb::handle m);
 
 // ---- host references ---------------------------------------------------------
 

@@ -232,4 +232,30 @@ bool option_is_true(const ZemnoPlugin &plugin, const char *key, const char *cont
     }
 }
 
+// ---- the recorders ------------------------------------------------------------
+
+bool pillow_enabled(nb::handle module, const char *warning, const char *context) noexcept {
+    try {
+        if (!pillow(module).is_none()) return true;
+        module_logger(module).attr("warning")(warning);
+    } catch (...) {
+        host::report_current_exception(context);
+    }
+    return false;
+}
+
+nb::object capture_path(const ZemnoPlugin &plugin, const char *folder, const char *time_pattern) {
+    nb::object title = py(plugin.zemno).attr("cartridge_title")();
+    return nb::module_::import_("zemno.plugins").attr("_capture_path")(folder, title, time_pattern);
+}
+
+void save_or_log(const ZemnoPlugin &plugin, nb::handle module, const char *failed) {
+    try {
+        host_of(plugin).attr("save")();
+    } catch (nb::python_error &e) {
+        if (!e.matches(PyExc_Exception)) throw;
+        module_logger(module).attr("error")(failed, e.value());
+    }
+}
+
 } // namespace zemno::bind

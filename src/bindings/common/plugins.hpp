@@ -30,8 +30,11 @@ void report_plugin_error(nb::handle self, const char *operation) noexcept;
 // CONTEXT_ENABLED, counting as false), else the C++ class answers.
 bool dispatch_enabled(nb::handle self);
 
-// The engine plug-in behind a script object.
+// The engine plug-in behind a script object, and the script object of a plug-in.
 inline ZemnoPlugin &plugin_of(nb::handle self) { return *nb::inst_ptr<ZemnoPlugin>(self); }
+inline nb::handle host_of(const ZemnoPlugin &plugin) {
+    return nb::handle(static_cast<PyObject *>(plugin.host_self));
+}
 
 // ---- trampolines --------------------------------------------------------------
 
@@ -187,6 +190,22 @@ bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value
 // enabled() of a plug-in switched by one option: the truth of its value (a
 // missing key is false); errors are reported under `context` and answer false.
 bool option_is_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept;
+
+// ---- the recorders ------------------------------------------------------------
+
+// The module's `logger`, looked up at each use, as a script may replace it.
+inline nb::object module_logger(nb::handle module) { return module.attr("logger"); }
+// enabled() of a plug-in that needs Pillow: true when its module holds Pillow as
+// `Image`, else `warning` on the module's logger and false. Errors are
+// reported under `context` and answer false.
+bool pillow_enabled(nb::handle module, const char *warning, const char *context) noexcept;
+// The default path of a capture (zemno.plugins._capture_path): the title of the
+// plug-in's front and the local time in `time_pattern`, inside `folder`.
+nb::object capture_path(const ZemnoPlugin &plugin, const char *folder, const char *time_pattern);
+// Calls the plug-in's `save()` by script-level lookup, so a subclass's runs. An
+// Exception from it is logged on the module's logger as `failed` (its %s the
+// error) and the frame goes on: the request is spent, not retried each tick.
+void save_or_log(const ZemnoPlugin &plugin, nb::handle module, const char *failed);
 
 template <class T, class Base>
 void bind_unbuilt(nb::module_ &m, const char *name, const char *flag, const char *help) {

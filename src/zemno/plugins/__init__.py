@@ -22,17 +22,3 @@ def _capture_path(folder, title, time_pattern):
         os.makedirs(directory, mode=CAPTURE_FOLDER_MODE)
     return os.path.join(directory, _safe_name(title) + time.strftime(time_pattern))
 
-
-def _library_enabled(library, logger, warning, context):
-    """enabled() of a plug-in that needs an optional library (none when its import failed):
-    logs `warning` and answers false without it; an error is reported under `context`."""
-    try:
-        if library is None:
-            logger.warning(warning)
-            return False
-        return True
-    except Exception:
-        from zemno.plugins.ostrade import _report_error
-
-        _report_error(context)
-        return False

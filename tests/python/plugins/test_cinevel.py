@@ -1,5 +1,7 @@
+import gc
 import logging
 import os
+import weakref
 
 import numpy as np
 import pytest
@@ -37,6 +39,18 @@ def test_class_and_module():
     assert cinevel.logger.name == "zemno.plugins.cinevel"
     with pytest.raises(TypeError):
         ScreenRecorder(zemno=None, vostra=None, zemno_argv={})
+
+
+def test_frames_take_part_in_cycle_collection():
+    class Frame:
+        pass
+
+    recorder, frame = ScreenRecorder(None, None, {}), Frame()
+    recorder.frames.extend([frame, recorder])
+    gone = weakref.ref(frame)
+    del recorder, frame
+    gc.collect()
+    assert gone() is None
 
 
 def test_recording_between_two_toggles_is_one_gif_of_the_screens(pattern_front, capture_time, caplog):
@@ -83,6 +97,46 @@ def test_paused_recording_captures_every_tick(make_front, capture_time):
     frames, _ = gif_frames(default_gif(capture_time))
     assert sum(d for _, d in frames) == 100
     assert z.plugin_manager.cinevel.frames == []
+
+
+def test_host_is_reached_only_by_the_toggle_and_while_recording(pattern_front, capture_time, python_calls):
+    z = pattern_front()
+
+    def ticks(*events, count=1):
+        def run():
+            for _ in range(count):
+                for event in events:
+                    z.send_input(event)
+                z.tick()
+
+        return run
+
+    assert python_calls(ticks(E.PRESS_BUTTON_A, E.RELEASE_BUTTON_A, E.PASS, count=3)) == []
+    # One screen image per tick from the starting toggle on, and none once the GIF is written.
+    assert python_calls(ticks(E.SCREEN_RECORDING_TOGGLE)).count("PIL.Image.fromarray") == 1
+    assert python_calls(ticks(E.PASS, count=2)).count("PIL.Image.fromarray") == 2
+    stopping = python_calls(ticks(E.SCREEN_RECORDING_TOGGLE))
+    assert stopping.count("zemno.plugins._capture_path") == 1 and "PIL.Image.fromarray" not in stopping
+    assert python_calls(ticks(E.PASS, count=3)) == []
+    frames, _ = gif_frames(default_gif(capture_time))
+    assert sum(d for _, d in frames) == 60
+
+
+class CountingSaves(ScreenRecorder):
+    def save(self, *args, **kwargs):
+        self.saves.append((args, kwargs))
+
+
+def test_the_stopping_toggle_calls_the_objects_own_save(make_front):
+    z = make_front()
+    z.plugin_manager.cinevel = recorder = CountingSaves(z, None, {})
+    recorder.saves = []
+    for events in ([E.SCREEN_RECORDING_TOGGLE], [E.PASS], [E.SCREEN_RECORDING_TOGGLE] * 2, [E.PASS]):
+        for event in events:
+            z.send_input(event)
+        z.tick()
+    assert recorder.saves == [((), {})]
+    assert recorder.recording is False and len(recorder.frames) == 2
 
 
 def test_save_without_frames_logs_and_writes_nothing(make_front, capture_time, caplog):

@@ -69,6 +69,42 @@ def test_no_request_writes_nothing(make_front, capture_time):
     assert not os.path.exists("screenshots")
 
 
+def test_host_is_reached_only_by_a_request(make_front, capture_time, python_calls):
+    z = make_front()
+
+    def tick(*events):
+        def run():
+            for event in events:
+                z.send_input(event)
+            z.tick()
+
+        return run
+
+    assert python_calls(tick(E.PRESS_BUTTON_A, E.RELEASE_BUTTON_A, E.PASS)) == []
+    assert python_calls(tick()) == []
+    shot = python_calls(tick(E.PASS, E.SCREENSHOT_RECORD, E.SCREENSHOT_RECORD))
+    assert shot.count("zemno.plugins._capture_path") == 1 and shot.count("PIL.Image.fromarray") == 1
+    assert len(shots()) == 1
+
+
+class CountingShots(ScreenshotRecorder):
+    def save(self, *args, **kwargs):
+        self.saves.append((args, kwargs))
+
+
+def test_a_request_calls_the_objects_own_save(make_front):
+    z = make_front()
+    z.plugin_manager.stillar = recorder = CountingShots(z, None, {})
+    recorder.saves = []
+    z.send_input(E.PRESS_BUTTON_A)
+    z.tick()
+    assert recorder.saves == []
+    z.send_input(E.SCREENSHOT_RECORD)
+    z.send_input(E.SCREENSHOT_RECORD)
+    z.tick()
+    assert recorder.saves == [((), {})]
+
+
 @pytest.mark.parametrize("title, name", [
     ("TETRIS", "TETRIS"),
     (b"", ""),
