@@ -1,6 +1,7 @@
 """Runs a ROM: ``python -m zemno ROM [flags]`` or ``zemno ROM [flags]``."""
 
 import argparse
+import logging
 import sys
 
 WINDOWS = ("SDL2", "OpenGL", "headless", "dummy")
@@ -41,6 +42,8 @@ def main(argv=None):
 
     from zemno import Zemno
 
+    logging.basicConfig(level=logging.WARNING, format="%(name)s: %(levelname)s: %(message)s")
+
     options = {
         key: value
         for key, value in vars(args).items()
@@ -49,7 +52,7 @@ def main(argv=None):
     options["window_type"] = args.window
     try:
         zemno = Zemno(args.ROM, primeva_file=args.boot, sound=args.sound, **options)
-    except (OSError, ValueError, KeyError, TypeError) as error:
+    except Exception as error:  # a missing file, a bad ROM, a window that cannot open
         parser.exit(2, f"zemno: {error}\n")
     try:
         if args.loadstate:
