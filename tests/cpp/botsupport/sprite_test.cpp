@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board_fixture.hpp"
+#include "case_names.hpp"
 #include "botsupport/sprite.hpp"
 
 using boardkit::Board;
@@ -23,6 +24,11 @@ struct Placement {
     int32_t y, x;
     bool on_screen;
 };
+
+void PrintTo(const Placement &p, std::ostream *os) {
+    *os << p.name << " {y_byte=" << int(p.y_byte) << ", x_byte=" << int(p.x_byte) << ", tall=" << std::boolalpha
+        << p.tall << ", y=" << p.y << ", x=" << p.x << ", on_screen=" << p.on_screen << "}";
+}
 
 class SpritePlacement : public Board, public testing::WithParamInterface<Placement> {};
 
@@ -51,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Placement{"right_column", 16, 167, false, 0, 159, true},
                     Placement{"left_of", 16, 0, false, 0, -8, false},
                     Placement{"right_of", 16, 168, false, 0, 160, false}),
-    [](const testing::TestParamInfo<Placement> &info) { return std::string(info.param.name); });
+    casenames::ByName());
 
 TEST_F(SpriteView, DecodesAttributesAndTiles) {
     entry(5, 16, 8, 13, 0xF0);
