@@ -44,10 +44,9 @@ struct LatchCase {
 void PrintTo(const LatchCase &c, std::ostream *os) {
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.3f", c.elapsed);
-    *os << c.name << " {elapsed=" << elapsed << " s, registers=";
-    for (size_t i = 0; i < c.registers.size(); ++i)
-        *os << (i ? " " : "") << casenames::hex_literal(c.registers[i]);
-    *os << "}";
+    const auto &r = c.registers;
+    *os << c.name << " {elapsed=" << elapsed << " s, seconds=" << int(r[0]) << ", minutes=" << int(r[1])
+        << ", hours=" << int(r[2]) << ", days_low=" << int(r[3]) << ", flags=" << casenames::hex_literal(r[4]) << "}";
 }
 
 class HorolinLatch : public HorolinTest, public testing::WithParamInterface<LatchCase> {};
