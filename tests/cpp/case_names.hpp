@@ -23,9 +23,13 @@ inline std::string hex(unsigned long long v, int width = 2) {
 }
 
 // v as a C++ hex literal: hex_literal(0x9) is "0x09".
-inline std::string hex_literal(unsigned long long v, int width = 2) { return "0x" + hex(v, width); }
+inline std::string hex_literal(unsigned long long v, int width = 2) {
+    return "0x" + hex(v, width);
+}
 
 // A whole number in a name: 12 is "12", -7 is "minus7".
-inline std::string number(long long v) { return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v); }
+inline std::string number(long long v) {
+    return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v);
+}
 
 } // namespace casenames

@@ -9,8 +9,8 @@
 
 #include <sys/stat.h>
 
-#include "errors.hpp"
 #include "case_names.hpp"
+#include "errors.hpp"
 #include "files.hpp"
 #include "temp_dir.hpp"
 
@@ -134,7 +134,9 @@ struct LinkCase {
     const char *link_text; // what the link at "save" holds; "real" is the file behind it
 };
 
-void PrintTo(const LinkCase &c, std::ostream *os) { *os << c.name << " {link_text=\"" << c.link_text << "\"}"; }
+void PrintTo(const LinkCase &c, std::ostream *os) {
+    *os << c.name << " {link_text=\"" << c.link_text << "\"}";
+}
 
 class ReplaceThroughLink : public testing::TestWithParam<LinkCase> {};
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "board_fixture.hpp"
-#include "case_names.hpp"
 #include "botsupport/mosaro.hpp"
+#include "case_names.hpp"
 
 using boardkit::Board;
 using boardkit::expect_error;

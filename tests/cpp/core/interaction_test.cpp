@@ -2,6 +2,7 @@
 
 #include "case_names.hpp"
 #include "core/interaction.hpp"
+#include "plugins/window_fixture.hpp"
 #include "utils.hpp"
 
 using zemno::core::Interaction;
@@ -29,7 +30,8 @@ struct KeyCase {
 };
 
 void PrintTo(const KeyCase &k, std::ostream *os) {
-    *os << k.name << " {press=" << k.press << ", release=" << k.release << ", "
+    *os << k.name << " {press=" << window_fixture::event_name(k.press)
+        << ", release=" << window_fixture::event_name(k.release) << ", "
         << (k.directional ? "directional" : "standard") << " bit " << int(k.bit) << "}";
 }
 

@@ -186,8 +186,8 @@ struct ScrollCase {
 };
 
 void PrintTo(const ScrollCase &c, std::ostream *os) {
-    *os << "scx=" << c.scx << " scy=" << c.scy << " pixel (" << c.x << "," << c.y << ") {map (" << c.map_col << ","
-        << c.map_row << "), tile pixel (" << c.px_col << "," << c.px_row << ")}";
+    *os << "scx=" << c.scx << " scy=" << c.scy << " pixel (" << c.x << "," << c.y << ") {map (" << c.map_col
+        << "," << c.map_row << "), tile pixel (" << c.px_col << "," << c.px_row << ")}";
 }
 
 class BackgroundScroll : public Scene, public testing::WithParamInterface<ScrollCase> {};
@@ -213,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackgroundScroll,
                                          ScrollCase{0, 0, 159, 143, 19, 17, 7, 7}),
                          [](const auto &info) {
                              const ScrollCase &c = info.param;
-                             return "Scx" + std::to_string(c.scx) + "_Scy" + std::to_string(c.scy) + "_Pixel" +
-                                    std::to_string(c.x) + "_" + std::to_string(c.y);
+                             return "Scx" + std::to_string(c.scx) + "_Scy" + std::to_string(c.scy) +
+                                    "_Pixel" + std::to_string(c.x) + "_" + std::to_string(c.y);
                          });
 
 TEST_F(Scene, ScrollIsTakenFromEachCapturedLine) {
@@ -328,7 +328,8 @@ struct WindowCase {
 };
 
 void PrintTo(const WindowCase &c, std::ostream *os) {
-    *os << "wx=" << c.wx << " wy=" << c.wy << " {first_column=" << c.first_column << ", line=" << c.line << "}";
+    *os << "wx=" << c.wx << " wy=" << c.wy << " {first_column=" << c.first_column << ", line=" << c.line
+        << "}";
 }
 
 class WindowPosition : public Scene, public testing::WithParamInterface<WindowCase> {};
@@ -355,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowPosition,
                                          WindowCase{167, 0, 160, 10}, WindowCase{255, 0, 160, 10},
                                          WindowCase{7, 143, 0, 143}, WindowCase{7, 144, 160, 143}),
                          [](const auto &info) {
-                             return "Wx" + std::to_string(info.param.wx) + "_Wy" + std::to_string(info.param.wy);
+                             return "Wx" + std::to_string(info.param.wx) + "_Wy" +
+                                    std::to_string(info.param.wy);
                          });
 
 TEST_F(Scene, WindowRowIsLineMinusThatLinesWY) {
@@ -475,16 +477,19 @@ struct FlipCase {
 };
 
 void PrintTo(const FlipCase &c, std::ostream *os) {
-    *os << (c.tall ? "tall" : "short") << " attr " << casenames::hex_literal(c.attr) << " {x=" << c.x << ", y=" << c.y
-        << "}";
+    *os << (c.tall ? "tall" : "short") << " attr " << casenames::hex_literal(c.attr) << " {x=" << c.x
+        << ", y=" << c.y << "}";
 }
 
 std::string flip_name(const testing::TestParamInfo<FlipCase> &info) {
     const FlipCase &c = info.param;
     std::string name = c.tall ? "Tall" : "Short";
-    if (!(c.attr & 0x60)) name += "_NoFlip";
-    if (c.attr & 0x20) name += "_FlipX";
-    if (c.attr & 0x40) name += "_FlipY";
+    if (!(c.attr & 0x60))
+        name += "_NoFlip";
+    if (c.attr & 0x20)
+        name += "_FlipX";
+    if (c.attr & 0x40)
+        name += "_FlipY";
     return name;
 }
 

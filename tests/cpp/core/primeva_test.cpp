@@ -27,7 +27,8 @@ struct SizeCase {
 };
 
 void PrintTo(const SizeCase &c, std::ostream *os) {
-    *os << c.size << " bytes {type=ErrorType(" << static_cast<int>(c.type) << "), message=\"" << c.message << "\"}";
+    *os << c.size << " bytes {type=ErrorType(" << static_cast<int>(c.type) << "), message=\"" << c.message
+        << "\"}";
 }
 
 class PrimevaFile : public ::testing::TestWithParam<SizeCase> {};

@@ -211,7 +211,8 @@ struct RegisterProgram {
 void PrintTo(const RegisterProgram &p, std::ostream *os) {
     *os << p.name << " {";
     for (size_t i = 0; i < p.writes.size(); ++i)
-        *os << (i ? ", " : "") << casenames::hex(p.writes[i].first, 4) << "=" << casenames::hex(p.writes[i].second);
+        *os << (i ? ", " : "") << casenames::hex(p.writes[i].first, 4) << "="
+            << casenames::hex(p.writes[i].second);
     *os << "}";
 }
 
@@ -581,7 +582,7 @@ TEST(ChannelEnvelope, MovesOnStepSevenOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Envelopes, ChannelEnvelope,
     ::testing::Values(EnvelopeCase{"UpFrom13StopsAt15", 0xD9, {14, 15, 15, 15}, 0}, // period 1
-                      EnvelopeCase{"UpFrom15Stays", 0xF9, {15, 15}, 0},              // stays and stops
+                      EnvelopeCase{"UpFrom15Stays", 0xF9, {15, 15}, 0},             // stays and stops
                       EnvelopeCase{"DownFrom2StopsAt0", 0x21, {1, 0, 0, 0}, 0},
                       EnvelopeCase{"DownFrom0Stays", 0x01, {0, 0}, 0},
                       EnvelopeCase{"Period2EveryOtherRound", 0x82, {8, 7, 7, 6, 6, 5}, 2},
@@ -757,8 +758,8 @@ struct NoiseMode {
 };
 
 void PrintTo(const NoiseMode &c, std::ostream *os) {
-    *os << "nr3 " << casenames::hex_literal(c.nr3) << " {silent_shifts=" << c.silent_shifts << ", cycle=" << c.cycle
-        << "}";
+    *os << "nr3 " << casenames::hex_literal(c.nr3) << " {silent_shifts=" << c.silent_shifts
+        << ", cycle=" << c.cycle << "}";
 }
 
 class NoiseWidth : public ::testing::TestWithParam<NoiseMode> {};
@@ -790,7 +791,9 @@ TEST_P(NoiseWidth, SilentStartAndSequenceLength) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, NoiseWidth,
                          ::testing::Values(NoiseMode{0x00, 15, 32767}, NoiseMode{0x08, 7, 127}),
-                         [](const auto &info) { return info.param.nr3 & 0x08 ? "Width7Bits" : "Width15Bits"; });
+                         [](const auto &info) {
+                             return info.param.nr3 & 0x08 ? "Width7Bits" : "Width15Bits";
+                         });
 
 // The register's rule, one shift at a time.
 int reference_shift(int s, int feed) {

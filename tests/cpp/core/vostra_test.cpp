@@ -154,8 +154,8 @@ struct MapCase {
 
 void PrintTo(const MapCase &c, std::ostream *os) {
     using casenames::hex_literal;
-    *os << c.name << " {write " << hex_literal(c.value) << " at " << hex_literal(c.write_address, 4) << ", read "
-        << hex_literal(c.expected) << " at " << hex_literal(c.read_address, 4) << "}";
+    *os << c.name << " {write " << hex_literal(c.value) << " at " << hex_literal(c.write_address, 4)
+        << ", read " << hex_literal(c.expected) << " at " << hex_literal(c.read_address, 4) << "}";
 }
 
 class MemoryMap : public ::testing::TestWithParam<MapCase> {};
@@ -681,8 +681,8 @@ struct ContractCase {
 };
 
 void PrintTo(const ContractCase &c, std::ostream *os) {
-    *os << c.device << " {cart_type=" << casenames::hex_literal(c.cart_type) << ", save_context=" << c.save_context
-        << ", load_context=" << c.load_context << "}";
+    *os << c.device << " {cart_type=" << casenames::hex_literal(c.cart_type)
+        << ", save_context=" << c.save_context << ", load_context=" << c.load_context << "}";
 }
 
 class BlockContract : public ::testing::TestWithParam<ContractCase> {};
