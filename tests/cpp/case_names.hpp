@@ -1,6 +1,6 @@
 #pragma once
-// Names and printouts for the cases of parameterised tests: a case is named
-// by what it tests, the same on every run, and prints as values, not bytes.
+// Helpers for naming the cases of parameterised tests by what they test (the
+// same names on every run) and for printing their values.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,11 +25,6 @@ inline std::string hex(unsigned long long v, int width = 2) {
 // v as a C++ hex literal: hex_literal(0x9) is "0x09".
 inline std::string hex_literal(unsigned long long v, int width = 2) {
     return "0x" + hex(v, width);
-}
-
-// A whole number in a name: 12 is "12", -7 is "minus7".
-inline std::string number(long long v) {
-    return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v);
 }
 
 } // namespace casenames
