@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "case_names.hpp"
 #include "errors.hpp"
 #include "files.hpp"
 #include "temp_dir.hpp"
@@ -75,6 +76,10 @@ struct ReadErrorCase {
     zemno::ErrorType type;
 };
 
+void PrintTo(const ReadErrorCase &c, std::ostream *os) {
+    *os << c.name << " {errnum=" << c.errnum << ", type=ErrorType(" << static_cast<int>(c.type) << ")}";
+}
+
 class ReadErrors : public testing::TestWithParam<ReadErrorCase> {};
 
 TEST_P(ReadErrors, CarryErrnoAndPath) {
@@ -90,7 +95,7 @@ TEST_P(ReadErrors, CarryErrnoAndPath) {
 INSTANTIATE_TEST_SUITE_P(Files, ReadErrors,
                          testing::Values(ReadErrorCase{"missing", ENOENT, zemno::ErrorType::FileNotFound},
                                          ReadErrorCase{"folder", EISDIR, zemno::ErrorType::OS}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         casenames::ByName());
 
 TEST(ReadFile, PathWithANulNamesNoFile) {
     TempDir dir;
@@ -129,6 +134,10 @@ struct LinkCase {
     const char *link_text; // what the link at "save" holds; "real" is the file behind it
 };
 
+void PrintTo(const LinkCase &c, std::ostream *os) {
+    *os << c.name << " {link_text=\"" << c.link_text << "\"}";
+}
+
 class ReplaceThroughLink : public testing::TestWithParam<LinkCase> {};
 
 // "save" links to "real" directly or through "hop", itself a link to sub/real.
@@ -150,7 +159,7 @@ TEST_P(ReplaceThroughLink, WritesTheTargetAndKeepsTheLink) {
 INSTANTIATE_TEST_SUITE_P(Files, ReplaceThroughLink,
                          testing::Values(LinkCase{"Relative", "sub/real"}, LinkCase{"Absolute", "abs"},
                                          LinkCase{"Chained", "hop"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         casenames::ByName());
 
 TEST(ReplaceFile, DanglingLinkCreatesItsTarget) {
     TempDir dir;

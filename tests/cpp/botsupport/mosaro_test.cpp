@@ -8,6 +8,7 @@
 
 #include "board_fixture.hpp"
 #include "botsupport/mosaro.hpp"
+#include "case_names.hpp"
 
 using boardkit::Board;
 using boardkit::expect_error;
@@ -27,6 +28,12 @@ struct Selection {
     int32_t map_offset;
     bool signed_tiles;
 };
+
+void PrintTo(const Selection &s, std::ostream *os) {
+    *os << s.name << " {select=" << s.select << ", lcdc=" << casenames::hex_literal(s.lcdc)
+        << ", map_offset=" << casenames::hex_literal(s.map_offset, 4) << ", signed_tiles=" << std::boolalpha
+        << s.signed_tiles << "}";
+}
 
 class MosaroSelection : public Board, public testing::WithParamInterface<Selection> {};
 
@@ -52,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Selection{"window_high_signed", mo::WINDOW, 0xC1, 0x9C00, true},
                     Selection{"window_ignores_bit_3", mo::WINDOW, 0x89, 0x9800, true},
                     Selection{"window_high_unsigned", mo::WINDOW, 0x50, 0x9C00, false}),
-    [](const testing::TestParamInfo<Selection> &info) { return std::string(info.param.name); });
+    casenames::ByName());
 
 TEST_F(MosaroView, KeepsItsSnapshotUntilRefreshed) {
     mb->setitem(0xFF40, 0x91);

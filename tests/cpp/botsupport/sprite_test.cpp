@@ -5,6 +5,7 @@
 
 #include "board_fixture.hpp"
 #include "botsupport/sprite.hpp"
+#include "case_names.hpp"
 
 using boardkit::Board;
 using boardkit::expect_error;
@@ -24,6 +25,12 @@ struct Placement {
     bool on_screen;
 };
 
+void PrintTo(const Placement &p, std::ostream *os) {
+    *os << p.name << " {y_byte=" << int(p.y_byte) << ", x_byte=" << int(p.x_byte)
+        << ", tall=" << std::boolalpha << p.tall << ", y=" << p.y << ", x=" << p.x
+        << ", on_screen=" << p.on_screen << "}";
+}
+
 class SpritePlacement : public Board, public testing::WithParamInterface<Placement> {};
 
 } // namespace
@@ -39,19 +46,20 @@ TEST_P(SpritePlacement, PositionAndOnScreen) {
 }
 
 // Every bound is strict: one pixel row or column on screen is enough.
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, SpritePlacement,
-    testing::Values(Placement{"origin", 16, 8, false, 0, 0, true}, Placement{"all_zero", 0, 0, false, -16, -8, false},
-                    Placement{"top_row_7", 9, 8, false, -7, 0, true}, Placement{"above", 8, 8, false, -8, 0, false},
-                    Placement{"bottom_row", 159, 8, false, 143, 0, true},
-                    Placement{"below", 160, 8, false, 144, 0, false},
-                    Placement{"tall_top_row_15", 1, 8, true, -15, 0, true},
-                    Placement{"tall_above", 0, 8, true, -16, 0, false},
-                    Placement{"left_column_7", 16, 1, false, 0, -7, true},
-                    Placement{"right_column", 16, 167, false, 0, 159, true},
-                    Placement{"left_of", 16, 0, false, 0, -8, false},
-                    Placement{"right_of", 16, 168, false, 0, 160, false}),
-    [](const testing::TestParamInfo<Placement> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bounds, SpritePlacement,
+                         testing::Values(Placement{"origin", 16, 8, false, 0, 0, true},
+                                         Placement{"all_zero", 0, 0, false, -16, -8, false},
+                                         Placement{"top_row_7", 9, 8, false, -7, 0, true},
+                                         Placement{"above", 8, 8, false, -8, 0, false},
+                                         Placement{"bottom_row", 159, 8, false, 143, 0, true},
+                                         Placement{"below", 160, 8, false, 144, 0, false},
+                                         Placement{"tall_top_row_15", 1, 8, true, -15, 0, true},
+                                         Placement{"tall_above", 0, 8, true, -16, 0, false},
+                                         Placement{"left_column_7", 16, 1, false, 0, -7, true},
+                                         Placement{"right_column", 16, 167, false, 0, 159, true},
+                                         Placement{"left_of", 16, 0, false, 0, -8, false},
+                                         Placement{"right_of", 16, 168, false, 0, 160, false}),
+                         casenames::ByName());
 
 TEST_F(SpriteView, DecodesAttributesAndTiles) {
     entry(5, 16, 8, 13, 0xF0);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
 #include "core/interaction.hpp"
+#include "plugins/window_fixture.hpp"
 #include "utils.hpp"
 
 using zemno::core::Interaction;
@@ -21,10 +23,17 @@ TEST(Interaction, PressReportsOnlyTheUpToDownChange) {
 }
 
 struct KeyCase {
+    const char *name;
     int press, release;
     bool directional;
     uint8_t bit;
 };
+
+void PrintTo(const KeyCase &k, std::ostream *os) {
+    *os << k.name << " {press=" << window_fixture::event_name(k.press)
+        << ", release=" << window_fixture::event_name(k.release) << ", "
+        << (k.directional ? "directional" : "standard") << " bit " << int(k.bit) << "}";
+}
 
 class InteractionKey : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(InteractionKey, EachKeyHasItsLine) {
@@ -40,14 +49,15 @@ TEST_P(InteractionKey, EachKeyHasItsLine) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Keys, InteractionKey,
-    ::testing::Values(KeyCase{u::PRESS_ARROW_RIGHT, u::RELEASE_ARROW_RIGHT, true, 0},
-                      KeyCase{u::PRESS_ARROW_LEFT, u::RELEASE_ARROW_LEFT, true, 1},
-                      KeyCase{u::PRESS_ARROW_UP, u::RELEASE_ARROW_UP, true, 2},
-                      KeyCase{u::PRESS_ARROW_DOWN, u::RELEASE_ARROW_DOWN, true, 3},
-                      KeyCase{u::PRESS_BUTTON_A, u::RELEASE_BUTTON_A, false, 0},
-                      KeyCase{u::PRESS_BUTTON_B, u::RELEASE_BUTTON_B, false, 1},
-                      KeyCase{u::PRESS_BUTTON_SELECT, u::RELEASE_BUTTON_SELECT, false, 2},
-                      KeyCase{u::PRESS_BUTTON_START, u::RELEASE_BUTTON_START, false, 3}));
+    ::testing::Values(KeyCase{"ArrowRight", u::PRESS_ARROW_RIGHT, u::RELEASE_ARROW_RIGHT, true, 0},
+                      KeyCase{"ArrowLeft", u::PRESS_ARROW_LEFT, u::RELEASE_ARROW_LEFT, true, 1},
+                      KeyCase{"ArrowUp", u::PRESS_ARROW_UP, u::RELEASE_ARROW_UP, true, 2},
+                      KeyCase{"ArrowDown", u::PRESS_ARROW_DOWN, u::RELEASE_ARROW_DOWN, true, 3},
+                      KeyCase{"ButtonA", u::PRESS_BUTTON_A, u::RELEASE_BUTTON_A, false, 0},
+                      KeyCase{"ButtonB", u::PRESS_BUTTON_B, u::RELEASE_BUTTON_B, false, 1},
+                      KeyCase{"ButtonSelect", u::PRESS_BUTTON_SELECT, u::RELEASE_BUTTON_SELECT, false, 2},
+                      KeyCase{"ButtonStart", u::PRESS_BUTTON_START, u::RELEASE_BUTTON_START, false, 3}),
+    casenames::ByName());
 
 TEST(Interaction, SelectTable) {
     Interaction j;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "case_names.hpp"
 #include "core/lcd.hpp"
 #include "core/lcd_renderer.hpp"
 #include "errors.hpp"
@@ -184,6 +185,11 @@ struct ScrollCase {
     int map_col, map_row, px_col, px_row; // where it must come from
 };
 
+void PrintTo(const ScrollCase &c, std::ostream *os) {
+    *os << "scx=" << c.scx << " scy=" << c.scy << " pixel (" << c.x << "," << c.y << ") {map (" << c.map_col
+        << "," << c.map_row << "), tile pixel (" << c.px_col << "," << c.px_row << ")}";
+}
+
 class BackgroundScroll : public Scene, public testing::WithParamInterface<ScrollCase> {};
 
 } // namespace
@@ -204,7 +210,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackgroundScroll,
                                          ScrollCase{0, 250, 0, 10, 0, 0, 0, 4},
                                          ScrollCase{255, 255, 0, 0, 31, 31, 7, 7},
                                          ScrollCase{3, 0, 159, 143, 20, 17, 2, 7},
-                                         ScrollCase{0, 0, 159, 143, 19, 17, 7, 7}));
+                                         ScrollCase{0, 0, 159, 143, 19, 17, 7, 7}),
+                         [](const auto &info) {
+                             const ScrollCase &c = info.param;
+                             return "Scx" + std::to_string(c.scx) + "_Scy" + std::to_string(c.scy) +
+                                    "_Pixel" + std::to_string(c.x) + "_" + std::to_string(c.y);
+                         });
 
 TEST_F(Scene, ScrollIsTakenFromEachCapturedLine) {
     solid(1, 3);
@@ -233,6 +244,11 @@ struct TileDataCase {
     int tile;
 };
 
+void PrintTo(const TileDataCase &c, std::ostream *os) {
+    *os << (c.select ? "unsigned" : "signed") << " map byte " << casenames::hex_literal(c.map_byte)
+        << " {lcdc_select=" << casenames::hex_literal(c.select) << ", tile=" << c.tile << "}";
+}
+
 class TileData : public Scene, public testing::WithParamInterface<TileDataCase> {};
 
 } // namespace
@@ -253,7 +269,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TileData,
                          testing::Values(TileDataCase{0x10, 0x00, 0}, TileDataCase{0x10, 0x80, 128},
                                          TileDataCase{0x10, 0xFF, 255}, TileDataCase{0x00, 0x00, 256},
                                          TileDataCase{0x00, 0x7F, 383}, TileDataCase{0x00, 0x80, 128},
-                                         TileDataCase{0x00, 0xFF, 255}));
+                                         TileDataCase{0x00, 0xFF, 255}),
+                         [](const auto &info) {
+                             const TileDataCase &c = info.param;
+                             return std::string(c.select ? "Unsigned" : "Signed") + "Map" +
+                                    casenames::hex(c.map_byte) + "_Tile" + std::to_string(c.tile);
+                         });
 
 TEST_F(Scene, BackgroundSelectPerLineWindowSelectAtComposition) {
     solid(0, 1);        // 0x8000: map byte 0, unsigned
@@ -306,6 +327,11 @@ struct WindowCase {
     int line;
 };
 
+void PrintTo(const WindowCase &c, std::ostream *os) {
+    *os << "wx=" << c.wx << " wy=" << c.wy << " {first_column=" << c.first_column << ", line=" << c.line
+        << "}";
+}
+
 class WindowPosition : public Scene, public testing::WithParamInterface<WindowCase> {};
 
 } // namespace
@@ -328,7 +354,11 @@ TEST_P(WindowPosition, DrawsFromItsCornerOnly) {
 INSTANTIATE_TEST_SUITE_P(Cases, WindowPosition,
                          testing::Values(WindowCase{87, 30, 80, 30}, WindowCase{166, 0, 159, 10},
                                          WindowCase{167, 0, 160, 10}, WindowCase{255, 0, 160, 10},
-                                         WindowCase{7, 143, 0, 143}, WindowCase{7, 144, 160, 143}));
+                                         WindowCase{7, 143, 0, 143}, WindowCase{7, 144, 160, 143}),
+                         [](const auto &info) {
+                             return "Wx" + std::to_string(info.param.wx) + "_Wy" +
+                                    std::to_string(info.param.wy);
+                         });
 
 TEST_F(Scene, WindowRowIsLineMinusThatLinesWY) {
     solid(2, 3);
@@ -446,6 +476,23 @@ struct FlipCase {
     int x, y; // where the single dot at sprite row 1, column 2 lands
 };
 
+void PrintTo(const FlipCase &c, std::ostream *os) {
+    *os << (c.tall ? "tall" : "short") << " attr " << casenames::hex_literal(c.attr) << " {x=" << c.x
+        << ", y=" << c.y << "}";
+}
+
+std::string flip_name(const testing::TestParamInfo<FlipCase> &info) {
+    const FlipCase &c = info.param;
+    std::string name = c.tall ? "Tall" : "Short";
+    if (!(c.attr & 0x60))
+        name += "_NoFlip";
+    if (c.attr & 0x20)
+        name += "_FlipX";
+    if (c.attr & 0x40)
+        name += "_FlipY";
+    return name;
+}
+
 class SpriteFlip : public Scene, public testing::WithParamInterface<FlipCase> {};
 
 } // namespace
@@ -463,7 +510,8 @@ TEST_P(SpriteFlip, MovesTheDot) {
 INSTANTIATE_TEST_SUITE_P(Cases, SpriteFlip,
                          testing::Values(FlipCase{false, 0x00, 2, 1}, FlipCase{false, 0x20, 5, 1},
                                          FlipCase{false, 0x40, 2, 6}, FlipCase{false, 0x60, 5, 6},
-                                         FlipCase{true, 0x00, 2, 1}, FlipCase{true, 0x40, 2, 14}));
+                                         FlipCase{true, 0x00, 2, 1}, FlipCase{true, 0x40, 2, 14}),
+                         flip_name);
 
 TEST_F(Scene, TallSpriteTakesTileAndNext) {
     solid(3, 1);

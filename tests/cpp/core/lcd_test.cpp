@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "case_names.hpp"
 #include "core/lcd.hpp"
 #include "errors.hpp"
 #include "failing_stream.hpp"
@@ -19,6 +20,13 @@ struct Flags {
     uint8_t value;
     std::array<uint8_t, 8> expected; // lcd_enable .. background_enable, as stored
 };
+
+void PrintTo(const Flags &c, std::ostream *os) {
+    *os << "LCDC " << casenames::hex_literal(c.value) << " {expected=";
+    for (size_t i = 0; i < c.expected.size(); ++i)
+        *os << (i ? " " : "") << casenames::hex_literal(c.expected[i]);
+    *os << "}";
+}
 
 std::array<uint8_t, 8> flags_of(const LCDCRegister &r) {
     return {r.lcd_enable,           r.windowmap_select, r.window_enable, r.tiledata_select,
@@ -45,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Values, LCDCDecoding,
                                          Flags{0x91, {0x80, 0, 0, 0x10, 0, 0, 0, 0x01}},
                                          Flags{0xFF, {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
                                          Flags{0x6A, {0, 0x40, 0x20, 0, 0x08, 0, 0x02, 0}},
-                                         Flags{0x14, {0, 0, 0, 0x10, 0, 0x04, 0, 0}}));
+                                         Flags{0x14, {0, 0, 0, 0x10, 0, 0x04, 0, 0}}),
+                         [](const auto &info) { return "Lcdc" + casenames::hex(info.param.value); });
 
 TEST(PaletteRegister, SetReportsChangeAndRebuildsLookup) {
     PaletteRegister zero(0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.hpp"
 #include "core/cpu.hpp"
 #include "core/test_bus.hpp"
 #include "host_recorder.hpp"
@@ -574,6 +575,17 @@ struct Traffic {
     uint16_t code;
     int reads, writes;
 };
+
+void PrintTo(const Traffic &t, std::ostream *os) {
+    *os << opcodes::CPU_COMMANDS[t.code] << " (" << casenames::hex_literal(t.code, 3)
+        << ") {reads=" << t.reads << ", writes=" << t.writes << "}";
+}
+
+// The name of the code's operation: first word of its mnemonic and its code, as ADD_86.
+std::string operation_name(const testing::TestParamInfo<Traffic> &info) {
+    const std::string_view mnemonic = opcodes::CPU_COMMANDS[info.param.code];
+    return std::string(mnemonic.substr(0, mnemonic.find(' '))) + "_" + casenames::hex(info.param.code);
+}
 } // namespace
 
 class HLTraffic : public ::testing::TestWithParam<Traffic> {};
@@ -591,15 +603,17 @@ TEST_P(HLTraffic, ReadsThenWritesAtHL) {
     EXPECT_EQ(m.bus.log, want) << opcodes::CPU_COMMANDS[t.code];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, HLTraffic,
-    ::testing::Values(Traffic{0x86, 2, 0}, Traffic{0x8E, 2, 0}, Traffic{0x96, 2, 0}, Traffic{0x9E, 2, 0},
-                      Traffic{0xBE, 2, 0}, Traffic{0xA6, 1, 0}, Traffic{0xAE, 1, 0}, Traffic{0xB6, 1, 0},
-                      Traffic{0x34, 2, 1}, Traffic{0x35, 2, 1}, Traffic{0x7E, 1, 0}, Traffic{0x66, 1, 0},
-                      Traffic{0x106, 2, 1}, Traffic{0x10E, 3, 1}, Traffic{0x116, 1, 1}, Traffic{0x11E, 2, 1},
-                      Traffic{0x126, 1, 1}, Traffic{0x12E, 3, 1}, Traffic{0x136, 2, 1}, Traffic{0x13E, 2, 1},
-                      Traffic{0x146, 1, 0}, Traffic{0x17E, 1, 0}, Traffic{0x186, 1, 1}, Traffic{0x1BE, 1, 1},
-                      Traffic{0x1C6, 1, 1}, Traffic{0x1FE, 1, 1}));
+INSTANTIATE_TEST_SUITE_P(Forms, HLTraffic,
+                         ::testing::Values(Traffic{0x86, 2, 0}, Traffic{0x8E, 2, 0}, Traffic{0x96, 2, 0},
+                                           Traffic{0x9E, 2, 0}, Traffic{0xBE, 2, 0}, Traffic{0xA6, 1, 0},
+                                           Traffic{0xAE, 1, 0}, Traffic{0xB6, 1, 0}, Traffic{0x34, 2, 1},
+                                           Traffic{0x35, 2, 1}, Traffic{0x7E, 1, 0}, Traffic{0x66, 1, 0},
+                                           Traffic{0x106, 2, 1}, Traffic{0x10E, 3, 1}, Traffic{0x116, 1, 1},
+                                           Traffic{0x11E, 2, 1}, Traffic{0x126, 1, 1}, Traffic{0x12E, 3, 1},
+                                           Traffic{0x136, 2, 1}, Traffic{0x13E, 2, 1}, Traffic{0x146, 1, 0},
+                                           Traffic{0x17E, 1, 0}, Traffic{0x186, 1, 1}, Traffic{0x1BE, 1, 1},
+                                           Traffic{0x1C6, 1, 1}, Traffic{0x1FE, 1, 1}),
+                         operation_name);
 
 // A bus that answers differently on each read shows which read feeds what.
 TEST(BusTraffic, SecondReadOfHLFeedsTheHalfCarry) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "case_names.hpp"
 #include "core/primeva.hpp"
 #include "errors.hpp"
 #include "temp_dir.hpp"
@@ -24,6 +25,11 @@ struct SizeCase {
     zemno::ErrorType type;
     const char *message;
 };
+
+void PrintTo(const SizeCase &c, std::ostream *os) {
+    *os << c.size << " bytes {type=ErrorType(" << static_cast<int>(c.type) << "), message=\"" << c.message
+        << "\"}";
+}
 
 class PrimevaFile : public ::testing::TestWithParam<SizeCase> {};
 
@@ -54,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{255, zemno::ErrorType::Index,
                                "not enough values found during array assignment, expected 256, got 255"},
                       SizeCase{257, zemno::ErrorType::Index,
-                               "too many values found during array assignment, expected 256"}));
+                               "too many values found during array assignment, expected 256"}),
+    [](const auto &info) { return "Bytes" + std::to_string(info.param.size); });
 
 TEST(Primeva, MissingFileIsAFileNotFoundError) {
     try {

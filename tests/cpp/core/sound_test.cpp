@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.hpp"
 #include "core/sound.hpp"
 #include "core/vostra.hpp"
 #include "errors.hpp"
@@ -207,6 +208,14 @@ struct RegisterProgram {
     std::vector<std::pair<uint16_t, uint8_t>> writes;
 };
 
+void PrintTo(const RegisterProgram &p, std::ostream *os) {
+    *os << p.name << " {";
+    for (size_t i = 0; i < p.writes.size(); ++i)
+        *os << (i ? ", " : "") << casenames::hex(p.writes[i].first, 4) << "="
+            << casenames::hex(p.writes[i].second);
+    *os << "}";
+}
+
 class SoundBatches : public ::testing::TestWithParam<RegisterProgram> {};
 
 TEST_P(SoundBatches, SilentChannelsEndWhereSampleRunsWould) {
@@ -274,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {0xFF13, 0xFF},
                             {0xFF14, 0xC7},
                         }}),
-    [](const ::testing::TestParamInfo<RegisterProgram> &info) { return std::string(info.param.name); });
+    casenames::ByName());
 
 // ---- register routing ------------------------------------------------------
 
@@ -283,6 +292,12 @@ struct ReadBack {
     uint8_t written;
     uint8_t expected;
 };
+
+void PrintTo(const ReadBack &c, std::ostream *os) {
+    using casenames::hex_literal;
+    *os << "write " << hex_literal(c.written) << " to " << hex_literal(c.address, 4) << " {reads "
+        << hex_literal(c.expected) << "}";
+}
 
 class SoundRegisterReadBack : public ::testing::TestWithParam<ReadBack> {};
 
@@ -314,7 +329,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadBack{0xFF24, 0x77, 0x00}, ReadBack{0xFF25, 0xFF, 0x00}, ReadBack{0xFF26, 0x80, 0x00},
         ReadBack{0xFF27, 0x00, 0xFF}, ReadBack{0xFF2F, 0x00, 0xFF},
         // Wave RAM while the DAC is off.
-        ReadBack{0xFF30, 0x12, 0x12}, ReadBack{0xFF3F, 0xEF, 0xEF}));
+        ReadBack{0xFF30, 0x12, 0x12}, ReadBack{0xFF3F, 0xEF, 0xEF}),
+    [](const auto &info) {
+        return "Reg" + casenames::hex(info.param.address, 4) + "_Write" + casenames::hex(info.param.written);
+    });
 
 TEST_F(SoundFixture, PowerRegisterReadsZeroWhileChannelsPlay) {
     write(0xFF17, 0xF0);
@@ -410,6 +428,10 @@ struct BadRegister {
     std::string context;
 };
 
+void PrintTo(const BadRegister &c, std::ostream *os) {
+    *os << c.cls << (c.write ? " write" : " read") << " {context=" << c.context << "}";
+}
+
 class ChannelBadRegister : public ::testing::TestWithParam<BadRegister> {};
 
 TEST_P(ChannelBadRegister, IsReportedAndIgnored) {
@@ -441,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRegister{"WaveChannel", false, "zemno.core.sound.WaveChannel.getreg"},
                       BadRegister{"WaveChannel", true, "zemno.core.sound.WaveChannel.setreg"},
                       BadRegister{"NoiseChannel", false, "zemno.core.sound.NoiseChannel.getreg"},
-                      BadRegister{"NoiseChannel", true, "zemno.core.sound.NoiseChannel.setreg"}));
+                      BadRegister{"NoiseChannel", true, "zemno.core.sound.NoiseChannel.setreg"}),
+    [](const auto &info) { return info.param.cls + (info.param.write ? "_Write" : "_Read"); });
 
 // ---- channels: length counter -----------------------------------------------
 
@@ -504,10 +527,18 @@ TEST(ChannelLength, StandsStillWithoutLengthEnable) {
 // ---- channels: envelope ------------------------------------------------------
 
 struct EnvelopeCase {
+    const char *name;
     uint8_t nr2;
     std::vector<int> volumes; // after each eight-step sequencer round
     int final_timer;
 };
+
+void PrintTo(const EnvelopeCase &c, std::ostream *os) {
+    *os << c.name << " {nr2=" << casenames::hex_literal(c.nr2) << ", volumes=";
+    for (size_t i = 0; i < c.volumes.size(); ++i)
+        *os << (i ? " " : "") << c.volumes[i];
+    *os << ", final_timer=" << c.final_timer << "}";
+}
 
 class ChannelEnvelope : public ::testing::TestWithParam<EnvelopeCase> {};
 
@@ -550,12 +581,13 @@ TEST(ChannelEnvelope, MovesOnStepSevenOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Envelopes, ChannelEnvelope,
-    ::testing::Values(EnvelopeCase{0xD9, {14, 15, 15, 15}, 0},     // up from 13, period 1, stops at 15
-                      EnvelopeCase{0xF9, {15, 15}, 0},             // already 15: stays and stops
-                      EnvelopeCase{0x21, {1, 0, 0, 0}, 0},         // down from 2, stops at 0
-                      EnvelopeCase{0x01, {0, 0}, 0},               // already 0
-                      EnvelopeCase{0x82, {8, 7, 7, 6, 6, 5}, 2},   // period 2: every other round
-                      EnvelopeCase{0x50, {5, 5, 5}, 0}));          // period 0: no envelope
+    ::testing::Values(EnvelopeCase{"UpFrom13StopsAt15", 0xD9, {14, 15, 15, 15}, 0}, // period 1
+                      EnvelopeCase{"UpFrom15Stays", 0xF9, {15, 15}, 0},             // stays and stops
+                      EnvelopeCase{"DownFrom2StopsAt0", 0x21, {1, 0, 0, 0}, 0},
+                      EnvelopeCase{"DownFrom0Stays", 0x01, {0, 0}, 0},
+                      EnvelopeCase{"Period2EveryOtherRound", 0x82, {8, 7, 7, 6, 6, 5}, 2},
+                      EnvelopeCase{"Period0NoEnvelope", 0x50, {5, 5, 5}, 0}),
+    casenames::ByName());
 
 // ---- channels: sweep -----------------------------------------------------------
 
@@ -645,7 +677,7 @@ TEST(SweepChannel, DownwardSweepNeverSilences) {
 
 // ---- channels: duty and wave -------------------------------------------------
 
-class ToneDuty : public ::testing::TestWithParam<std::pair<uint8_t, int>> {};
+class ToneDuty : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(ToneDuty, HighStepsPerEight) {
     auto [duty, high] = GetParam();
@@ -664,8 +696,12 @@ TEST_P(ToneDuty, HighStepsPerEight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Duties, ToneDuty,
-                         ::testing::Values(std::pair<uint8_t, int>{0, 1}, std::pair<uint8_t, int>{1, 2},
-                                           std::pair<uint8_t, int>{2, 4}, std::pair<uint8_t, int>{3, 6}));
+                         ::testing::Values(std::pair<int, int>{0, 1}, std::pair<int, int>{1, 2},
+                                           std::pair<int, int>{2, 4}, std::pair<int, int>{3, 6}),
+                         [](const auto &info) {
+                             return "Duty" + std::to_string(info.param.first) + "_High" +
+                                    std::to_string(info.param.second) + "Of8";
+                         });
 
 TEST(WaveChannel, RamAccessFollowsThePlayedByteWhileDacIsOn) {
     WaveChannel ch;
@@ -688,7 +724,7 @@ TEST(WaveChannel, RamAccessFollowsThePlayedByteWhileDacIsOn) {
 }
 
 TEST(WaveChannel, LevelCodesShiftTheSample) {
-    for (auto [code, expected] : std::vector<std::pair<uint8_t, int>>{{0, 0}, {1, 12}, {2, 6}, {3, 3}}) {
+    for (auto [code, expected] : std::vector<std::pair<int, int>>{{0, 0}, {1, 12}, {2, 6}, {3, 3}}) {
         WaveChannel ch;
         ch.wavetable.fill(0xCC);
         ch.setreg(0, 0x80);
@@ -721,6 +757,11 @@ struct NoiseMode {
     int cycle;         // length of the register's sequence
 };
 
+void PrintTo(const NoiseMode &c, std::ostream *os) {
+    *os << "nr3 " << casenames::hex_literal(c.nr3) << " {silent_shifts=" << c.silent_shifts
+        << ", cycle=" << c.cycle << "}";
+}
+
 class NoiseWidth : public ::testing::TestWithParam<NoiseMode> {};
 
 TEST_P(NoiseWidth, SilentStartAndSequenceLength) {
@@ -749,7 +790,10 @@ TEST_P(NoiseWidth, SilentStartAndSequenceLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, NoiseWidth,
-                         ::testing::Values(NoiseMode{0x00, 15, 32767}, NoiseMode{0x08, 7, 127}));
+                         ::testing::Values(NoiseMode{0x00, 15, 32767}, NoiseMode{0x08, 7, 127}),
+                         [](const auto &info) {
+                             return info.param.nr3 & 0x08 ? "Width7Bits" : "Width15Bits";
+                         });
 
 // The register's rule, one shift at a time.
 int reference_shift(int s, int feed) {

@@ -82,7 +82,10 @@ TEST_P(TimerRate, SkipLandsOnOverflow) {
     EXPECT_TRUE(overflow);
     EXPECT_EQ(steps, 15);
 }
-INSTANTIATE_TEST_SUITE_P(AllRates, TimerRate, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(AllRates, TimerRate, ::testing::Values(0, 1, 2, 3), [](const auto &info) {
+    return "Rate" + std::to_string(info.param) + "_Every" + std::to_string(timer::DIVIDERS[info.param]) +
+           "Cycles";
+});
 
 TEST(Timer, StateRoundTripAndLayout) {
     Timer t;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.hpp"
 #include "core/vostra.hpp"
 #include "failing_stream.hpp"
 #include "host_recorder.hpp"
@@ -151,6 +152,12 @@ struct MapCase {
     uint8_t expected;
 };
 
+void PrintTo(const MapCase &c, std::ostream *os) {
+    using casenames::hex_literal;
+    *os << c.name << " {write " << hex_literal(c.value) << " at " << hex_literal(c.write_address, 4)
+        << ", read " << hex_literal(c.expected) << " at " << hex_literal(c.read_address, 4) << "}";
+}
+
 class MemoryMap : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(MemoryMap, WriteThenRead) {
@@ -184,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"JoypadNoneSelected", 0xFF00, 0x30, 0xFF00, 0xFF},
         MapCase{"JoypadBothSelected", 0xFF00, 0x00, 0xFF00, 0xCF},
         MapCase{"JoypadDirections", 0xFF00, 0x20, 0xFF00, 0x0F}),
-    [](const auto &info) { return std::string(info.param.name); });
+    casenames::ByName());
 
 TEST(Motherboard, BootImageOverlayAndSwitch) {
     TempDir dir;
@@ -356,6 +363,11 @@ struct StatCase {
     int expected;
 };
 
+void PrintTo(const StatCase &c, std::ostream *os) {
+    *os << c.name << " {stat=" << casenames::hex_literal(c.stat) << ", lyc=" << casenames::hex_literal(c.lyc)
+        << ", expected=" << c.expected << "}";
+}
+
 class StatInterrupts : public ::testing::TestWithParam<StatCase> {};
 
 TEST_P(StatInterrupts, PerFrame) {
@@ -377,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatCase{"Mode2", 0x20, 0xFF, 144}, StatCase{"LycVisible", 0x40, 0x10, 1},
                       StatCase{"LycVblank", 0x40, 0x90, 1}, StatCase{"LycNever", 0x40, 0xFF, 0},
                       StatCase{"Mode1AndLyc", 0x50, 0x10, 11}),
-    [](const auto &info) { return std::string(info.param.name); });
+    casenames::ByName());
 
 TEST(Timing, LycMatchAfterVblankOnLine144) {
     TempDir dir;
@@ -425,7 +437,10 @@ TEST_P(HaltTimer, WokenOncePerOverflow) {
     EXPECT_NEAR(counter(*mb, TIMER_COUNT), expected, 1.0) << "rate " << rate;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllRates, HaltTimer, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(AllRates, HaltTimer, ::testing::Values(0, 1, 2, 3), [](const auto &info) {
+    return "Rate" + std::to_string(info.param) + "_Every" +
+           std::to_string(zemno::core::timer::DIVIDERS[info.param]) + "Cycles";
+});
 
 TEST(Timing, HaltedWithNothingToWakeItSkipsTheWholeBudget) {
     TempDir dir;
@@ -664,6 +679,11 @@ struct ContractCase {
     uint8_t cart_type;
     const char *save_context, *load_context;
 };
+
+void PrintTo(const ContractCase &c, std::ostream *os) {
+    *os << c.device << " {cart_type=" << casenames::hex_literal(c.cart_type)
+        << ", save_context=" << c.save_context << ", load_context=" << c.load_context << "}";
+}
 
 class BlockContract : public ::testing::TestWithParam<ContractCase> {};
 

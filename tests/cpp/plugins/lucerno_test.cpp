@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "case_names.hpp"
 #include "errors.hpp"
 #include "host_recorder.hpp"
 #include "plugins/lucerno.hpp"
@@ -46,6 +47,19 @@ struct CharCase {
     std::vector<int32_t> press, release;
 };
 
+// "[PRESS_BUTTON_A]", event codes by name.
+std::string event_list(const std::vector<int32_t> &codes) {
+    std::string text = "[";
+    for (size_t i = 0; i < codes.size(); ++i)
+        text += (i ? ", " : "") + window_fixture::event_name(codes[i]);
+    return text + "]";
+}
+
+void PrintTo(const CharCase &c, std::ostream *os) {
+    *os << c.name << " {key=" << int(c.key) << ", press=" << event_list(c.press)
+        << ", release=" << event_list(c.release) << "}";
+}
+
 // Written apart from the tables: what each character queues down and up.
 const CharCase CHAR_CASES[] = {
     {"a", 'a', {PRESS_BUTTON_A}, {RELEASE_BUTTON_A}},
@@ -78,14 +92,18 @@ TEST_P(CharKeys, PressAndReleaseQueueTheirEvents) {
     EXPECT_EQ(handed_over(), describe(EventList(c.release.begin(), c.release.end()))) << "release";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, CharKeys, ::testing::ValuesIn(CHAR_CASES),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, CharKeys, ::testing::ValuesIn(CHAR_CASES), casenames::ByName());
 
 struct SpecialCase {
     const char *name;
     int32_t key;
     std::vector<int32_t> press, release;
 };
+
+void PrintTo(const SpecialCase &c, std::ostream *os) {
+    *os << c.name << " {key=" << c.key << ", press=" << event_list(c.press)
+        << ", release=" << event_list(c.release) << "}";
+}
 
 const SpecialCase SPECIAL_CASES[] = {
     {"up", 101, {PRESS_ARROW_UP}, {RELEASE_ARROW_UP}},
@@ -109,8 +127,7 @@ TEST_P(SpecialKeys, OnlyTheArrowsQueueEvents) {
     EXPECT_EQ(handed_over(), describe(EventList(c.release.begin(), c.release.end()))) << "release";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SpecialKeys, ::testing::ValuesIn(SPECIAL_CASES),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, SpecialKeys, ::testing::ValuesIn(SPECIAL_CASES), casenames::ByName());
 
 TEST_F(QueueingWindow, AKeyByteBeyondAsciiFailsBeforeAnyComparison) {
     for (auto call : {&WindowOpenGL::_key, &WindowOpenGL::_keyUp}) {
@@ -182,6 +199,10 @@ struct ReshapeCase {
     int32_t zoom;
 };
 
+void PrintTo(const ReshapeCase &c, std::ostream *os) {
+    *os << c.name << " {width=" << c.width << ", height=" << c.height << ", zoom=" << c.zoom << "}";
+}
+
 class Reshape : public ::testing::TestWithParam<ReshapeCase> {};
 
 TEST_P(Reshape, PicksTheLargestWholeZoomThatFits) {
@@ -201,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReshapeCase{"w480_h432", 480, 432, 3}, ReshapeCase{"w100_h100", 100, 100, 1},
                       ReshapeCase{"w0_h0", 0, 0, 1}, ReshapeCase{"w160_h10000", 160, 10000, 1},
                       ReshapeCase{"w3200_h289", 3200, 289, 2}, ReshapeCase{"negative", -500, -500, 1}),
-    [](const auto &info) { return std::string(info.param.name); });
+    casenames::ByName());
 
 // ---- opening ----------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.hpp"
 #include "core/vostra.hpp"
 #include "errors.hpp"
 #include "host_recorder.hpp"
@@ -474,6 +476,20 @@ struct ZeroRunCase {
     Bytes stored;
 };
 
+// "[0, 3, 7]", or "600 zeros" for a long run of them.
+std::string bytes_text(const Bytes &bytes) {
+    if (bytes.size() > 16 && std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }))
+        return std::to_string(bytes.size()) + " zeros";
+    std::string text = "[";
+    for (size_t i = 0; i < bytes.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(bytes[i]);
+    return text + "]";
+}
+
+void PrintTo(const ZeroRunCase &c, std::ostream *os) {
+    *os << c.name << " {state=" << bytes_text(c.state) << ", stored=" << bytes_text(c.stored) << "}";
+}
+
 class ZeroRunCode : public ::testing::TestWithParam<ZeroRunCase> {};
 
 TEST_P(ZeroRunCode, StoresPairsAndReadsBackTheState) {
@@ -507,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ZeroRunCase{"OneMoreThanAFullRun", Bytes(256, 0), {0, 255, 0, 1}},
                       ZeroRunCase{"SingleZerosBetweenBytes", {5, 0, 6, 0, 0}, {5, 0, 1, 6, 0, 2}},
                       ZeroRunCase{"NoZeros", {1, 2, 255}, {1, 2, 255}}, ZeroRunCase{"Nothing", {}, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    casenames::ByName());
 
 TEST(CompressedFixedAllocBuffers, ZeroRunEndsAtTheSectionEvenAcrossTheRingsEnd) {
     // The second state's trailing run is stored when new() closes it, with its
@@ -803,8 +819,7 @@ TEST_P(EveryBuffer, MachineStatesReadBackByteForByteAcrossTheWrap) {
     EXPECT_TRUE(host.reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EveryBuffer, ::testing::Values(PLAIN, ZERO_RUN, DELTA),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryBuffer, ::testing::Values(PLAIN, ZERO_RUN, DELTA), casenames::ByName());
 
 // ---- the plug-in -----------------------------------------------------------------------
 

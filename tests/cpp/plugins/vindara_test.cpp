@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "case_names.hpp"
 #include "errors.hpp"
 #include "host_recorder.hpp"
 #include "plugins/vindara.hpp"
@@ -102,6 +103,12 @@ struct KeyCase {
     int32_t release;
 };
 
+void PrintTo(const KeyCase &c, std::ostream *os) {
+    *os << c.name << " {key=" << casenames::hex_literal(uint32_t(c.key), 2)
+        << ", press=" << window_fixture::event_name(c.press)
+        << ", release=" << window_fixture::event_name(c.release) << "}";
+}
+
 // Written apart from the tables: what each key gives on the way down and up.
 constexpr KeyCase KEY_CASES[] = {
     {"up", SDLK_UP, PRESS_ARROW_UP, RELEASE_ARROW_UP},
@@ -135,8 +142,7 @@ TEST_P(KeyTables, PressAndReleaseGiveTheirEvents) {
     EXPECT_EQ(pump(), names({c.press, c.release}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyTables, ::testing::ValuesIn(KEY_CASES),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyTables, ::testing::ValuesIn(KEY_CASES), casenames::ByName());
 
 TEST(KeyTables, HoldNoKeyBeyondTheCases) {
     // Every table entry has its case above, so the cases cover the whole tables.
@@ -350,6 +356,13 @@ struct PaceCase {
     bool deadline_is_now; // else the deadline is last deadline + period
 };
 
+void PrintTo(const PaceCase &c, std::ostream *os) {
+    *os << c.name << " {speed=" << c.speed << ", ahead=" << c.ahead << " s, calls=[";
+    for (size_t i = 0; i < c.calls.size(); ++i)
+        *os << (i ? ", " : "") << c.calls[i];
+    *os << "], deadline=" << (c.deadline_is_now ? "now" : "last + period") << "}";
+}
+
 class Pacing : public RecordedWindow, public ::testing::WithParamInterface<PaceCase> {};
 
 TEST_P(Pacing, SleepsUntilTheDeadlineOrRestartsFromNow) {
@@ -373,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(Deadlines, Pacing,
                                            PaceCase{"on_the_deadline", 1, 0.0, {}, true},
                                            PaceCase{"late_50_ms", 1, -0.050, {}, true},
                                            PaceCase{"late_a_second", 3, -1.0, {}, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         casenames::ByName());
 
 TEST_F(RecordedWindow, LateFramesAreNotMadeUp) {
     log.now = 100.0;
@@ -475,6 +488,10 @@ struct SizeCase {
     int width, height;
 };
 
+void PrintTo(const SizeCase &c, std::ostream *os) {
+    *os << c.name << " {scale=" << c.scale << ", width=" << c.width << ", height=" << c.height << "}";
+}
+
 class DummyWindowSize : public DummyWindow, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(DummyWindowSize, OpensAtTheScaledResolution) {
@@ -495,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, DummyWindowSize,
                          ::testing::Values(SizeCase{"scale_3", 3, 480, 432}, SizeCase{"scale_1", 1, 160, 144},
                                            SizeCase{"scale_2_5", 2.5, 400, 360},
                                            SizeCase{"scale_2_503", 2.503, 400, 360}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         casenames::ByName());
 
 TEST_F(DummyWindow, ASizeBeyondInt32RaisesBeforeSdlStarts) {
     window.scaled_width = 20000000.0 * vindara::COLS;

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "cartridge_fixture.hpp"
+#include "case_names.hpp"
 #include "core/cartridge/cartridge.hpp"
 #include "core/cartridge/tessel1.hpp"
 #include "core/cartridge/tessel2.hpp"
@@ -198,6 +199,10 @@ struct LogFailureCase {
     void (*operation)(BaseMBC &cart);
 };
 
+void PrintTo(const LogFailureCase &c, std::ostream *os) {
+    *os << c.name << " {carttype=" << casenames::hex_literal(c.carttype) << ", context=" << c.context << "}";
+}
+
 class FailingLogCalls : public testing::TestWithParam<LogFailureCase> {};
 
 TEST_P(FailingLogCalls, AreReportedUnderTheOperation) {
@@ -263,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            c.horolin->save_state(io)); // the block is written all the same
                                        EXPECT_EQ(io.data().size(), horolin::BLOCK_SIZE);
                                    }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    casenames::ByName());
 
 TEST(FailingLogCalls, RaiseFromTheLoaderAndTheConstructors) {
     TempDir dir;

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "cartridge_fixture.hpp"
+#include "case_names.hpp"
 #include "core/cartridge/horolin.hpp"
 #include "errors.hpp"
 #include "utils.hpp"
@@ -34,9 +36,19 @@ class HorolinTest : public testing::Test {
 };
 
 struct LatchCase {
+    const char *name;
     double elapsed;
     std::array<uint8_t, 5> registers; // 0x08..0x0C
 };
+
+void PrintTo(const LatchCase &c, std::ostream *os) {
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.3f", c.elapsed);
+    const auto &r = c.registers;
+    *os << c.name << " {elapsed=" << elapsed << " s, seconds=" << int(r[0]) << ", minutes=" << int(r[1])
+        << ", hours=" << int(r[2]) << ", days_low=" << int(r[3]) << ", flags=" << casenames::hex_literal(r[4])
+        << "}";
+}
 
 class HorolinLatch : public HorolinTest, public testing::WithParamInterface<LatchCase> {};
 
@@ -46,13 +58,15 @@ TEST_P(HorolinLatch, RegistersFromElapsedTime) {
     EXPECT_EQ(latched(h), GetParam().registers);
 }
 
-INSTANTIATE_TEST_SUITE_P(Elapsed, HorolinLatch,
-                         testing::Values(LatchCase{0, {0, 0, 0, 0, 0x00}},
-                                         LatchCase{3725.4, {5, 2, 1, 0, 0x00}},
-                                         LatchCase{59.999, {59, 0, 0, 0, 0x00}},
-                                         LatchCase{300 * DAY, {0, 0, 0, 44, 0x01}},
-                                         LatchCase{511 * DAY + 86399, {59, 59, 23, 255, 0x01}},
-                                         LatchCase{600 * DAY + 3 * 3600, {0, 0, 3, 88, 0x80}}));
+INSTANTIATE_TEST_SUITE_P(
+    Elapsed, HorolinLatch,
+    testing::Values(LatchCase{"Start", 0, {0, 0, 0, 0, 0x00}},
+                    LatchCase{"OneHourTwoMinutesFiveSeconds", 3725.4, {5, 2, 1, 0, 0x00}},
+                    LatchCase{"JustUnderAMinute", 59.999, {59, 0, 0, 0, 0x00}},
+                    LatchCase{"Day300", 300 * DAY, {0, 0, 0, 44, 0x01}},
+                    LatchCase{"LastSecondOfDay511", 511 * DAY + 86399, {59, 59, 23, 255, 0x01}},
+                    LatchCase{"Day600Carries", 600 * DAY + 3 * 3600, {0, 0, 3, 88, 0x80}}),
+    casenames::ByName());
 
 TEST_F(HorolinTest, DaysPast511CarryAndWrapTheZeroPoint) {
     Horolin h(rom);

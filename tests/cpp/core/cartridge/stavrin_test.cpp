@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cartridge_fixture.hpp"
+#include "case_names.hpp"
 #include "core/cartridge/stavrin.hpp"
 #include "errors.hpp"
 #include "utils.hpp"
@@ -43,6 +44,11 @@ struct RomOnlyBankCase {
     unsigned logged; // v of the debug line
 };
 
+void PrintTo(const RomOnlyBankCase &c, std::ostream *os) {
+    *os << "write " << casenames::hex_literal(c.value) << " {bank=" << c.bank
+        << ", logged=" << casenames::hex_literal(c.logged) << "}";
+}
+
 class RomOnlyBanks : public StavrinTest, public testing::WithParamInterface<RomOnlyBankCase> {};
 
 TEST_P(RomOnlyBanks, OnlyTheLowBitSelects) {
@@ -61,7 +67,11 @@ TEST_P(RomOnlyBanks, OnlyTheLowBitSelects) {
 INSTANTIATE_TEST_SUITE_P(Values, RomOnlyBanks,
                          testing::Values(RomOnlyBankCase{0x00, 1, 1}, RomOnlyBankCase{0x01, 1, 1},
                                          RomOnlyBankCase{0x02, 0, 2}, RomOnlyBankCase{0x03, 1, 3},
-                                         RomOnlyBankCase{0xFF, 1, 0xFF}));
+                                         RomOnlyBankCase{0xFF, 1, 0xFF}),
+                         [](const auto &info) {
+                             return "Write" + casenames::hex(info.param.value) + "_Bank" +
+                                    std::to_string(info.param.bank);
+                         });
 
 TEST_F(StavrinTest, RomOnlyOtherWritesWarnAndRamWritesIgnoreTheEnable) {
     auto cart = make_cart<ROMOnly>(rom, 2);

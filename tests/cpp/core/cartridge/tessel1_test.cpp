@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cartridge_fixture.hpp"
+#include "case_names.hpp"
 #include "core/cartridge/tessel1.hpp"
 #include "utils.hpp"
 
@@ -23,6 +24,19 @@ struct MappingCase {
     int low, high;                      // banks shown at 0x0000 and 0x4000
     uint16_t rombank_selected;          // after a read of 0x4000
 };
+
+void PrintTo(const MappingCase &c, std::ostream *os) {
+    using casenames::hex_literal;
+    *os << c.banks << " banks {mode=" << int(c.mode) << ", register1=" << hex_literal(c.register1)
+        << ", register2=" << hex_literal(c.register2) << ", low=" << c.low << ", high=" << c.high
+        << ", rombank_selected=" << c.rombank_selected << "}";
+}
+
+std::string mapping_name(const testing::TestParamInfo<MappingCase> &info) {
+    const MappingCase &c = info.param;
+    return "Banks" + std::to_string(c.banks) + "_Mode" + std::to_string(c.mode) + "_Reg1_" +
+           casenames::hex(c.register1) + "_Reg2_" + casenames::hex(c.register2);
+}
 
 class Tessel1Mapping : public Tessel1Test, public testing::WithParamInterface<MappingCase> {};
 
@@ -51,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MappingCase{64, 1, 0x02, 1, 32, 34, 34},    // mode 1 maps it at 0x0000 too
                     MappingCase{64, 1, 0x02, 0xFD, 32, 34, 34}, // register 2 keeps 2 bits
                     MappingCase{32, 1, 0x03, 3, 0, 3, 3},       // 32 banks: register 2 has no effect
-                    MappingCase{128, 1, 0x10, 3, 96, 112, 112}));
+                    MappingCase{128, 1, 0x10, 3, 96, 112, 112}),
+    mapping_name);
 
 TEST_F(Tessel1Test, LowAreaReadRecordsItsBank) {
     auto cart = make_cart<Tessel1>(rom, 64, 1, 0x01);
