@@ -476,7 +476,7 @@ def test_unlock_after_frame_71_has_no_effect(mario):
     ({"title_at": 2, "game_at": NEVER}, 2 + 3 + 1 + 5, "the status bar of a started game"),
 ], ids=["title-menu", "status-bar"])
 def test_waits_give_up_and_leave_the_game_not_started(mario, monkeypatch, unraisable, caplog, menus, frames, what):
-    monkeypatch.setattr(corvane, "MENU_WAIT_FRAMES", 5)
+    monkeypatch.setattr(corvane, "START_WAIT_FRAMES", 5)
     w = mario(**menus)
     w.start_game()
     assert w.zemno.frame_count == frames
@@ -489,7 +489,7 @@ def test_waits_give_up_and_leave_the_game_not_started(mario, monkeypatch, unrais
 
 def test_a_second_start_that_gives_up_keeps_the_first_state(started, monkeypatch, unraisable):
     z = started.zemno
-    monkeypatch.setattr(corvane, "MENU_WAIT_FRAMES", 3)
+    monkeypatch.setattr(corvane, "START_WAIT_FRAMES", 3)
     z.set_memory_value(0xC000, 0x66)
     write_tiles(z, *TITLE_MENU[:2], [256] * 5)  # the title menu is gone
     started.start_game()
