@@ -371,8 +371,8 @@ def test_start_gives_up_without_the_menu(fresh, monkeypatch, unraisable, caplog)
     assert fresh.frame_count == 30
     assert fresh.inputs == [] and fresh.snapshots == []
     assert [(ctx, type(e), str(e)) for ctx, e in unraisable] == [
-        ("zemno.plugins.brisola.GameWrapperTetris.start_game", RuntimeError,
-         "The game's menu screen did not show within 30 frames")]
+        ("zemno.plugins.brisola.GameWrapperTetris.start_game", TimeoutError,
+         "Gave up waiting for the title menu after 30 frames")]
     with caplog.at_level(logging.ERROR):
         w.reset_game()
     assert base_log(caplog) == [NOT_STARTED]

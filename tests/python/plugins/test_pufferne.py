@@ -260,8 +260,8 @@ def test_start_gives_up_without_the_menu(fresh, monkeypatch, unraisable, caplog)
     w.start_game()
     assert fresh.frame_count == 12 and fresh.inputs == [] and fresh.snapshots == []
     assert [(ctx, type(e), str(e)) for ctx, e in unraisable] == [
-        ("zemno.plugins.pufferne.GameWrapperKirbyDreamLand.start_game", RuntimeError,
-         "The game's menu screen did not show within 12 frames")]
+        ("zemno.plugins.pufferne.GameWrapperKirbyDreamLand.start_game", TimeoutError,
+         "Gave up waiting for the title menu after 12 frames")]
     with caplog.at_level(logging.ERROR):
         w.reset_game()
     assert base_log(caplog) == [NOT_STARTED]
