@@ -435,26 +435,9 @@ void wait_for_background(GameWrapper &wrapper, const char *what, int64_t limit, 
 
 // ---- construction -----------------------------------------------------------------
 
-void game_wrapper_init(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv,
-                       nb::handle section, bool wrap_around) {
-    plugin_init_function()(self, zemno, vostra, zemno_argv);
-    game_wrapper_setup(self, section, wrap_around);
-}
+namespace {
 
-void game_wrapper_init_section(nb::handle self, nb::args args, nb::kwargs kwargs, int32_t x, int32_t y,
-                               int32_t width, int32_t height) {
-    auto &w = static_cast<GameWrapper &>(plugin_of(self));
-    nb::object shape = nb::make_tuple(width, height);
-    w.shape = ref(shape);
-    for (const char *key : {"game_area_section", "game_area_wrap_around"})
-        if (kwargs.contains(key)) raise(PyExc_TypeError, std::string(gw::MSG_DUPLICATE_KEYWORD) + key + "'");
-    nb::kwargs base = nb::steal<nb::kwargs>(PyDict_Copy(kwargs.ptr()));
-    if (!base.is_valid()) throw nb::python_error();
-    base["game_area_section"] = nb::make_tuple(x, y) + shape;
-    base["game_area_wrap_around"] = true;
-    game_wrapper_init(self, args, base);
-}
-
+// What the base's __init__ does after the plug-in base's.
 void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around) {
     auto &w = static_cast<GameWrapper &>(plugin_of(self));
     nb::object view = py(w.zemno).attr("botsupport_manager")().attr("mosaro_background")();
@@ -490,6 +473,22 @@ void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around) {
     w._cached_game_area_tiles =
         ref(np.attr("full")(nb::make_tuple(v[3], v[2]), 0xFFFFFFFFu, "dtype"_a = np.attr("uint32")));
     w.saved_state = ref(ostrade_module().attr("io").attr("BytesIO")());
+}
+
+} // namespace
+
+void game_wrapper_init_section(nb::handle self, nb::args args, nb::kwargs kwargs, int32_t x, int32_t y,
+                               int32_t width, int32_t height) {
+    auto &w = static_cast<GameWrapper &>(plugin_of(self));
+    nb::object shape = nb::make_tuple(width, height);
+    w.shape = ref(shape);
+    for (const char *key : {"game_area_section", "game_area_wrap_around"})
+        if (kwargs.contains(key)) raise(PyExc_TypeError, std::string(gw::MSG_DUPLICATE_KEYWORD) + key + "'");
+    nb::kwargs base = nb::steal<nb::kwargs>(PyDict_Copy(kwargs.ptr()));
+    if (!base.is_valid()) throw nb::python_error();
+    base["game_area_section"] = nb::make_tuple(x, y) + shape;
+    base["game_area_wrap_around"] = true;
+    game_wrapper_init(self, args, base);
 }
 
 void game_wrapper_init(nb::handle self, nb::args args, nb::kwargs kwargs) {

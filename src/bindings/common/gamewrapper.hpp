@@ -165,11 +165,6 @@ void wait_for_background(GameWrapper &wrapper, const char *what, int64_t limit, 
 // The base's __init__: (zemno, vostra, zemno_argv, *, game_area_section=(0, 0, 32, 32),
 // game_area_wrap_around=False).
 void game_wrapper_init(nb::handle self, nb::args args, nb::kwargs kwargs);
-// The same, as a concrete wrapper's constructor calls it.
-void game_wrapper_init(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv,
-                       nb::handle section, bool wrap_around);
-// What the base's __init__ does after the plug-in base's.
-void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around);
 // A concrete wrapper's construction after its own fields: `shape` becomes
 // (width, height), then the base's with the section (x, y, width, height),
 // wrap-around on and the caller's arguments; a caller that passes the section

@@ -124,7 +124,8 @@ void GameWrapperTetris::wrapper_post_tick() {
         refresh_background();
         for (auto [field, where] : {std::pair{&score, brisola::SCORE}, {&level, brisola::LEVEL},
                                     {&lines, brisola::LINES}})
-            *field = bind::int32_field(number_on_screen(where.x, where.y, where.length, brisola::BLANK_TILE, 0));
+            *field =
+                bind::int32_field(number_on_screen(where.x, where.y, where.length, brisola::BLANK_TILE, 0));
         if (game_has_started) fitness = score;
     } catch (...) {
         host::report_current_exception(brisola::CONTEXT_POST_TICK);
@@ -138,8 +139,8 @@ void GameWrapperTetris::start_game(nb::handle timer_div) {
     // The base seeds the divider at random; the caller's value goes into the snapshot below.
     GameWrapper::start_game(nb::none());
     try {
-        bind::wait_for_background(*this, gw::WAIT_TITLE_MENU, bind::frame_limit(module_handle), brisola::MENU_COLUMN,
-                                  brisola::MENU_ROW, brisola::MENU_PATTERN, true);
+        bind::wait_for_background(*this, gw::WAIT_TITLE_MENU, bind::frame_limit(module_handle),
+                                  brisola::MENU_COLUMN, brisola::MENU_ROW, brisola::MENU_PATTERN, true);
         for (int press = 0; press < brisola::START_PRESSES; ++press) {
             if (press == brisola::START_PRESSES - 1) {
                 GameWrapper::_set_timer_div(timer_div);
@@ -251,7 +252,8 @@ nb::list tiles_types() {
 void tetris_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     auto &w = static_cast<GameWrapperTetris &>(zb::plugin_of(self));
     w.score = w.level = w.lines = w.fitness = 0;
-    zb::game_wrapper_init_section(self, args, kwargs, br::PLAYFIELD_X, br::PLAYFIELD_Y, br::PLAYFIELD_WIDTH, br::PLAYFIELD_HEIGHT);
+    zb::game_wrapper_init_section(self, args, kwargs, br::PLAYFIELD_X, br::PLAYFIELD_Y, br::PLAYFIELD_WIDTH,
+                                  br::PLAYFIELD_HEIGHT);
 }
 
 } // namespace

@@ -40,8 +40,8 @@ constexpr const char *START_GAME_DOC =
     "the game can be played, and saves the machine's state so that reset_game can return to that point at "
     "once.\n\nThe game has four worlds of three levels each; world_level=(world, level) starts from the given "
     "one. unlock_level_select unlocks the level selector, for use with a person at the controls: start_game then "
-    "returns before the game is entered.\n\nEach wait for a screen of the menus gives up after START_WAIT_FRAMES "
-    "frames, reports it and leaves the game not started.";
+    "returns before the game is entered.\n\nEach wait for a screen of the menus gives up after "
+    "START_WAIT_FRAMES frames, reports it and leaves the game not started.";
 constexpr const char *RESET_GAME_DOC =
     "Puts Mario back at the beginning of world 1-1, in the state start_game saved. Later points of the game are "
     "reached with the front's save_state and load_state.";
@@ -114,7 +114,8 @@ void GameWrapperSuperMarioLand::wrapper_post_tick() {
         world_byte_ = mb.getitem(sml::ADDR_WORLD_LEVEL);
         world_is_byte_ = true;
         auto number = [&](const sml::NumberField &f) {
-            return bind::int32_field(number_on_screen(f.x, f.y, f.length, sml::BLANK_TILE, sml::DIGIT_OFFSET));
+            return bind::int32_field(
+                number_on_screen(f.x, f.y, f.length, sml::BLANK_TILE, sml::DIGIT_OFFSET));
         };
         coins = number(sml::COINS);
         lives_left = sml::bcm_to_dec(mb.getitem(sml::ADDR_LIVES_LEFT));
@@ -228,7 +229,8 @@ void init(nb::handle self, nb::args args, nb::kwargs kwargs) {
           &GameWrapperSuperMarioLand::time_left, &GameWrapperSuperMarioLand::level_progress,
           &GameWrapperSuperMarioLand::_level_progress_max, &GameWrapperSuperMarioLand::fitness})
         w.*field = 0;
-    zb::game_wrapper_init_section(self, args, kwargs, sml::AREA_X, sml::AREA_Y, sml::AREA_WIDTH, sml::AREA_HEIGHT);
+    zb::game_wrapper_init_section(self, args, kwargs, sml::AREA_X, sml::AREA_Y, sml::AREA_WIDTH,
+                                  sml::AREA_HEIGHT);
 }
 
 // A list of the identifiers of one tile list.

@@ -94,8 +94,8 @@ void GameWrapperKirbyDreamLand::wrapper_post_tick() {
 void GameWrapperKirbyDreamLand::start_game(nb::handle timer_div) {
     GameWrapper::start_game(timer_div);
     try {
-        bind::wait_for_background(*this, gw::WAIT_TITLE_MENU, bind::frame_limit(module_handle), pufferne::MENU_COLUMN,
-                                  pufferne::MENU_ROW, pufferne::MENU_PATTERN, true);
+        bind::wait_for_background(*this, gw::WAIT_TITLE_MENU, bind::frame_limit(module_handle),
+                                  pufferne::MENU_COLUMN, pufferne::MENU_ROW, pufferne::MENU_PATTERN, true);
         tick_front(pufferne::FRAMES_AFTER_MENU);
         for (int press = 0; press < pufferne::START_PRESSES; ++press) {
             press_start();
@@ -133,7 +133,8 @@ const char *const KIRBY_DOC =
 void kirby_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     auto &w = static_cast<GameWrapperKirbyDreamLand &>(zb::plugin_of(self));
     w.score = w.health = w.lives_left = w.fitness = 0;
-    zb::game_wrapper_init_section(self, args, kwargs, pu::AREA_X, pu::AREA_Y, pu::AREA_WIDTH, pu::AREA_HEIGHT);
+    zb::game_wrapper_init_section(self, args, kwargs, pu::AREA_X, pu::AREA_Y, pu::AREA_WIDTH,
+                                  pu::AREA_HEIGHT);
 }
 
 } // namespace
