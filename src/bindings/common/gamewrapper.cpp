@@ -308,6 +308,12 @@ int64_t GameWrapper::number_on_screen(int32_t x, int32_t y, int32_t length, int3
                                                  nb::int_(blank_tile_identifier), nb::int_(tile_identifier_offset)));
 }
 
+int32_t GameWrapper::read_number(const ostrade::NumberField &field, int32_t blank_tile_identifier,
+                                 int32_t tile_identifier_offset) {
+    return int32_field(
+        number_on_screen(field.x, field.y, field.length, blank_tile_identifier, tile_identifier_offset));
+}
+
 bool GameWrapper::background_shows(int32_t x, int32_t y, std::span<const int32_t> expected) {
     const int64_t n = int64_t(expected.size());
     nb::handle view = background();

@@ -78,6 +78,8 @@ class GameWrapper : public plugins::ZemnoGameWrapper {
     nb::handle front() const { return py(zemno); }
 
     // ---- for the concrete wrappers ----------------------------------------------
+    // A new frame: the game area and the sprite list are read again when next asked for.
+    void invalidate_caches() { _tile_cache_invalid = _sprite_cache_invalid = true; }
     // The Motherboard; TypeError MSG_NO_MOTHERBOARD without one.
     core::Motherboard &machine() const;
     // The background reads below raise TypeError MSG_NO_BACKGROUND when the
@@ -86,6 +88,9 @@ class GameWrapper : public plugins::ZemnoGameWrapper {
     // (no allocation, no call into the host), else through the script-level reading.
     int64_t number_on_screen(int32_t x, int32_t y, int32_t length, int32_t blank_tile_identifier,
                              int32_t tile_identifier_offset);
+    // The number `field` shows, as a wrapper's 32-bit value (OverflowError beyond it).
+    int32_t read_number(const plugins::ostrade::NumberField &field, int32_t blank_tile_identifier,
+                        int32_t tile_identifier_offset);
     // Whether row `y` of the background map holds `expected` from column `x` on,
     // compared as the host compares the list (one identifier: the number) the
     // view's index operation gives.

@@ -49,10 +49,8 @@ inline constexpr int32_t BLANK_TILE = 47;     // an empty cell, and the padding 
 inline constexpr int32_t GAME_OVER_TILE = 135; // fills the playfield from the top when the game is lost
 inline constexpr std::array<int32_t, 1> GAME_OVER_KEY{GAME_OVER_TILE}; // in the playfield's top-left cell
 
-// Where the game draws its numbers: first column, row, places.
-struct NumberField {
-    int32_t x, y, length;
-};
+// Where the game draws its numbers.
+using ostrade::NumberField;
 inline constexpr NumberField SCORE{13, 3, 6};
 inline constexpr NumberField LEVEL{14, 7, 4};
 inline constexpr NumberField LINES{14, 10, 4};
@@ -119,13 +117,11 @@ namespace zemno::plugins {
 
 void GameWrapperTetris::wrapper_post_tick() {
     try {
-        _tile_cache_invalid = true;
-        _sprite_cache_invalid = true;
+        invalidate_caches();
         refresh_background();
         for (auto [field, where] : {std::pair{&score, brisola::SCORE}, {&level, brisola::LEVEL},
                                     {&lines, brisola::LINES}})
-            *field =
-                bind::int32_field(number_on_screen(where.x, where.y, where.length, brisola::BLANK_TILE, 0));
+            *field = read_number(where, brisola::BLANK_TILE, 0);
         if (game_has_started) fitness = score;
     } catch (...) {
         host::report_current_exception(brisola::CONTEXT_POST_TICK);

@@ -108,19 +108,14 @@ class GameWrapperSuperMarioLand : public bind::GameWrapper {
 
 void GameWrapperSuperMarioLand::wrapper_post_tick() {
     try {
-        _tile_cache_invalid = true;
-        _sprite_cache_invalid = true;
+        invalidate_caches();
         core::Motherboard &mb = machine();
         world_byte_ = mb.getitem(sml::ADDR_WORLD_LEVEL);
         world_is_byte_ = true;
-        auto number = [&](const sml::NumberField &f) {
-            return bind::int32_field(
-                number_on_screen(f.x, f.y, f.length, sml::BLANK_TILE, sml::DIGIT_OFFSET));
-        };
-        coins = number(sml::COINS);
+        coins = read_number(sml::COINS, sml::BLANK_TILE, sml::DIGIT_OFFSET);
         lives_left = sml::bcm_to_dec(mb.getitem(sml::ADDR_LIVES_LEFT));
-        score = number(sml::SCORE);
-        time_left = number(sml::TIME_LEFT);
+        score = read_number(sml::SCORE, sml::BLANK_TILE, sml::DIGIT_OFFSET);
+        time_left = read_number(sml::TIME_LEFT, sml::BLANK_TILE, sml::DIGIT_OFFSET);
         const uint8_t block = mb.getitem(sml::ADDR_LEVEL_BLOCK);
         const uint8_t mario_x = mb.getitem(sml::ADDR_MARIO_X);
         const int64_t scx = bind::LineScrolls(*this)[sml::PROGRESS_LINE].first;

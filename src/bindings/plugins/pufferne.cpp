@@ -76,8 +76,7 @@ namespace zemno::plugins {
 
 void GameWrapperKirbyDreamLand::wrapper_post_tick() {
     try {
-        _tile_cache_invalid = true;
-        _sprite_cache_invalid = true;
+        invalidate_caches();
         core::Motherboard &mb = machine();
         score = 0;
         for (int i = 0, place = 1; i < pufferne::SCORE_BYTES; ++i, place *= 10)

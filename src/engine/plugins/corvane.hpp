@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host.hpp"
+#include "plugins/ostrade.hpp"
 
 namespace zemno::plugins::corvane {
 
@@ -28,9 +29,7 @@ inline constexpr uint16_t ADDR_LEVEL_BLOCK = 0xC0AB; // 16-pixel blocks scrolled
 inline constexpr uint16_t ADDR_MARIO_X = 0xC202;     // Mario's position on the screen
 
 // ---- the status bar: digits in row 1 of the background map -------------------------
-struct NumberField {
-    int32_t x, y, length;
-};
+using ostrade::NumberField;
 inline constexpr NumberField COINS{9, 1, 2};
 inline constexpr NumberField SCORE{0, 1, 6};
 inline constexpr NumberField TIME_LEFT{17, 1, 3};
