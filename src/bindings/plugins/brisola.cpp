@@ -58,7 +58,7 @@ inline constexpr NumberField LINES{14, 10, 4};
 // The tile categories for the compressed observation: category n is TILES_TYPES[n].
 inline constexpr std::array<int32_t, 1> CATEGORY_BLANK{BLANK_TILE};
 inline constexpr std::array<int32_t, 6> CATEGORY_BORDER{128, 136, 137, 138, 139, 143};
-inline constexpr std::array<int32_t, 1> CATEGORY_GAME_OVER = GAME_OVER_KEY;
+inline constexpr std::array<int32_t, 1> CATEGORY_GAME_OVER{GAME_OVER_TILE};
 inline constexpr int32_t FIRST_PIECE_TILE = 129; // 129 to 134, one category each
 inline constexpr int32_t PIECE_TILES = 6;
 inline constexpr int32_t MINIMAL_BLANK = 0, MINIMAL_TILE = 1, MINIMAL_GAME_OVER = 2;
