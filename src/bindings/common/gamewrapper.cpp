@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "botsupport/mosaro.hpp"
 #include "botsupport/sprite.hpp"
 #include "core/lcd_renderer.hpp"
+#include "utils.hpp"
 #include "zemno.hpp"
 
 namespace zemno::bind {
@@ -116,18 +118,20 @@ void GameWrapper::wrapper_post_tick() {
     }
 }
 
-nb::object GameWrapper::_game_area_tiles() {
+nb::object GameWrapper::_game_area_tiles() { return cached_section_tiles(game_area_wrap_around); }
+
+nb::object GameWrapper::cached_section_tiles(bool wrap_around) {
     if (!_tile_cache_invalid) return py_object(_cached_game_area_tiles);
     const int64_t x = section_x, y = section_y, width = section_width, height = section_height;
     nb::handle view = py(mosaro_background);
     Mosaro *m = exact_mosaro(mosaro_background);
     nb::object area;
-    if (!game_area_wrap_around && !(m && !m->_use_tile_objects && x >= 0 && y >= 0)) {
+    if (!wrap_around && !(m && !m->_use_tile_objects && x >= 0 && y >= 0)) {
         nb::object columns = nb::slice(nb::int_(x), nb::int_(x + width), nb::none());
         nb::object rows = nb::slice(nb::int_(y), nb::int_(y + height), nb::none());
         nb::module_ np = numpy();
         area = np.attr("asarray")(view[nb::make_tuple(columns, rows)], "dtype"_a = np.attr("uint32"));
-    } else if (!game_area_wrap_around) {
+    } else if (!wrap_around) {
         // The index operation's slices select exactly x.. and y.. here.
         area = new_area(height, width);
         Area cells = nb::cast<Area>(area);
@@ -289,23 +293,36 @@ core::Motherboard &GameWrapper::machine() const {
     return *vostra;
 }
 
+nb::handle GameWrapper::background() const {
+    nb::handle view = py(mosaro_background);
+    if (view.is_none()) raise(PyExc_TypeError, gw::MSG_NO_BACKGROUND);
+    return view;
+}
+
 int64_t GameWrapper::number_on_screen(int32_t x, int32_t y, int32_t length, int32_t blank_tile_identifier,
                                       int32_t tile_identifier_offset) {
     const Mosaro *m = exact_mosaro(mosaro_background);
     if (fits_fast(m, x, length)) return sum_digits(*m, x, y, length, blank_tile_identifier, tile_identifier_offset);
+    background(); // without a view: this wrapper's error, not the index operation's
     return to_int<int64_t>(_sum_number_on_screen(nb::int_(x), nb::int_(y), nb::int_(length),
                                                  nb::int_(blank_tile_identifier), nb::int_(tile_identifier_offset)));
 }
 
+int32_t GameWrapper::read_number(const ostrade::NumberField &field, int32_t blank_tile_identifier,
+                                 int32_t tile_identifier_offset) {
+    return int32_field(
+        number_on_screen(field.x, field.y, field.length, blank_tile_identifier, tile_identifier_offset));
+}
+
 bool GameWrapper::background_shows(int32_t x, int32_t y, std::span<const int32_t> expected) {
     const int64_t n = int64_t(expected.size());
+    nb::handle view = background();
     if (const Mosaro *m = exact_mosaro(mosaro_background)) {
         // Every identifier is read before they are compared, as the index operation reads them.
         bool equal = true;
         for (int64_t i = 0; i < n; ++i) equal &= m->tile_identifier(x + i, y) == expected[size_t(i)];
         return equal;
     }
-    nb::handle view = py(mosaro_background);
     if (n == 1) return view[nb::make_tuple(x, y)].equal(nb::int_(expected[0]));
     nb::list want;
     for (int32_t e : expected) want.append(e);
@@ -313,13 +330,71 @@ bool GameWrapper::background_shows(int32_t x, int32_t y, std::span<const int32_t
 }
 
 void GameWrapper::refresh_background() {
+    nb::handle view = background();
     if (Mosaro *m = exact_mosaro(mosaro_background))
         m->refresh_lcdc();
     else
-        py(mosaro_background).attr("refresh_lcdc")();
+        view.attr("refresh_lcdc")();
 }
 
-void GameWrapper::tick_front() { front().attr("tick")(); }
+void GameWrapper::tick_front(int64_t frames) {
+    for (int64_t i = 0; i < frames; ++i) front().attr("tick")();
+}
+
+void GameWrapper::press_start() {
+    front().attr("send_input")(int(utils::PRESS_BUTTON_START));
+    tick_front();
+    front().attr("send_input")(int(utils::RELEASE_BUTTON_START));
+}
+
+void GameWrapper::save_snapshot() {
+    nb::handle state = py(saved_state);
+    state.attr("seek")(0);
+    front().attr("save_state")(state);
+}
+
+int32_t int32_field(int64_t value) {
+    if (value > INT32_MAX) raise(PyExc_OverflowError, "value too large to convert to int32_t");
+    if (value < INT32_MIN) raise(PyExc_OverflowError, "value too small to convert to int32_t");
+    return int32_t(value);
+}
+
+namespace {
+// `text` padded on the right with blanks to `width` (never cut).
+void append_padded(std::string &out, const std::string &text, size_t width) {
+    out += text;
+    if (text.size() < width) out.append(width - text.size(), ' ');
+}
+} // namespace
+
+std::string sprites_text(GameWrapper &wrapper) {
+    std::string text;
+    nb::object sprites = wrapper._sprites_on_screen();
+    if (sprites.is_none()) return text;
+    bool first = true;
+    for (nb::handle sprite : sprites) {
+        if (!first) text += "\n";
+        text += nb::cast<std::string>(nb::repr(sprite));
+        first = false;
+    }
+    return text;
+}
+
+std::string grid_text(nb::handle rows, int columns, int rule) {
+    std::string text = "     ";
+    for (int c = 0; c < columns; ++c) append_padded(text, std::to_string(c), 4);
+    text += "\n";
+    text.append(size_t(rule), '_');
+    text += "\n";
+    int r = 0;
+    for (nb::handle row : rows) {
+        if (r) text += "\n";
+        append_padded(text, std::to_string(r++), 3);
+        text += "| ";
+        for (nb::handle cell : row) append_padded(text, nb::cast<std::string>(nb::str(cell)), 4);
+    }
+    return text;
+}
 
 LineScrolls::LineScrolls(const GameWrapper &wrapper) {
     nb::handle front = wrapper.front();
@@ -347,7 +422,7 @@ std::pair<int64_t, int64_t> LineScrolls::operator[](int64_t line) const {
 
 // ---- waits of the start sequences ---------------------------------------------------
 
-int64_t frame_limit(nb::handle module, const char *name) { return to_int<int64_t>(module.attr(name)); }
+int64_t frame_limit(nb::handle module) { return to_int<int64_t>(module.attr(gw::START_WAIT_FRAMES_NAME)); }
 
 void raise_wait_gave_up(const char *what, int64_t limit) {
     char message[200];
@@ -366,12 +441,9 @@ void wait_for_background(GameWrapper &wrapper, const char *what, int64_t limit, 
 
 // ---- construction -----------------------------------------------------------------
 
-void game_wrapper_init(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv,
-                       nb::handle section, bool wrap_around) {
-    plugin_init_function()(self, zemno, vostra, zemno_argv);
-    game_wrapper_setup(self, section, wrap_around);
-}
+namespace {
 
+// What the base's __init__ does after the plug-in base's.
 void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around) {
     auto &w = static_cast<GameWrapper &>(plugin_of(self));
     nb::object view = py(w.zemno).attr("botsupport_manager")().attr("mosaro_background")();
@@ -407,6 +479,22 @@ void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around) {
     w._cached_game_area_tiles =
         ref(np.attr("full")(nb::make_tuple(v[3], v[2]), 0xFFFFFFFFu, "dtype"_a = np.attr("uint32")));
     w.saved_state = ref(ostrade_module().attr("io").attr("BytesIO")());
+}
+
+} // namespace
+
+void game_wrapper_init_section(nb::handle self, nb::args args, nb::kwargs kwargs, int32_t x, int32_t y,
+                               int32_t width, int32_t height) {
+    auto &w = static_cast<GameWrapper &>(plugin_of(self));
+    nb::object shape = nb::make_tuple(width, height);
+    w.shape = ref(shape);
+    for (const char *key : {"game_area_section", "game_area_wrap_around"})
+        if (kwargs.contains(key)) raise(PyExc_TypeError, std::string(gw::MSG_DUPLICATE_KEYWORD) + key + "'");
+    nb::kwargs base = nb::steal<nb::kwargs>(PyDict_Copy(kwargs.ptr()));
+    if (!base.is_valid()) throw nb::python_error();
+    base["game_area_section"] = nb::make_tuple(x, y) + shape;
+    base["game_area_wrap_around"] = true;
+    game_wrapper_init(self, args, base);
 }
 
 void game_wrapper_init(nb::handle self, nb::args args, nb::kwargs kwargs) {

@@ -36,9 +36,19 @@ inline constexpr const char *MSG_SMALL_AREA =
 inline constexpr const char *MSG_MISSING_TABLE = "Game wrapper miss the attribute %s for observation_type : ";
 inline constexpr const char *MSG_INVALID_OBSERVATION = "Invalid observation_type : ";
 inline constexpr const char *MSG_NO_MOTHERBOARD = "The game wrapper has no Motherboard";
+inline constexpr const char *MSG_NO_BACKGROUND = "The game wrapper has no background tile map";
 inline constexpr const char *MSG_LINE_OUT_OF_RANGE = "list index out of range";
+// Followed by the keyword and "'".
+inline constexpr const char *MSG_DUPLICATE_KEYWORD = "function() got multiple values for keyword argument '";
+
+// Frames each wait of a start sequence gives its screen before it gives up
+// (five minutes of game time); every wrapper module publishes it under
+// START_WAIT_FRAMES_NAME, where a script may change it.
+inline constexpr int64_t START_WAIT_FRAMES = 18000;
+inline constexpr const char *START_WAIT_FRAMES_NAME = "START_WAIT_FRAMES";
 // "Gave up waiting for <what> after <limit> frames"
 inline constexpr const char *MSG_WAIT_GAVE_UP = "Gave up waiting for %s after %lld frames";
+inline constexpr const char *WAIT_TITLE_MENU = "the title menu";
 inline constexpr const char *LOG_RUNNING = "Calling start_game from an already running game. This might not work.";
 inline constexpr const char *LOG_NOT_STARTED = "Tried to reset game, but it hasn't been started yet!";
 } // namespace gamewrapper
@@ -68,21 +78,52 @@ class GameWrapper : public plugins::ZemnoGameWrapper {
     nb::handle front() const { return py(zemno); }
 
     // ---- for the concrete wrappers ----------------------------------------------
+    // A new frame: the game area and the sprite list are read again when next asked for.
+    void invalidate_caches() { _tile_cache_invalid = _sprite_cache_invalid = true; }
     // The Motherboard; TypeError MSG_NO_MOTHERBOARD without one.
     core::Motherboard &machine() const;
+    // The background reads below raise TypeError MSG_NO_BACKGROUND when the
+    // wrapper holds no background view.
     // `_sum_number_on_screen` with C++ numbers: read in C++ from an exact Mosaro
     // (no allocation, no call into the host), else through the script-level reading.
     int64_t number_on_screen(int32_t x, int32_t y, int32_t length, int32_t blank_tile_identifier,
                              int32_t tile_identifier_offset);
+    // The number `field` shows, as a wrapper's 32-bit value (OverflowError beyond it).
+    int32_t read_number(const plugins::ostrade::NumberField &field, int32_t blank_tile_identifier,
+                        int32_t tile_identifier_offset);
     // Whether row `y` of the background map holds `expected` from column `x` on,
     // compared as the host compares the list (one identifier: the number) the
     // view's index operation gives.
     bool background_shows(int32_t x, int32_t y, std::span<const int32_t> expected);
     // The background view's refresh_lcdc().
     void refresh_background();
-    // One frame: the front's `tick`, by its script-level name (its result is not looked at).
-    void tick_front();
+    // The game area's tile cache, rebuilt from the section when it is invalid;
+    // `wrap_around` decides whether each tile row follows the screen's scroll.
+    nb::object cached_section_tiles(bool wrap_around);
+    // `frames` frames: the front's `tick`, by its script-level name (its result is not looked at).
+    void tick_front(int64_t frames = 1);
+    // START down for exactly the next frame: the front hands queued input over
+    // at the start of a tick, so press, one tick, release.
+    void press_start();
+    // Rewinds `saved_state` and has the front write the machine's state into it.
+    void save_snapshot();
+
+  private:
+    // The background view; TypeError MSG_NO_BACKGROUND when there is none.
+    nb::handle background() const;
 };
+
+// A 32-bit field from a C++ number, with the host's overflow messages.
+int32_t int32_field(int64_t value);
+
+// The text forms of the sprites on screen (through the table), joined with
+// "\n"; none gives no sprites.
+std::string sprites_text(GameWrapper &wrapper);
+// The game area as a numbered grid: five blanks and the column numbers 0 to
+// columns - 1 (each padded to 4), a line of `rule` underscores, then one line
+// per row of `rows`: its number padded to 3, "| " and each cell padded to 4.
+// No line break after the last row.
+std::string grid_text(nb::handle rows, int columns, int rule);
 
 // The scroll (SCX, SCY) of each screen line of the last frame, as the screen
 // view of a new bot-support manager of the front lists them: read from the
@@ -102,17 +143,18 @@ class LineScrolls {
 
 // ---- waits of the start sequences ----------------------------------------------------
 
-// The integer `name` of `module`: the frames a start sequence waits for one
-// menu pattern, read at every start so that scripts and tests can change it.
-int64_t frame_limit(nb::handle module, const char *name);
+// The START_WAIT_FRAMES of a wrapper's `module`: the frames a start sequence
+// waits for one screen, read at every start so that scripts and tests can change it.
+int64_t frame_limit(nb::handle module);
 
 [[noreturn]] void raise_wait_gave_up(const char *what, int64_t limit);
 
 // Runs `pass` (one frame at most; true when the wait is over) until it answers
-// true. After `limit` passes without it raises TimeoutError MSG_WAIT_GAVE_UP
-// with `what`, so a start sequence ends (reported by its caller) instead of
-// ticking for ever on a screen that never comes.
+// true, at least once. After `limit` passes (at least one) without it raises
+// TimeoutError MSG_WAIT_GAVE_UP with `what`, so a start sequence ends (reported
+// by its caller) instead of ticking for ever on a screen that never comes.
 template <class Pass> void bounded_wait(const char *what, int64_t limit, Pass &&pass) {
+    if (limit < 1) limit = 1;
     for (int64_t i = 0; i < limit; ++i)
         if (pass()) return;
     raise_wait_gave_up(what, limit);
@@ -128,11 +170,12 @@ void wait_for_background(GameWrapper &wrapper, const char *what, int64_t limit, 
 // The base's __init__: (zemno, vostra, zemno_argv, *, game_area_section=(0, 0, 32, 32),
 // game_area_wrap_around=False).
 void game_wrapper_init(nb::handle self, nb::args args, nb::kwargs kwargs);
-// The same, as a concrete wrapper's constructor calls it.
-void game_wrapper_init(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv,
-                       nb::handle section, bool wrap_around);
-// What the base's __init__ does after the plug-in base's.
-void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around);
+// A concrete wrapper's construction after its own fields: `shape` becomes
+// (width, height), then the base's with the section (x, y, width, height),
+// wrap-around on and the caller's arguments; a caller that passes the section
+// or the wrap-around itself gets TypeError MSG_DUPLICATE_KEYWORD.
+void game_wrapper_init_section(nb::handle self, nb::args args, nb::kwargs kwargs, int32_t x, int32_t y,
+                               int32_t width, int32_t height);
 
 // The trampoline of a game wrapper class: a script's subclass replaces the
 // table's operations by methods of the same names (the wrapper's own

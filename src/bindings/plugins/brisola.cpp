@@ -3,7 +3,6 @@
 #include "botsupport.hpp"
 #include "common.hpp"
 #include "gamewrapper.hpp"
-#include "wrapperkit.hpp"
 
 #include <nanobind/ndarray.h>
 
@@ -13,7 +12,7 @@
 namespace nb = nanobind;
 using namespace nb::literals;
 namespace zb = zemno::bind;
-namespace kit = zemno::bind::wrapperkit;
+namespace gw = zemno::bind::gamewrapper;
 
 namespace zemno::plugins {
 
@@ -48,11 +47,10 @@ inline constexpr int32_t PLAYFIELD_HEIGHT = 18;
 
 inline constexpr int32_t BLANK_TILE = 47;     // an empty cell, and the padding of numbers
 inline constexpr int32_t GAME_OVER_TILE = 135; // fills the playfield from the top when the game is lost
+inline constexpr std::array<int32_t, 1> GAME_OVER_KEY{GAME_OVER_TILE}; // in the playfield's top-left cell
 
-// Where the game draws its numbers: first column, row, places.
-struct NumberField {
-    int32_t x, y, length;
-};
+// Where the game draws its numbers.
+using ostrade::NumberField;
 inline constexpr NumberField SCORE{13, 3, 6};
 inline constexpr NumberField LEVEL{14, 7, 4};
 inline constexpr NumberField LINES{14, 10, 4};
@@ -109,12 +107,9 @@ namespace {
 
 namespace br = zemno::plugins::brisola;
 using zemno::plugins::GameWrapperTetris;
-using zemno::utils::PRESS_BUTTON_START;
-using zemno::utils::RELEASE_BUTTON_START;
 
-// The module, for the START_WAIT_FRAMES a script may have changed, and NumPy.
+// The module, for the START_WAIT_FRAMES a script may have changed.
 nb::handle module_handle;
-nb::handle numpy;
 
 } // namespace
 
@@ -122,47 +117,33 @@ namespace zemno::plugins {
 
 void GameWrapperTetris::wrapper_post_tick() {
     try {
-        _tile_cache_invalid = true;
-        _sprite_cache_invalid = true;
-        botsupport::Mosaro &map = kit::background(*this);
-        map.refresh_lcdc();
+        invalidate_caches();
+        refresh_background();
         for (auto [field, where] : {std::pair{&score, brisola::SCORE}, {&level, brisola::LEVEL},
                                     {&lines, brisola::LINES}})
-            // Six places of identifiers below 384 stay far inside 32 bits.
-            *field = int32_t(kit::sum_number(map, where.x, where.y, where.length, brisola::BLANK_TILE, 0));
+            *field = read_number(where, brisola::BLANK_TILE, 0);
         if (game_has_started) fitness = score;
     } catch (...) {
         host::report_current_exception(brisola::CONTEXT_POST_TICK);
     }
 }
 
-nb::object GameWrapperTetris::_game_area_tiles() {
-    if (!_tile_cache_invalid) return bind::py_object(_cached_game_area_tiles);
-    const botsupport::Mosaro &map = kit::background(*this);
-    nb::object area = numpy.attr("empty")(nb::make_tuple(brisola::PLAYFIELD_HEIGHT, brisola::PLAYFIELD_WIDTH),
-                                          "dtype"_a = numpy.attr("uint32"));
-    auto cells = nb::cast<nb::ndarray<uint32_t, nb::ndim<2>, nb::c_contig, nb::device::cpu>>(area);
-    for (int32_t r = 0; r < brisola::PLAYFIELD_HEIGHT; ++r)
-        for (int32_t c = 0; c < brisola::PLAYFIELD_WIDTH; ++c)
-            cells(r, c) = uint32_t(map.tile_identifier(brisola::PLAYFIELD_X + c, brisola::PLAYFIELD_Y + r));
-    _cached_game_area_tiles = bind::ref(area);
-    _tile_cache_invalid = false;
-    return area;
-}
+// The playfield sits at fixed map cells: no scroll, whatever the wrap-around says.
+nb::object GameWrapperTetris::_game_area_tiles() { return cached_section_tiles(false); }
 
 void GameWrapperTetris::start_game(nb::handle timer_div) {
     // The base seeds the divider at random; the caller's value goes into the snapshot below.
     GameWrapper::start_game(nb::none());
     try {
-        kit::wait_for_row(*this, brisola::MENU_COLUMN, brisola::MENU_ROW, brisola::MENU_PATTERN,
-                          kit::start_wait_frames(module_handle));
+        bind::wait_for_background(*this, gw::WAIT_TITLE_MENU, bind::frame_limit(module_handle),
+                                  brisola::MENU_COLUMN, brisola::MENU_ROW, brisola::MENU_PATTERN, true);
         for (int press = 0; press < brisola::START_PRESSES; ++press) {
             if (press == brisola::START_PRESSES - 1) {
                 GameWrapper::_set_timer_div(timer_div);
-                kit::save_snapshot(*this);
+                save_snapshot();
             }
-            kit::tap(*this, PRESS_BUTTON_START, RELEASE_BUTTON_START);
-            kit::tick(*this, brisola::FRAMES_AFTER_RELEASE);
+            press_start();
+            tick_front(brisola::FRAMES_AFTER_RELEASE);
         }
         game_has_started = true;
     } catch (...) {
@@ -174,8 +155,8 @@ void GameWrapperTetris::reset_game(nb::handle timer_div) {
     GameWrapper::reset_game(timer_div);
     // The last START press of the start, which the snapshot stands before.
     try {
-        kit::tap(*this, PRESS_BUTTON_START, RELEASE_BUTTON_START);
-        kit::tick(*this, brisola::FRAMES_AFTER_RELEASE);
+        press_start();
+        tick_front(brisola::FRAMES_AFTER_RELEASE);
     } catch (...) {
         host::report_current_exception(brisola::CONTEXT_RESET_GAME);
     }
@@ -202,8 +183,7 @@ std::string GameWrapperTetris::next_tetromino() {
 }
 
 bool GameWrapperTetris::game_over() {
-    return kit::background(*this).tile_identifier(brisola::PLAYFIELD_X, brisola::PLAYFIELD_Y) ==
-           brisola::GAME_OVER_TILE;
+    return background_shows(brisola::PLAYFIELD_X, brisola::PLAYFIELD_Y, brisola::GAME_OVER_KEY);
 }
 
 std::string GameWrapperTetris::text_form() {
@@ -212,9 +192,9 @@ std::string GameWrapperTetris::text_form() {
     text += "Level: " + std::to_string(level) + "\n";
     text += "Lines: " + std::to_string(lines) + "\n";
     text += "Fitness: " + std::to_string(fitness) + "\n";
-    text += "Sprites on screen:\n" + kit::sprites_text(*this) + "\n";
+    text += "Sprites on screen:\n" + bind::sprites_text(*this) + "\n";
     text += "Tiles on screen:\n";
-    text += kit::grid_text(_game_area_np(nb::str("tiles")), brisola::SUMMARY_COLUMNS, brisola::SUMMARY_RULE);
+    text += bind::grid_text(_game_area_np(nb::str("tiles")), brisola::SUMMARY_COLUMNS, brisola::SUMMARY_RULE);
     return text;
 }
 
@@ -268,7 +248,8 @@ nb::list tiles_types() {
 void tetris_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     auto &w = static_cast<GameWrapperTetris &>(zb::plugin_of(self));
     w.score = w.level = w.lines = w.fitness = 0;
-    kit::wrapper_init(self, args, kwargs, br::PLAYFIELD_X, br::PLAYFIELD_Y, br::PLAYFIELD_WIDTH, br::PLAYFIELD_HEIGHT);
+    zb::game_wrapper_init_section(self, args, kwargs, br::PLAYFIELD_X, br::PLAYFIELD_Y, br::PLAYFIELD_WIDTH,
+                                  br::PLAYFIELD_HEIGHT);
 }
 
 } // namespace
@@ -279,7 +260,7 @@ NB_MODULE(brisola, m) {
     nb::module_::import_("zemno.botsupport.mosaro");
     nb::module_::import_("zemno.core.vostra");
     module_handle = m;
-    numpy = nb::module_::import_("numpy").release();
+    nb::module_ numpy = nb::module_::import_("numpy");
 
     nb::dict tetromino_table, inverse_tetromino_table;
     for (const auto &t : br::TETROMINOES) tetromino_table[t.letter] = t.code;
@@ -294,7 +275,7 @@ NB_MODULE(brisola, m) {
     nb::object minimal = category_table(numpy, types, true);
     m.attr("tiles_compressed") = compressed;
     m.attr("tiles_minimal") = minimal;
-    m.attr(kit::START_WAIT_FRAMES_NAME) = kit::START_WAIT_FRAMES;
+    m.attr(gw::START_WAIT_FRAMES_NAME) = gw::START_WAIT_FRAMES;
 
     auto cls = zb::bind_plugin<GameWrapperTetris, zb::GameWrapper>(m, "GameWrapperTetris", TETRIS_DOC);
     cls.def("__init__", &tetris_init);

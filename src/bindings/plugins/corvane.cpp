@@ -11,7 +11,6 @@
 
 #include "core/vostra.hpp"
 #include "plugins/corvane.hpp"
-#include "utils.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -41,8 +40,8 @@ constexpr const char *START_GAME_DOC =
     "the game can be played, and saves the machine's state so that reset_game can return to that point at "
     "once.\n\nThe game has four worlds of three levels each; world_level=(world, level) starts from the given "
     "one. unlock_level_select unlocks the level selector, for use with a person at the controls: start_game then "
-    "returns before the game is entered.\n\nEach wait for a screen of the menus gives up after MENU_WAIT_FRAMES "
-    "frames, reports it and leaves the game not started.";
+    "returns before the game is entered.\n\nEach wait for a screen of the menus gives up after "
+    "START_WAIT_FRAMES frames, reports it and leaves the game not started.";
 constexpr const char *RESET_GAME_DOC =
     "Puts Mario back at the beginning of world 1-1, in the state start_game saved. Later points of the game are "
     "reached with the front's save_state and load_state.";
@@ -50,19 +49,6 @@ constexpr const char *SET_WORLD_LEVEL_DOC =
     "Patches the handler for START in the menu so that it always continues from the given world and level.";
 constexpr const char *SET_LIVES_LEFT_DOC =
     "Sets the lives left to any number from 0 to 99. Call it only after the game has started.";
-
-// A 32-bit field from a C++ number, with the host's overflow messages.
-int32_t to_field(int64_t value) {
-    if (value > INT32_MAX) zb::raise(PyExc_OverflowError, "value too large to convert to int32_t");
-    if (value < INT32_MIN) zb::raise(PyExc_OverflowError, "value too small to convert to int32_t");
-    return int32_t(value);
-}
-
-// `text` left-aligned in `width` columns (never cut).
-void append_padded(std::string &out, const std::string &text, size_t width) {
-    out += text;
-    if (text.size() < width) out.append(width - text.size(), ' ');
-}
 
 std::string text_of(nb::handle value) { return nb::cast<std::string>(nb::str(value)); }
 
@@ -122,22 +108,18 @@ class GameWrapperSuperMarioLand : public bind::GameWrapper {
 
 void GameWrapperSuperMarioLand::wrapper_post_tick() {
     try {
-        _tile_cache_invalid = true;
-        _sprite_cache_invalid = true;
+        invalidate_caches();
         core::Motherboard &mb = machine();
         world_byte_ = mb.getitem(sml::ADDR_WORLD_LEVEL);
         world_is_byte_ = true;
-        auto number = [&](const sml::NumberField &f) {
-            return to_field(number_on_screen(f.x, f.y, f.length, sml::BLANK_TILE, sml::DIGIT_OFFSET));
-        };
-        coins = number(sml::COINS);
+        coins = read_number(sml::COINS, sml::BLANK_TILE, sml::DIGIT_OFFSET);
         lives_left = sml::bcm_to_dec(mb.getitem(sml::ADDR_LIVES_LEFT));
-        score = number(sml::SCORE);
-        time_left = number(sml::TIME_LEFT);
+        score = read_number(sml::SCORE, sml::BLANK_TILE, sml::DIGIT_OFFSET);
+        time_left = read_number(sml::TIME_LEFT, sml::BLANK_TILE, sml::DIGIT_OFFSET);
         const uint8_t block = mb.getitem(sml::ADDR_LEVEL_BLOCK);
         const uint8_t mario_x = mb.getitem(sml::ADDR_MARIO_X);
         const int64_t scx = bind::LineScrolls(*this)[sml::PROGRESS_LINE].first;
-        level_progress = to_field(sml::level_progress(block, scx, mario_x));
+        level_progress = bind::int32_field(sml::level_progress(block, scx, mario_x));
         if (game_has_started) {
             if (_level_progress_max < level_progress) _level_progress_max = level_progress;
             fitness = sml::fitness(lives_left, score, time_left, _level_progress_max);
@@ -157,14 +139,11 @@ void GameWrapperSuperMarioLand::start_game(nb::handle timer_div, nb::handle worl
             if (!items.is_valid()) throw nb::python_error();
             self().attr("set_world_level")(*items);
         }
-        const int64_t limit = bind::frame_limit(module_handle, "MENU_WAIT_FRAMES");
-        bind::wait_for_background(*this, sml::WAIT_TITLE_MENU, limit, sml::TITLE_MENU_X, sml::TITLE_MENU_Y,
-                                  sml::TITLE_MENU_KEY);
-        for (int i = 0; i < sml::FRAMES_AFTER_TITLE_MENU; ++i) tick_front();
-        // START is down for exactly the next frame: the front hands queued input over at the start of a tick.
-        front().attr("send_input")(int(utils::PRESS_BUTTON_START));
-        tick_front();
-        front().attr("send_input")(int(utils::RELEASE_BUTTON_START));
+        const int64_t limit = bind::frame_limit(module_handle);
+        bind::wait_for_background(*this, bind::gamewrapper::WAIT_TITLE_MENU, limit, sml::TITLE_MENU_X,
+                                  sml::TITLE_MENU_Y, sml::TITLE_MENU_KEY);
+        tick_front(sml::FRAMES_AFTER_TITLE_MENU);
+        press_start();
         bool started = false;
         bind::bounded_wait(sml::WAIT_STATUS_BAR, limit, [&] {
             // The level selector unlocks at one frame exactly; the state is saved there without another frame.
@@ -177,9 +156,7 @@ void GameWrapperSuperMarioLand::start_game(nb::handle timer_div, nb::handle worl
             started = background_shows(0, 0, sml::STATUS_BAR_KEY) && background_shows(5, 1, sml::SCORE_LAST_DIGIT_ZERO);
             return started;
         });
-        nb::handle state = bind::py(saved_state);
-        state.attr("seek")(0);
-        front().attr("save_state")(state);
+        save_snapshot();
         // Started only with its state saved, so that reset_game has a state to return to.
         if (started) game_has_started = true;
     } catch (...) {
@@ -229,24 +206,8 @@ std::string GameWrapperSuperMarioLand::text_form() {
     out += "\nCoins: " + std::to_string(coins) + "\nlives_left: " + std::to_string(lives_left) +
            "\nScore: " + std::to_string(score) + "\nTime left: " + std::to_string(time_left) +
            "\nLevel progress: " + std::to_string(level_progress) + "\nFitness: " + std::to_string(fitness) +
-           "\nSprites on screen:\n";
-    first = true;
-    for (nb::handle sprite : _sprites_on_screen()) {
-        if (!first) out += "\n";
-        out += text_of(sprite);
-        first = false;
-    }
-    out += "\nTiles on screen:\n     ";
-    for (int i = 0; i < sml::AREA_WIDTH; ++i) append_padded(out, std::to_string(i), 4);
-    out += "\n" + std::string(84, '_') + "\n";
-    int row = 0;
-    for (nb::handle line : game_area()) {
-        if (row) out += "\n";
-        append_padded(out, std::to_string(row++), 3);
-        out += "| ";
-        for (nb::handle tile : line) append_padded(out, text_of(tile), 4);
-    }
-    return out;
+           "\nSprites on screen:\n" + bind::sprites_text(*this) + "\nTiles on screen:\n";
+    return out + bind::grid_text(game_area(), sml::AREA_WIDTH, sml::TEXT_RULE);
 }
 
 } // namespace zemno::plugins
@@ -257,22 +218,14 @@ namespace {
 
 void init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     auto &w = static_cast<GameWrapperSuperMarioLand &>(zb::plugin_of(self));
-    w.shape = zb::ref(nb::make_tuple(sml::AREA_WIDTH, sml::AREA_HEIGHT));
     w.set_world(nb::make_tuple(0, 0));
     for (int32_t GameWrapperSuperMarioLand::*field :
          {&GameWrapperSuperMarioLand::coins, &GameWrapperSuperMarioLand::lives_left, &GameWrapperSuperMarioLand::score,
           &GameWrapperSuperMarioLand::time_left, &GameWrapperSuperMarioLand::level_progress,
           &GameWrapperSuperMarioLand::_level_progress_max, &GameWrapperSuperMarioLand::fitness})
         w.*field = 0;
-    nb::dict base;
-    base["game_area_section"] = nb::make_tuple(sml::AREA_X, sml::AREA_Y, sml::AREA_WIDTH, sml::AREA_HEIGHT);
-    base["game_area_wrap_around"] = true;
-    for (auto [key, value] : kwargs) {
-        if (base.contains(key))
-            zb::raise(PyExc_TypeError, "function() got multiple values for keyword argument '" + text_of(key) + "'");
-        base[key] = value;
-    }
-    zb::game_wrapper_init(self, args, nb::borrow<nb::kwargs>(base));
+    zb::game_wrapper_init_section(self, args, kwargs, sml::AREA_X, sml::AREA_Y, sml::AREA_WIDTH,
+                                  sml::AREA_HEIGHT);
 }
 
 // A list of the identifiers of one tile list.
@@ -344,7 +297,7 @@ NB_MODULE(corvane, m) {
     m.attr("ADDR_LIVES_LEFT_DISPLAY") = sml::ADDR_LIVES_LEFT_DISPLAY;
     m.attr("ADDR_WORLD_LEVEL") = sml::ADDR_WORLD_LEVEL;
     m.attr("ADDR_WIN_COUNT") = sml::ADDR_WIN_COUNT;
-    m.attr("MENU_WAIT_FRAMES") = sml::MENU_WAIT_FRAMES;
+    m.attr(zb::gamewrapper::START_WAIT_FRAMES_NAME) = zb::gamewrapper::START_WAIT_FRAMES;
     m.def(
         "_bcm_to_dec",
         [](nb::handle value) {

@@ -3,7 +3,6 @@
 #include "botsupport.hpp"
 #include "common.hpp"
 #include "gamewrapper.hpp"
-#include "wrapperkit.hpp"
 
 #include <array>
 #include <string>
@@ -11,7 +10,7 @@
 namespace nb = nanobind;
 using namespace nb::literals;
 namespace zb = zemno::bind;
-namespace kit = zemno::bind::wrapperkit;
+namespace gw = zemno::bind::gamewrapper;
 
 namespace zemno::plugins {
 
@@ -67,8 +66,6 @@ namespace {
 
 namespace pu = zemno::plugins::pufferne;
 using zemno::plugins::GameWrapperKirbyDreamLand;
-using zemno::utils::PRESS_BUTTON_START;
-using zemno::utils::RELEASE_BUTTON_START;
 
 // The module, for the START_WAIT_FRAMES a script may have changed.
 nb::handle module_handle;
@@ -79,9 +76,8 @@ namespace zemno::plugins {
 
 void GameWrapperKirbyDreamLand::wrapper_post_tick() {
     try {
-        _tile_cache_invalid = true;
-        _sprite_cache_invalid = true;
-        core::Motherboard &mb = kit::machine(*this);
+        invalidate_caches();
+        core::Motherboard &mb = machine();
         score = 0;
         for (int i = 0, place = 1; i < pufferne::SCORE_BYTES; ++i, place *= 10)
             score += mb.getitem(uint16_t(pufferne::SCORE_ADDR + i)) * place;
@@ -97,16 +93,16 @@ void GameWrapperKirbyDreamLand::wrapper_post_tick() {
 void GameWrapperKirbyDreamLand::start_game(nb::handle timer_div) {
     GameWrapper::start_game(timer_div);
     try {
-        kit::wait_for_row(*this, pufferne::MENU_COLUMN, pufferne::MENU_ROW, pufferne::MENU_PATTERN,
-                          kit::start_wait_frames(module_handle));
-        kit::tick(*this, pufferne::FRAMES_AFTER_MENU);
+        bind::wait_for_background(*this, gw::WAIT_TITLE_MENU, bind::frame_limit(module_handle),
+                                  pufferne::MENU_COLUMN, pufferne::MENU_ROW, pufferne::MENU_PATTERN, true);
+        tick_front(pufferne::FRAMES_AFTER_MENU);
         for (int press = 0; press < pufferne::START_PRESSES; ++press) {
-            kit::tap(*this, PRESS_BUTTON_START, RELEASE_BUTTON_START);
-            kit::tick(*this, pufferne::FRAMES_AFTER_RELEASE);
+            press_start();
+            tick_front(pufferne::FRAMES_AFTER_RELEASE);
         }
         // The snapshot first: a failed save leaves the game not started, so
         // no reset loads a missing or stale state.
-        kit::save_snapshot(*this);
+        save_snapshot();
         game_has_started = true;
     } catch (...) {
         host::report_current_exception(pufferne::CONTEXT_START_GAME);
@@ -119,9 +115,9 @@ std::string GameWrapperKirbyDreamLand::text_form() {
     text += "Health: " + std::to_string(health) + "\n";
     text += "Lives left: " + std::to_string(lives_left) + "\n";
     text += "Fitness: " + std::to_string(fitness) + "\n";
-    text += "Sprites on screen:\n" + kit::sprites_text(*this) + "\n";
+    text += "Sprites on screen:\n" + bind::sprites_text(*this) + "\n";
     text += "Tiles on screen:\n";
-    text += kit::grid_text(game_area(), pufferne::AREA_WIDTH, pufferne::SUMMARY_RULE);
+    text += bind::grid_text(game_area(), pufferne::AREA_WIDTH, pufferne::SUMMARY_RULE);
     return text;
 }
 
@@ -136,7 +132,8 @@ const char *const KIRBY_DOC =
 void kirby_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     auto &w = static_cast<GameWrapperKirbyDreamLand &>(zb::plugin_of(self));
     w.score = w.health = w.lives_left = w.fitness = 0;
-    kit::wrapper_init(self, args, kwargs, pu::AREA_X, pu::AREA_Y, pu::AREA_WIDTH, pu::AREA_HEIGHT);
+    zb::game_wrapper_init_section(self, args, kwargs, pu::AREA_X, pu::AREA_Y, pu::AREA_WIDTH,
+                                  pu::AREA_HEIGHT);
 }
 
 } // namespace
@@ -147,7 +144,7 @@ NB_MODULE(pufferne, m) {
     nb::module_::import_("zemno.botsupport.mosaro");
     nb::module_::import_("zemno.core.vostra");
     module_handle = m;
-    m.attr(kit::START_WAIT_FRAMES_NAME) = kit::START_WAIT_FRAMES;
+    m.attr(gw::START_WAIT_FRAMES_NAME) = gw::START_WAIT_FRAMES;
 
     auto cls =
         zb::bind_plugin<GameWrapperKirbyDreamLand, zb::GameWrapper>(m, "GameWrapperKirbyDreamLand", KIRBY_DOC);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host.hpp"
+#include "plugins/ostrade.hpp"
 
 namespace zemno::plugins::corvane {
 
@@ -28,9 +29,7 @@ inline constexpr uint16_t ADDR_LEVEL_BLOCK = 0xC0AB; // 16-pixel blocks scrolled
 inline constexpr uint16_t ADDR_MARIO_X = 0xC202;     // Mario's position on the screen
 
 // ---- the status bar: digits in row 1 of the background map -------------------------
-struct NumberField {
-    int32_t x, y, length;
-};
+using ostrade::NumberField;
 inline constexpr NumberField COINS{9, 1, 2};
 inline constexpr NumberField SCORE{0, 1, 6};
 inline constexpr NumberField TIME_LEFT{17, 1, 3};
@@ -42,6 +41,8 @@ inline constexpr int32_t PROGRESS_LINE = 16;
 
 // ---- the game area -----------------------------------------------------------------
 inline constexpr int32_t AREA_X = 0, AREA_Y = 2, AREA_WIDTH = 20, AREA_HEIGHT = 16;
+// Underscores under the column numbers of the text form's grid.
+inline constexpr int TEXT_RULE = 84;
 
 // ---- menus, start and patches ---------------------------------------------------------
 inline constexpr std::array<int32_t, 5> TITLE_MENU_KEY{284, 285, 266, 283, 285}; // row 13 from column 6
@@ -51,9 +52,6 @@ inline constexpr std::array<int32_t, 1> SCORE_LAST_DIGIT_ZERO{256};             
 inline constexpr int32_t FRAMES_AFTER_TITLE_MENU = 3;
 inline constexpr uint64_t UNLOCK_FRAME = 71;
 inline constexpr uint8_t UNLOCK_WIN_COUNT = 2;
-// Frames each wait of start_game gives its screen before it gives up (the
-// module constant of that name may change it).
-inline constexpr int64_t MENU_WAIT_FRAMES = 6000;
 // The handler for START in the menu, in ROM bank 0: cleared to NOPs, then
 // `LD A, world_level` at its start.
 inline constexpr uint16_t PATCH_FIRST = 0x450, PATCH_LAST = 0x460;
@@ -61,7 +59,6 @@ inline constexpr uint16_t PATCH_LD_ADDRESS = 0x451;
 inline constexpr uint8_t PATCH_LD_A = 0x3E;
 inline constexpr int32_t LIVES_MAX = 99;
 
-inline constexpr const char *WAIT_TITLE_MENU = "the title menu";
 inline constexpr const char *WAIT_STATUS_BAR = "the status bar of a started game";
 inline constexpr const char *LOG_LIVES_BEFORE_START = "Please call set_lives_left after starting the game";
 // Follows the amount's text.

@@ -28,6 +28,12 @@ inline constexpr const char *LOG_INITIALIZATION = "%s initialization";
 inline constexpr const char *LOG_SCALE = "Scale: x%s %s";
 inline constexpr const char *MSG_WINDOW_SIZE_OVERFLOW = "value too large to convert to int32_t";
 
+// Where a game draws a number with digit tiles in its background map: the
+// first column, the row and the number of places.
+struct NumberField {
+    int32_t x, y, length;
+};
+
 // One side of a window in whole pixels, from the scaled resolution: truncated
 // toward zero; raises ErrorType::Overflow outside int32_t.
 inline int32_t window_extent(double value) {

@@ -1,5 +1,18 @@
 import pytest
 
+from scripted_front import LCD_ON_COUNTER, ScriptedFront
+
+
+@pytest.fixture
+def wrapper_front(make_front):
+    """wrapper_front(title, code=LCD_ON_COUNTER) -> a ScriptedFront on a ROM with that title and the game-wrapper
+    option on, before any frame."""
+
+    def make(title, code=LCD_ON_COUNTER):
+        return make_front(code=code, title=title, cls=ScriptedFront, game_wrapper=True)
+
+    return make
+
 
 @pytest.fixture
 def background_view_front():

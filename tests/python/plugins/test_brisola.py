@@ -4,33 +4,30 @@ import logging
 import numpy as np
 import pytest
 
-from scripted_front import LCD_ON_COUNTER, ScriptedFront, base_log, map_address, start_with_menu
-from zemno import WindowEvent
+from scripted_front import (LCD_ON_COUNTER, NOT_STARTED, PRESS, RELEASE, RUNNING, ScriptedFront, base_log,
+                            map_address, start_with_menu)
+from zemno.botsupport.mosaro import Mosaro
 from zemno.plugins import brisola
 from zemno.plugins.brisola import GameWrapperTetris
 
 MENU = [89, 25, 21, 10, 34, 14, 27]
-PRESS, RELEASE = int(WindowEvent.PRESS_BUTTON_START), int(WindowEvent.RELEASE_BUTTON_START)
-NOT_STARTED = "Tried to reset game, but it hasn't been started yet!"
-RUNNING = "Calling start_game from an already running game. This might not work."
+POST_TICK = "zemno.plugins.brisola.GameWrapperTetris.post_tick"
 
 
 @pytest.fixture
-def front(make_front):
-    """A scripted front on a ROM titled TETRIS with the wrapper enabled; one frame has run, so the LCD is on
-    with unsigned tile numbers and the map at 0x9800, and every map cell holds 47 (an empty cell)."""
-    z = make_front(code=LCD_ON_COUNTER, title="TETRIS", cls=ScriptedFront, game_wrapper=True)
+def fresh(wrapper_front):
+    """A scripted front on a ROM titled TETRIS with the wrapper enabled, before any frame (a start from it logs
+    no warning); every map cell holds 47 (an empty cell)."""
+    z = wrapper_front("TETRIS")
     z.poke(0x9800, [47] * 1024)
-    z.tick()
     return z
 
 
 @pytest.fixture
-def fresh(make_front):
-    """The same front before any frame (a start from it logs no warning)."""
-    z = make_front(code=LCD_ON_COUNTER, title="TETRIS", cls=ScriptedFront, game_wrapper=True)
-    z.poke(0x9800, [47] * 1024)
-    return z
+def front(fresh):
+    """The same after one frame: the LCD is on with unsigned tile numbers and the map at 0x9800."""
+    fresh.tick()
+    return fresh
 
 
 def show_menu(z, frame):
@@ -165,8 +162,64 @@ def test_post_tick_without_a_background_view_is_reported(front, make_front, unra
     z = make_front(code=LCD_ON_COUNTER, title="TETRIS", cls=NoView)
     w = GameWrapperTetris(z, front.game_wrapper().vostra, {})
     w.post_tick()
-    assert [(ctx, type(e)) for ctx, e in unraisable] == [
-        ("zemno.plugins.brisola.GameWrapperTetris.post_tick", TypeError)]
+    assert [(ctx, type(e), str(e)) for ctx, e in unraisable] == [
+        (POST_TICK, TypeError, "The game wrapper has no background tile map")]
+
+
+class Shifted(Mosaro):
+    """A script's background view: every identifier one higher, the refreshes counted."""
+
+    refreshes = 0
+
+    def tile_identifier(self, column, row):
+        return super().tile_identifier(column, row) + 1
+
+    def refresh_lcdc(self):
+        Shifted.refreshes += 1
+        super().refresh_lcdc()
+
+
+class Huge(Mosaro):
+    """A script's background view whose score row reads 10**6 in every cell."""
+
+    def tile_identifier(self, column, row):
+        return 10**6 if row == 3 else super().tile_identifier(column, row)
+
+
+@pytest.fixture
+def script_view(make_front, background_view_front):
+    """script_view(view) -> a Tetris wrapper (not the front's) over a background view of the class `view`, on a
+    front whose map cells hold 47 and whose LCD is on."""
+
+    def make(view):
+        z = make_front(code=LCD_ON_COUNTER, title="TETRIS", cls=background_view_front(ScriptedFront, view))
+        z.poke(0x9800, [47] * 1024)
+        z.tick()
+        z.use_view = True
+        return GameWrapperTetris(z, z.plugin_manager.brisola.vostra, {})
+
+    return make
+
+
+def test_a_script_background_view_is_read_through(script_view):
+    w = script_view(Shifted)
+    z = w.zemno
+    z.poke(map_address(13, 3), [46, 46, 46, 0, 1, 9])  # read as 47 47 47 1 2 10
+    z.poke(map_address(2, 0), [134])  # read as 135
+    Shifted.refreshes = 0
+    w.post_tick()
+    assert (w.score, Shifted.refreshes) == (130, 1)
+    area = np.asarray(w.game_area())
+    assert area[0, 0] == 135 and area[1, 0] == 48
+    assert w.game_over() is True
+
+
+def test_a_score_beyond_32_bits_is_reported(script_view, unraisable):
+    w = script_view(Huge)
+    w.score = 5
+    w.post_tick()
+    assert [(ctx, type(e)) for ctx, e in unraisable] == [(POST_TICK, OverflowError)]
+    assert w.score == 5
 
 
 @pytest.mark.parametrize(
@@ -363,16 +416,17 @@ def test_start_after_frames_warns_and_still_starts(front, caplog):
     assert NOT_STARTED not in base_log(caplog)
 
 
-def test_start_gives_up_without_the_menu(fresh, monkeypatch, unraisable, caplog):
-    monkeypatch.setattr(brisola, "START_WAIT_FRAMES", 30)
+@pytest.mark.parametrize("limit, frames", [(30, 30), (0, 1)], ids=["30", "0-still-one-frame"])
+def test_start_gives_up_without_the_menu(fresh, monkeypatch, unraisable, caplog, limit, frames):
+    monkeypatch.setattr(brisola, "START_WAIT_FRAMES", limit)
     fresh.after(25, map_address(2, 14), MENU[:-1])  # almost the menu
     w = fresh.game_wrapper()
     w.start_game()
-    assert fresh.frame_count == 30
+    assert fresh.frame_count == frames
     assert fresh.inputs == [] and fresh.snapshots == []
     assert [(ctx, type(e), str(e)) for ctx, e in unraisable] == [
-        ("zemno.plugins.brisola.GameWrapperTetris.start_game", RuntimeError,
-         "The game's menu screen did not show within 30 frames")]
+        ("zemno.plugins.brisola.GameWrapperTetris.start_game", TimeoutError,
+         f"Gave up waiting for the title menu after {frames} frames")]
     with caplog.at_level(logging.ERROR):
         w.reset_game()
     assert base_log(caplog) == [NOT_STARTED]

@@ -3,6 +3,7 @@ import logging
 import numpy as np
 import pytest
 
+from scripted_front import NOT_STARTED, PRESS, RELEASE, map_address
 from zemno import WindowEvent, Zemno
 from zemno.botsupport.mosaro import Mosaro
 from zemno.plugins import corvane, ostrade
@@ -11,7 +12,6 @@ from zemno.plugins.corvane import GameWrapperSuperMarioLand
 TITLE = "SUPER MARIOLAN"
 POST_TICK = "zemno.plugins.corvane.GameWrapperSuperMarioLand.post_tick"
 START_GAME = "zemno.plugins.corvane.GameWrapperSuperMarioLand.start_game"
-NOT_STARTED = "Tried to reset game, but it hasn't been started yet!"
 OUT_OF_BOUNDS = " is out of bounds. Only values between 0 and 99 allowed."
 
 # LCDC = 0x81 (signed tile data, the map at 0x9800, as the wrapper's view reads it), then SCX = [0xC100] for ever.
@@ -22,10 +22,14 @@ STATUS_BAR = (0, 0, [278, 266, 283, 274, 280])
 NEVER = 10 ** 9
 
 
-def write_tiles(z, x, y, identifiers):
+def entries(identifiers):
     """Map entries that read as `identifiers` (128 to 383) under signed tile data."""
-    for i, identifier in enumerate(identifiers):
-        z.set_memory_value(0x9800 + 32 * y + x + i, identifier & 0xFF)
+    return [identifier & 0xFF for identifier in identifiers]
+
+
+def write_tiles(z, x, y, identifiers):
+    for i, entry in enumerate(entries(identifiers)):
+        z.set_memory_value(map_address(x + i, y), entry)
 
 
 def write_digits(z, x, y, text):
@@ -33,47 +37,27 @@ def write_digits(z, x, y, text):
     write_tiles(z, x, y, [300 if ch == " " else 256 + int(ch) for ch in text])
 
 
-class MenuFront(Zemno):
-    """Answers the waits of start_game: after frame `title_at` it shows the title menu, after frame `game_at`
-    the status bar of a started game (the last score digit after `digit_at`, when later). Records the inputs
-    and the ROM patches with the frame at which they were made."""
-
-    title_at = 10
-    game_at = 20
-    digit_at = 0
-
-    def tick(self):
-        if self.frame_count == 0:
-            self.first_div = self.get_memory_value(0xFF04)
-        done = super().tick()
-        if self.frame_count == self.title_at:
-            write_tiles(self, *TITLE_MENU)
-            self.set_memory_value(0xFFB4, 0x11)
-        if self.frame_count == self.game_at:
-            write_tiles(self, *STATUS_BAR)
-            write_tiles(self, 5, 1, [257 if self.digit_at > self.game_at else 256])
-        if self.frame_count == self.digit_at:
-            write_tiles(self, 5, 1, [256])
-        return done
-
-    def send_input(self, event):
-        self.inputs.append((self.frame_count, int(event)))
-        super().send_input(event)
-
-    def override_memory_value(self, rom_bank, addr, value):
-        self.patches.append((self.frame_count, rom_bank, addr, value))
-        super().override_memory_value(rom_bank, addr, value)
+def show_menus(z, title_at=10, game_at=20, digit_at=0):
+    """Answers the waits of start_game: after frame `title_at` the title menu (and world 1-1), after frame
+    `game_at` the status bar of a started game (its last score digit only after `digit_at`, when later)."""
+    x, y, identifiers = TITLE_MENU
+    z.after(title_at, map_address(x, y), entries(identifiers))
+    z.after(title_at, 0xFFB4, [0x11])
+    x, y, identifiers = STATUS_BAR
+    z.after(game_at, map_address(x, y), entries(identifiers))
+    z.after(game_at, map_address(5, 1), entries([257 if digit_at > game_at else 256]))
+    if digit_at > game_at:
+        z.after(digit_at, map_address(5, 1), entries([256]))
 
 
 @pytest.fixture
-def mario(make_front):
-    """mario(**menus) -> the Super Mario Land wrapper of a MenuFront, its menus at the given frames."""
+def mario(wrapper_front):
+    """mario(**menus) -> the Super Mario Land wrapper of a scripted front whose menus show at the given frames
+    (show_menus)."""
 
-    def make(cls=MenuFront, **menus):
-        z = make_front(PROGRAM, title=TITLE, cls=cls, game_wrapper=True)
-        z.inputs, z.patches = [], []
-        for name, frame in menus.items():
-            setattr(z, name, frame)
+    def make(**menus):
+        z = wrapper_front(TITLE, code=PROGRAM)
+        show_menus(z, **menus)
         return z.game_wrapper()
 
     return make
@@ -393,15 +377,13 @@ def test_overrides_reach_the_text_form_and_the_observations(mario):
 
 # ---- start, reset and patches ----------------------------------------------------------------
 
-PRESS, RELEASE = int(WindowEvent.PRESS_BUTTON_START), int(WindowEvent.RELEASE_BUTTON_START)
-
 
 def test_start_game_goes_through_the_menus(mario, caplog, unraisable):
     w = mario()
     z = w.zemno
     with caplog.at_level(logging.WARNING):
         assert w.start_game(timer_div=5) is None
-    assert not caplog.records and not unraisable and z.first_div == 5
+    assert not caplog.records and not unraisable and z.divs[0] == 5
     # Title seen after frame 10; three frames; START down during frame 14 only; the status bar after frame 20.
     assert z.frame_count == 20 and z.inputs == [(13, PRESS), (14, RELEASE)]
     assert w.world == (1, 1) and z.patches == []
@@ -476,7 +458,7 @@ def test_unlock_after_frame_71_has_no_effect(mario):
     ({"title_at": 2, "game_at": NEVER}, 2 + 3 + 1 + 5, "the status bar of a started game"),
 ], ids=["title-menu", "status-bar"])
 def test_waits_give_up_and_leave_the_game_not_started(mario, monkeypatch, unraisable, caplog, menus, frames, what):
-    monkeypatch.setattr(corvane, "MENU_WAIT_FRAMES", 5)
+    monkeypatch.setattr(corvane, "START_WAIT_FRAMES", 5)
     w = mario(**menus)
     w.start_game()
     assert w.zemno.frame_count == frames
@@ -489,7 +471,7 @@ def test_waits_give_up_and_leave_the_game_not_started(mario, monkeypatch, unrais
 
 def test_a_second_start_that_gives_up_keeps_the_first_state(started, monkeypatch, unraisable):
     z = started.zemno
-    monkeypatch.setattr(corvane, "MENU_WAIT_FRAMES", 3)
+    monkeypatch.setattr(corvane, "START_WAIT_FRAMES", 3)
     z.set_memory_value(0xC000, 0x66)
     write_tiles(z, *TITLE_MENU[:2], [256] * 5)  # the title menu is gone
     started.start_game()

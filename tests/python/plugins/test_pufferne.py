@@ -3,21 +3,18 @@ import logging
 import numpy as np
 import pytest
 
-from scripted_front import LCD_ON_COUNTER, ScriptedFront, base_log, map_address, start_with_menu
-from zemno import WindowEvent
-from zemno.plugins import pufferne
+from scripted_front import NOT_STARTED, PRESS, RELEASE, RUNNING, base_log, map_address, start_with_menu
+from zemno.plugins import brisola, corvane, pufferne
 from zemno.plugins.pufferne import GameWrapperKirbyDreamLand
 
 MENU = [231, 224, 235]
-PRESS, RELEASE = int(WindowEvent.PRESS_BUTTON_START), int(WindowEvent.RELEASE_BUTTON_START)
-NOT_STARTED = "Tried to reset game, but it hasn't been started yet!"
 SCORE, HEALTH, LIVES = 0xD070, 0xD086, 0xD089
 
 
 @pytest.fixture
-def fresh(make_front):
+def fresh(wrapper_front):
     """A scripted front on a ROM titled KIRBY DREAM LA with the wrapper enabled, before any frame."""
-    return make_front(code=LCD_ON_COUNTER, title="KIRBY DREAM LA", cls=ScriptedFront, game_wrapper=True)
+    return wrapper_front("KIRBY DREAM LA")
 
 
 @pytest.fixture
@@ -56,7 +53,8 @@ def test_wrapper_of_a_kirby_front(fresh):
     assert (w.score, w.health, w.lives_left, w.fitness) == (0, 0, 0, 0)
     assert w.shape == (20, 16)
     assert not hasattr(w, "tiles_compressed") and not hasattr(w, "tiles_minimal")
-    assert pufferne.START_WAIT_FRAMES > 0
+    # One wait bound, under one name, for the three wrappers.
+    assert pufferne.START_WAIT_FRAMES == brisola.START_WAIT_FRAMES == corvane.START_WAIT_FRAMES > 0
 
 
 @pytest.mark.parametrize("title, option", [("KIRBY DREAM LA", False), ("KIRBY DREAM L", True), ("TETRIS", True)],
@@ -249,7 +247,7 @@ def test_start_seeds_through_the_object_once(fresh):
 def test_start_after_frames_warns_and_still_starts(front, caplog):
     with caplog.at_level(logging.WARNING):
         started(front)
-    assert base_log(caplog) == ["Calling start_game from an already running game. This might not work."]
+    assert base_log(caplog) == [RUNNING]
     assert len(front.snapshots) == 1
 
 
@@ -260,8 +258,8 @@ def test_start_gives_up_without_the_menu(fresh, monkeypatch, unraisable, caplog)
     w.start_game()
     assert fresh.frame_count == 12 and fresh.inputs == [] and fresh.snapshots == []
     assert [(ctx, type(e), str(e)) for ctx, e in unraisable] == [
-        ("zemno.plugins.pufferne.GameWrapperKirbyDreamLand.start_game", RuntimeError,
-         "The game's menu screen did not show within 12 frames")]
+        ("zemno.plugins.pufferne.GameWrapperKirbyDreamLand.start_game", TimeoutError,
+         "Gave up waiting for the title menu after 12 frames")]
     with caplog.at_level(logging.ERROR):
         w.reset_game()
     assert base_log(caplog) == [NOT_STARTED]
