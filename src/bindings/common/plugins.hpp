@@ -169,11 +169,6 @@ bool window_init_to_open(nb::handle self, nb::handle zemno, nb::handle vostra, n
 // (looked up at each call); errors are reported under `context`.
 void log_title_bytes(nb::handle module, const std::string &title, const char *context) noexcept;
 
-// Binds a plug-in class that is not built yet: its place, its base and its
-// flags exist, and it is never enabled.
-template <class T, class Base>
-void bind_unbuilt(nb::module_ &m, const char *name, const char *flag = nullptr, const char *help = nullptr);
-
 // One argv declaration: (flag, {"action": "store_true", "help": help}).
 nb::tuple store_true_flag(const char *flag, const char *help);
 // Sets the class attribute `argv` of `cls` to a list holding that one declaration.
@@ -206,13 +201,6 @@ nb::object capture_path(const ZemnoPlugin &plugin, const char *folder, const cha
 // Exception from it is logged on the module's logger as `failed` (its %s the
 // error) and the frame goes on: the request is spent, not retried each tick.
 void save_or_log(const ZemnoPlugin &plugin, nb::handle module, const char *failed);
-
-template <class T, class Base>
-void bind_unbuilt(nb::module_ &m, const char *name, const char *flag, const char *help) {
-    nb::module_::import_("zemno.plugins.ostrade");
-    auto cls = bind_plugin<T, Base>(m, name, "Not built yet: never enabled.");
-    if (flag) set_flag_argv(cls, flag, help);
-}
 
 // Binds a tool plug-in that one store-true flag switches on, in its module `m`.
 template <class T, class Base>

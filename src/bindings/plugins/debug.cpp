@@ -30,7 +30,5 @@ NB_MODULE(debug, m) {
     zb::init_module(m);
     nb::module_::import_("zemno.plugins.ostrade");
     auto cls = zb::bind_plugin<zemno::plugins::Debug, zemno::plugins::ZemnoWindowPlugin>(m, "Debug", "The debug window's plug-in.");
-    nb::list argv;
-    argv.append(zb::store_true_flag("--debug", "Enable emulator debugging mode"));
-    cls.attr("argv") = argv;
+    zb::set_flag_argv(cls, "--debug", "Enable emulator debugging mode");
 }
