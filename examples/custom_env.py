@@ -25,7 +25,7 @@ DEMO = os.path.join(os.path.dirname(zemno.__file__), "demo.gb")
 
 # The demo's memory: the smiley's sprite entry, whose second byte is its x position + 8.
 PLAYER_X = 0xC001
-LEFT_EDGE, RIGHT_EDGE = 8, 8 + 152  # x + 8 at the screen's first and last sprite column
+LEFT_EDGE, RIGHT_EDGE = 8, 8 + 152  # x + 8 when the smiley touches the screen's left or right edge
 ACTIONS = [None, "ARROW_RIGHT", "ARROW_LEFT", "ARROW_UP", "ARROW_DOWN"]
 START_FRAMES = 60  # past the start-up, to the state every episode starts from
 IDLE_FRAMES = 30  # a seeded number of frames below this, so that episodes start at different moments
@@ -110,7 +110,7 @@ def main(argv=None):
     args = parser.parse_args(argv)
 
     env = make(args.rom, render_mode="rgb_array")
-    check_env(env.unwrapped)  # with the spec that make() gives, it also tries every render mode and close()
+    check_env(env.unwrapped)  # made by gymnasium.make, it can also try every render mode and close()
     env.close()
     print("check_env passed")
 

@@ -88,7 +88,7 @@ def main(argv=None):
     args = parser.parse_args(argv)
 
     env = make(args.rom, render_mode="rgb_array")
-    check_env(env.unwrapped)  # with the spec that make() gives, it also tries every render mode and close()
+    check_env(env.unwrapped)  # made by gymnasium.make, it can also try every render mode and close()
     env.close()
     print("check_env passed")
 

@@ -67,9 +67,10 @@ RIGHT, LEFT = 1, 2
 
 
 def load(name):
-    spec = importlib.util.spec_from_file_location(f"examples_{name}", os.path.join(EXAMPLES, name + ".py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    """The example's module, imported from its file."""
+    found = importlib.util.spec_from_file_location(f"examples_{name}", os.path.join(EXAMPLES, name + ".py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
@@ -130,7 +131,7 @@ def test_the_classic_environment_fails_gymnasiums_tools(kirby_rom, closing, use,
 
 
 def test_adapter_passes_check_env(adapter, kirby_rom, closing):
-    # Through gymnasium.make, which gives the spec that lets check_env try the render modes and close().
+    # Made by gymnasium.make, so that check_env also makes it anew for every render mode and close().
     strictly_checked(closing(adapter.make(kirby_rom, render_mode="rgb_array")).unwrapped)
 
 
