@@ -1,14 +1,15 @@
 """Frames per second through the public API, beside the C++ runner's figure for the same ROM.
 
-    python benchmarks/front_bench.py [--build build/dev] [--frames 6000] [--windows] [ROM ...]
+    python benchmarks/front_bench.py [--build build/dev] [--frames 6000] [--windows] [--screen-reads] [ROM ...]
 
 Without ROM arguments it runs the busy benchmark ROM and the bundled demo. For each ROM it
 prints the frame rate of ``while z.tick()`` with the dummy window (no drawing) and the headless
 window (drawing), the headless rate with rewind recording every frame (and the bytes it stores per
 frame), the rate of a bot's loop (headless, ``screen().screen_ndarray()`` read every frame), the
 ``zemno-run`` rates with and without drawing, and the cost of a save plus load of a state into
-``io.BytesIO``. With ``--windows`` it also runs the SDL2 and OpenGL windows (speed 0, scale 3) under a
-private Xvfb server, each in a process of its own, beside the headless rate.
+``io.BytesIO``, and what each way of reading the screen adds to a headless frame. With ``--windows`` it
+also runs the SDL2 and OpenGL windows (speed 0, scale 3) under a private Xvfb server, each in a process of
+its own, beside the headless rate; ``--screen-reads`` prints only the screen-read costs.
 """
 
 import argparse
@@ -18,6 +19,8 @@ import re
 import subprocess
 import sys
 import time
+
+import numpy as np
 
 
 def start_front(zemno_cls, rom, window_type, **options):
@@ -83,6 +86,48 @@ def stored_per_frame(z):
     return ((sections[-1] - sections[0]) % FIXED_BUFFER_SIZE) / max(1, len(sections) - 1)
 
 
+# A bot's ways of taking the frame from a Screen view, one call per frame after tick().
+SCREEN_READS = {
+    "tick()": None,
+    "+ screen_ndarray() view": lambda screen: screen.screen_ndarray(),
+    "+ np.array(view)": lambda screen: np.array(screen.screen_ndarray()),
+    "+ np.array(view[:, :, 0])": lambda screen: np.array(screen.screen_ndarray()[:, :, 0]),
+    "+ np.frombuffer(raw_screen_buffer())":
+        lambda screen: np.frombuffer(screen.raw_screen_buffer(), np.uint8).reshape(144, 160, 4),
+}
+
+
+def screen_read_costs(zemno_cls, rom, frames, block=250):
+    """{way: microseconds per frame} of a headless tick() alone and followed by each way of reading
+    the screen, one front per way, run in alternating blocks so that a busy machine slows all alike."""
+    fronts = {way: start_front(zemno_cls, rom, "headless") for way in SCREEN_READS}
+    screens = {way: z.botsupport_manager().screen() for way, z in fronts.items()}
+    blocks = max(1, frames // block)
+    seconds = dict.fromkeys(SCREEN_READS, 0.0)
+    for _ in range(blocks):
+        for way, read in SCREEN_READS.items():
+            z, screen = fronts[way], screens[way]
+            start = time.perf_counter()
+            if read is None:
+                for _ in range(block):
+                    z.tick()
+            else:
+                for _ in range(block):
+                    z.tick()
+                    read(screen)
+            seconds[way] += time.perf_counter() - start
+    for z in fronts.values():
+        z.stop(False)
+    return {way: seconds[way] / (blocks * block) * 1e6 for way in SCREEN_READS}
+
+
+def print_screen_reads(costs):
+    tick = costs["tick()"]
+    for way, cost in costs.items():
+        extra = "" if way == "tick()" else f" ({cost - tick:+6.1f} us: {tick / cost:4.0%} of the tick's rate)"
+        print(f"  {way:37} {cost:6.1f} us per frame{extra}")
+
+
 def zemno_run(build, rom, frames, render):
     tool = os.path.join(build, "bin", "zemno-run")
     if not os.path.exists(tool):
@@ -125,6 +170,7 @@ def main():
     parser.add_argument("--build", default="build/dev", help="CMake build folder (default build/dev)")
     parser.add_argument("--frames", type=int, default=6000)
     parser.add_argument("--windows", action="store_true", help="also the SDL2 and OpenGL windows under Xvfb")
+    parser.add_argument("--screen-reads", action="store_true", help="only the costs of reading the screen")
     parser.add_argument("--window-child", metavar="WINDOW_TYPE", help=argparse.SUPPRESS)
     args = parser.parse_args()
 
@@ -138,6 +184,11 @@ def main():
         return
 
     roms = args.roms or [os.path.join(args.build, "roms", "busy.gb"), os.path.join(args.build, "python", "zemno", "demo.gb")]
+    if args.screen_reads:
+        for rom in roms:
+            print(f"== {os.path.basename(rom)} ({args.frames} frames), headless")
+            print_screen_reads(screen_read_costs(Zemno, rom, args.frames))
+        return
     windows = window_rates(args.build, roms, args.frames) if args.windows else {}
     for rom in roms:
         print(f"== {os.path.basename(rom)} ({args.frames} frames)")
@@ -172,6 +223,8 @@ def main():
         if native:
             print(f"zemno-run  {native:10.0f} fps, {native_no_render:.0f} fps without drawing")
         print(f"save+load  {round_trip * 1e6:10.1f} us ({round_trip * headless:.2f} headless frames)")
+        print("screen reads, headless:")
+        print_screen_reads(screen_read_costs(Zemno, rom, args.frames))
         if windows is None:
             print("windows    (Xvfb is not installed)")
         for window_type in ("SDL2", "OpenGL") if windows else ():
