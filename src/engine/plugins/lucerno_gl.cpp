@@ -127,9 +127,10 @@ class GLUTSink final : public OpenGLSink {
         glutSetWindowData(nullptr);
         glutDestroyWindow(window_);
         window_ = 0;
-        // freeglut takes a window down in its next event pass; run one so it goes now.
+        // freeglut takes a window down in its next event pass; run one so it goes
+        // now, and wait until the server has taken it down too.
         glutMainLoopEvent();
-        flush_glut();
+        if (glut_connection) XSync(glut_connection, False);
     }
 
   private:
