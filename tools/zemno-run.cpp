@@ -17,6 +17,7 @@
 
 #include "core/vostra.hpp"
 #include "errors.hpp"
+#include "platform/sdl_audio.hpp"
 #include "utils.hpp"
 
 namespace {
@@ -282,7 +283,7 @@ int main(int argc, char **argv) {
     try {
         mb = std::make_unique<Motherboard>(rom, boot,
                                            std::array<uint32_t, 4>{0xFFFFFF, 0x999999, 0x555555, 0x000000},
-                                           !render, sound, profile);
+                                           !render, sound, profile, zemno::platform::open_sdl_audio_sink);
     } catch (const zemno::Error &e) {
         if (e.type() == zemno::ErrorType::Key)
             std::fprintf(stderr, "zemno-run: %s: the cartridge header's RAM-size code %s is not supported\n",

@@ -5,6 +5,7 @@
 #include "core/vostra.hpp"
 #include "palette.hpp"
 #include "paths.hpp"
+#include "platform/sdl_audio.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -41,8 +42,10 @@ NB_MODULE(vostra, m) {
                 const Motherboard::PaletteSource palette = [color_palette] {
                     return zb::palette_arg(color_palette);
                 };
+                // With sound, the machine plays through the default SDL2 device.
                 new (self) Motherboard(rom, boot, palette, zb::to_bool(disable_renderer),
-                                       zb::to_bool(sound_enabled), zb::to_bool(profiling));
+                                       zb::to_bool(sound_enabled), zb::to_bool(profiling),
+                                       zemno::platform::open_sdl_audio_sink);
             },
             "gamerom_file"_a.none(), "primeva_file"_a.none(), "color_palette"_a.none(),
             "disable_renderer"_a.none(), "sound_enabled"_a.none(), "profiling"_a.none() = false)

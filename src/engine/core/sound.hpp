@@ -30,7 +30,6 @@ inline constexpr int REGISTER_COUNT = LAST_REGISTER - FIRST_REGISTER + 1;
 inline constexpr std::string_view MSG_READ = "Attempted to read register ";
 inline constexpr std::string_view MSG_WRITE = "Attempted to write register ";
 inline constexpr std::string_view MSG_MEMORY = " in sound memory";
-inline constexpr std::string_view MSG_AUDIO_OPEN_FAILED = "Could not open the audio device: ";
 inline constexpr std::string_view MSG_AUDIO_BAD_RATE = "The audio device reported an unusable sample rate: ";
 
 inline constexpr const char *CONTEXT_GET = "zemno.core.sound.Sound.get";
@@ -39,8 +38,8 @@ inline constexpr const char *CONTEXT_SET = "zemno.core.sound.Sound.set";
 } // namespace sound
 
 // Where rendered audio goes: signed 8-bit stereo frames, pushed into a queue
-// that the device drains on its own. The SDL device is one implementation;
-// tests supply a recording one.
+// that the device drains on its own. The SDL device is one implementation,
+// outside the machine (platform/sdl_audio.hpp); tests supply a recording one.
 class AudioSink {
   public:
     virtual ~AudioSink() = default;
@@ -53,15 +52,8 @@ class AudioSink {
     virtual void close() noexcept = 0;
 };
 
-// Opens the default playback device through SDL2 (32768 Hz, signed 8-bit,
-// stereo, queue mode) and starts playback. Raises ErrorType::Runtime with
-// SDL's message when the device cannot be opened.
-std::unique_ptr<AudioSink> open_sdl_audio_sink();
-
 class Sound {
   public:
-    // Plays through the default SDL2 audio device.
-    Sound();
     // Plays through `sink`; raises ErrorType::Runtime if its sample rate is unusable.
     explicit Sound(std::unique_ptr<AudioSink> sink);
     // Also closes an audio device that stop() has not closed.

@@ -28,17 +28,17 @@ Timer announce(const std::optional<std::string> &primeva_file, bool profiling) {
 
 Motherboard::Motherboard(const std::string &gamerom_file, const std::optional<std::string> &primeva_file,
                          const std::array<uint32_t, 4> &color_palette, bool disable_renderer,
-                         bool sound_enabled, bool profiling)
+                         bool sound_enabled, bool profiling, const AudioOpener &open_audio)
     : Motherboard(gamerom_file, primeva_file, PaletteSource([&] { return color_palette; }), disable_renderer,
-                  sound_enabled, profiling) {}
+                  sound_enabled, profiling, open_audio) {}
 
 Motherboard::Motherboard(const std::string &gamerom_file, const std::optional<std::string> &primeva_file,
                          const PaletteSource &color_palette, bool disable_renderer, bool sound_enabled,
-                         bool profiling)
+                         bool profiling, const AudioOpener &open_audio)
     : timer(announce(primeva_file, profiling)), interaction(),
       cartridge(cartridge::load_cartridge(gamerom_file)), primeva(primeva_file), ram(false),
       cpu(*this, profiling), lcd(), renderer(color_palette()), disable_renderer(disable_renderer),
-      sound_enabled(sound_enabled), sound(sound_enabled ? std::make_unique<Sound>() : nullptr) {
+      sound_enabled(sound_enabled), sound(sound_enabled ? std::make_unique<Sound>(open_audio()) : nullptr) {
     refresh_pages();
 }
 

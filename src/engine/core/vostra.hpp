@@ -90,18 +90,21 @@ inline constexpr std::string_view MSG_STATE_TRUNCATED =
 
 class Motherboard {
   public:
+    // Opens the sound unit's output (the machine has none of its own).
+    using AudioOpener = std::function<std::unique_ptr<AudioSink>()>;
     // Builds, in this order: timer, joypad, cartridge (load_cartridge, which also
-    // reads the battery file), boot image, RAM, CPU, LCD, renderer. Any failure
-    // is raised as a zemno::Error and no machine is made.
+    // reads the battery file), boot image, RAM, CPU, LCD, renderer and, with
+    // `sound_enabled`, the sound unit over what `open_audio` opens (required
+    // then). Any failure is raised as a zemno::Error and no machine is made.
     Motherboard(const std::string &gamerom_file, const std::optional<std::string> &primeva_file,
                 const std::array<uint32_t, 4> &color_palette, bool disable_renderer, bool sound_enabled,
-                bool profiling = false);
+                bool profiling = false, const AudioOpener &open_audio = {});
     // The same, with the palette taken when the renderer is built, so that a bad
     // palette fails only after the cartridge and the boot image have loaded.
     using PaletteSource = std::function<std::array<uint32_t, 4>()>;
     Motherboard(const std::string &gamerom_file, const std::optional<std::string> &primeva_file,
                 const PaletteSource &color_palette, bool disable_renderer, bool sound_enabled,
-                bool profiling = false);
+                bool profiling = false, const AudioOpener &open_audio = {});
     Motherboard(const Motherboard &) = delete;
     Motherboard &operator=(const Motherboard &) = delete;
 
@@ -180,7 +183,7 @@ class Motherboard {
     Renderer renderer;
     bool disable_renderer;
     bool sound_enabled;
-    // Only with sound enabled; it opens the audio device and is clocked from run_cycles.
+    // Only with sound enabled; it plays through the opened output and is clocked from run_cycles.
     std::unique_ptr<Sound> sound;
     // The boot image is mapped over 0x0000-0x00FF; a loaded state may store any
     // non-zero byte here, and the next save writes it back unchanged.

@@ -1,6 +1,5 @@
 #include "plugins/lucerno.hpp"
 
-#include <cstdarg>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -8,28 +7,11 @@
 #include "core/lcd_renderer.hpp"
 #include "errors.hpp"
 
-#if ZEMNO_HAVE_OPENGL
-#define GL_GLEXT_PROTOTYPES 1 // glWindowPos2i
-#include <GL/freeglut.h>
-#include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
-#endif
-
 namespace zemno::plugins {
 
 using namespace lucerno;
 
-#if ZEMNO_HAVE_OPENGL
-extern const bool lucerno::opengl_enabled = true;
-#else
-extern const bool lucerno::opengl_enabled = false;
-#endif
-
 namespace {
-
-// Room for the keys of a busy frame before the queues grow.
-constexpr size_t EVENT_RESERVE = 64;
 
 // The character of a key byte, which must be ASCII.
 char ascii_key(uint8_t c) {
@@ -47,56 +29,6 @@ int8_t special_key(int32_t c) {
     return static_cast<int8_t>(c);
 }
 
-#if ZEMNO_HAVE_OPENGL
-static_assert(KEYBOARD_SPECIAL[0].key == GLUT_KEY_UP && KEYBOARD_SPECIAL[1].key == GLUT_KEY_DOWN &&
-              KEYBOARD_SPECIAL[2].key == GLUT_KEY_LEFT && KEYBOARD_SPECIAL[3].key == GLUT_KEY_RIGHT);
-
-// Called by freeglut: nothing may unwind through it, so a failing log call is reported.
-void glut_warning(const char *fmt, va_list args) {
-    try {
-        host::vlogf(logger.name(), host::WARNING, fmt, args);
-    } catch (...) {
-        host::report_current_exception(CONTEXT_GLUT_WARNING);
-    }
-}
-
-// freeglut ends the process when it cannot open its display or find a GL
-// visual, so ask the display first; once started, GLUT stays for the
-// process (it cannot be initialised twice).
-void start_glut() {
-    static bool started = false;
-    if (started) return;
-    Display *display = XOpenDisplay(nullptr);
-    if (!display) raise(ErrorType::Generic, std::string(MSG_INIT_FAILED));
-    int error_base = 0, event_base = 0;
-    const bool glx = glXQueryExtension(display, &error_base, &event_base);
-    XCloseDisplay(display);
-    if (!glx) raise(ErrorType::Generic, std::string(MSG_INIT_FAILED));
-
-    int argc = 1;
-    char name[] = "zemno";
-    char *argv[] = {name, nullptr};
-    glutInitWarningFunc(glut_warning);
-    glutInit(&argc, argv);
-    // A closed window leaves the process running, so stop still writes its files.
-    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
-    started = true;
-}
-
-// GLUT's own connection to the display. freeglut sends what an event pass
-// asked for (a window taken down, say) only at its next pass; flushing after
-// each pass makes a closed window go at once.
-Display *glut_connection = nullptr;
-
-void flush_glut() noexcept {
-    if (glut_connection) XFlush(glut_connection);
-}
-
-WindowOpenGL *current_window() noexcept {
-    return static_cast<WindowOpenGL *>(glutGetWindowData());
-}
-#endif
-
 } // namespace
 
 WindowOpenGL::~WindowOpenGL() {
@@ -106,31 +38,18 @@ WindowOpenGL::~WindowOpenGL() {
 void WindowOpenGL::open() {
     const int32_t width = ostrade::window_extent(scaled_width);
     const int32_t height = ostrade::window_extent(scaled_height);
-#if ZEMNO_HAVE_OPENGL
-    if (window_) close_window();
-    start_glut();
-    glutInitDisplayMode(GLUT_SINGLE | GLUT_RGBA);
-    glutInitWindowSize(width, height);
-    window_ = glutCreateWindow(WINDOW_TITLE);
-    if (!glut_connection) glut_connection = glXGetCurrentDisplay();
-    glutSetWindowData(this);
-    glutKeyboardFunc(glut_key);
-    glutKeyboardUpFunc(glut_key_up);
-    glutSpecialFunc(glut_special);
-    glutSpecialUpFunc(glut_special_up);
-    glutCloseFunc(glut_close);
+    if (is_open()) close_window();
+    open(open_opengl_sink(width, height));
+}
+
+void WindowOpenGL::open(std::unique_ptr<OpenGLSink> sink) {
+    if (is_open()) close_window();
+    sink_ = std::move(sink);
     events.emplace();
     events->reserve(EVENT_RESERVE);
     input_.reserve(EVENT_RESERVE);
     zoom = scale;
     apply_zoom();
-    glutReshapeFunc(glut_reshape);
-    glutDisplayFunc(glut_display);
-#else
-    (void)width;
-    (void)height;
-    raise(ErrorType::Generic, std::string(MSG_INIT_FAILED));
-#endif
 }
 
 utils::EventList &WindowOpenGL::handle_events(utils::EventList &list) {
@@ -146,21 +65,24 @@ void WindowOpenGL::post_tick() {
 }
 
 void WindowOpenGL::event_pass() {
-#if ZEMNO_HAVE_OPENGL
-    if (!window_) return;
-    glutMainLoopEvent();
-    flush_glut();
-#endif
-    for (const Input &input : input_) deliver(input);
+    if (!is_open()) return;
+    sink_->event_pass(input_);
+    bool reshaped = false, redisplay = false;
+    int32_t width = 0, height = 0;
+    for (const Input &input : input_) {
+        switch (input.kind) {
+        case Input::RESHAPE:
+            reshaped = true;
+            width = input.x;
+            height = input.y;
+            break;
+        case Input::DISPLAY: redisplay = true; break;
+        default: deliver(input); break;
+        }
+    }
     input_.clear();
-    if (reshaped_) {
-        reshaped_ = false;
-        ZEMNO_GUARD(CONTEXT_GLRESHAPE, _glreshape(reshape_width_, reshape_height_));
-    }
-    if (redisplay_) {
-        redisplay_ = false;
-        ZEMNO_GUARD(CONTEXT_GLDRAW, _gldraw());
-    }
+    if (reshaped) ZEMNO_GUARD(CONTEXT_GLRESHAPE, _glreshape(width, height));
+    if (redisplay) ZEMNO_GUARD(CONTEXT_GLDRAW, _gldraw());
 }
 
 void WindowOpenGL::deliver(const Input &input) noexcept {
@@ -177,17 +99,13 @@ void WindowOpenGL::deliver(const Input &input) noexcept {
     case Input::SPECIAL_UP:
         ZEMNO_GUARD(CONTEXT_SPEC_UP, _specUp(input.key, input.x, input.y));
         break;
+    default:
+        break;
     }
 }
 
 void WindowOpenGL::set_title(const std::string &title) {
-#if ZEMNO_HAVE_OPENGL
-    if (!window_) return;
-    glutSetWindow(window_);
-    glutSetWindowTitle(title.c_str());
-#else
-    (void)title;
-#endif
+    if (is_open()) sink_->set_title(title.c_str());
 }
 
 void WindowOpenGL::stop() {
@@ -195,18 +113,11 @@ void WindowOpenGL::stop() {
 }
 
 void WindowOpenGL::close_window() noexcept {
-#if ZEMNO_HAVE_OPENGL
-    if (!window_) return;
-    glutSetWindow(window_);
-    glutSetWindowData(nullptr);
-    glutDestroyWindow(window_);
-    window_ = 0;
-    // freeglut takes a window down in its next event pass; run one so it goes now.
-    glutMainLoopEvent();
-    flush_glut();
-#endif
+    if (sink_) {
+        sink_->close();
+        sink_.reset();
+    }
     input_.clear();
-    reshaped_ = redisplay_ = false;
 }
 
 void WindowOpenGL::_glkeyboard(char c, int32_t, int32_t, bool up) {
@@ -237,18 +148,7 @@ void WindowOpenGL::_glkeyboardspecial(int8_t c, int32_t, int32_t, bool up) {
 }
 
 void WindowOpenGL::_gldraw() {
-#if ZEMNO_HAVE_OPENGL
-    if (!window_ || !renderer) return;
-    glutSetWindow(window_);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // GL fills pixel rectangles bottom-up; a negative vertical zoom from the
-    // picture's top edge shows line 0 at the top without reordering the rows.
-    glWindowPos2i(0, static_cast<GLint>(zoom * ROWS));
-    // GL_UNSIGNED_INT_8_8_8_8 reads red from a word's top byte, as the screen
-    // buffer holds it, whatever the byte order.
-    glDrawPixels(COLS, ROWS, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, renderer->_screenbuffer_raw);
-    glFlush();
-#endif
+    if (is_open() && renderer) sink_->draw(renderer->_screenbuffer_raw, zoom);
 }
 
 void WindowOpenGL::_glreshape(int32_t width, int32_t height) {
@@ -260,11 +160,7 @@ void WindowOpenGL::_glreshape(int32_t width, int32_t height) {
 }
 
 void WindowOpenGL::apply_zoom() noexcept {
-#if ZEMNO_HAVE_OPENGL
-    if (!window_) return;
-    glutSetWindow(window_);
-    glPixelZoom(static_cast<GLfloat>(zoom), static_cast<GLfloat>(-zoom));
-#endif
+    if (is_open()) sink_->set_zoom(zoom);
 }
 
 void WindowOpenGL::_key(uint8_t c, int32_t x, int32_t y) {
@@ -278,63 +174,6 @@ void WindowOpenGL::_spec(int32_t c, int32_t x, int32_t y) {
 }
 void WindowOpenGL::_specUp(int32_t c, int32_t x, int32_t y) {
     _glkeyboardspecial(special_key(c), x, y, true);
-}
-
-// ---- GLUT's side: record, never call back into the plug-in here -------------
-
-void WindowOpenGL::queue_input(Input::Kind kind, int key, int x, int y) noexcept {
-#if ZEMNO_HAVE_OPENGL
-    WindowOpenGL *self = current_window();
-    if (!self) return;
-    try {
-        self->input_.push_back({kind, key, x, y});
-    } catch (...) {
-        // Out of memory: the key is dropped rather than thrown through GLUT.
-    }
-#else
-    (void)kind, (void)key, (void)x, (void)y;
-#endif
-}
-
-void WindowOpenGL::glut_key(unsigned char key, int x, int y) {
-    queue_input(Input::KEY, key, x, y);
-}
-void WindowOpenGL::glut_key_up(unsigned char key, int x, int y) {
-    queue_input(Input::KEY_UP, key, x, y);
-}
-void WindowOpenGL::glut_special(int key, int x, int y) {
-    queue_input(Input::SPECIAL, key, x, y);
-}
-void WindowOpenGL::glut_special_up(int key, int x, int y) {
-    queue_input(Input::SPECIAL_UP, key, x, y);
-}
-
-void WindowOpenGL::glut_reshape(int width, int height) {
-#if ZEMNO_HAVE_OPENGL
-    if (WindowOpenGL *self = current_window()) {
-        self->reshaped_ = true;
-        self->reshape_width_ = width;
-        self->reshape_height_ = height;
-    }
-#else
-    (void)width, (void)height;
-#endif
-}
-
-void WindowOpenGL::glut_display() {
-#if ZEMNO_HAVE_OPENGL
-    if (WindowOpenGL *self = current_window()) self->redisplay_ = true;
-#endif
-}
-
-// The user closed the window: GLUT destroys it after this returns.
-void WindowOpenGL::glut_close() {
-#if ZEMNO_HAVE_OPENGL
-    if (WindowOpenGL *self = current_window()) {
-        glutSetWindowData(nullptr);
-        self->window_ = 0;
-    }
-#endif
 }
 
 } // namespace zemno::plugins

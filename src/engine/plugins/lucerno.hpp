@@ -1,11 +1,14 @@
 #pragma once
 // The OpenGL window: draws the renderer's screen buffer into a GLUT window
 // with OpenGL pixel operations and turns its keyboard input into window
-// events. GL and GLUT stay in lucerno.cpp, which has them only when the build
-// found them (opengl_enabled); without them the class still exists, its key
-// tables and reshape arithmetic work, and open() fails.
+// events. GL and GLUT stay in lucerno_gl.cpp, behind the OpenGLSink
+// interface; that file is built only when the build found them
+// (opengl_enabled), and without it open() fails. The window's own logic is
+// the same over any sink; tests supply a recording one.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,7 +99,45 @@ constexpr int32_t reshape_zoom(int32_t width, int32_t height) noexcept {
     const int32_t s = height / ROWS < width / COLS ? height / ROWS : width / COLS;
     return s < 1 ? 1 : s;
 }
+
+// Room for the input of a busy frame before the queues grow.
+inline constexpr size_t EVENT_RESERVE = 64;
+
+// One callback of the window system, recorded during an event pass and
+// handled after it: a key byte or special-key code going down or up, a new
+// window size, a request to redraw.
+struct Input {
+    enum Kind : uint8_t { KEY, KEY_UP, SPECIAL, SPECIAL_UP, RESHAPE, DISPLAY } kind;
+    int32_t key, x, y; // RESHAPE: x and y are the new width and height
+};
 } // namespace lucerno
+
+// Where the OpenGL window draws, and what its window system reports.
+// The GLUT implementation comes from open_opengl_sink().
+class OpenGLSink {
+  public:
+    virtual ~OpenGLSink() = default;
+    // False once the window is gone, closed here or by its user.
+    virtual bool is_open() const noexcept = 0;
+    // Draws ROWS x COLS pixel words (0xRRGGBBAA, row after row) at pixel zoom
+    // `zoom`, screen line 0 at the top, anchored at the lower-left corner.
+    virtual void draw(const uint8_t *pixels, double zoom) noexcept = 0;
+    // The pixel zoom later draws use.
+    virtual void set_zoom(double zoom) noexcept = 0;
+    virtual void set_title(const char *title) noexcept = 0;
+    // Runs one non-blocking pass over the window system's events and appends
+    // what it reported for this window since the last pass, in order.
+    virtual void event_pass(std::vector<lucerno::Input> &inputs) = 0;
+    // Destroys the window at once; once the window is gone, calls do nothing.
+    virtual void close() noexcept = 0;
+};
+
+// Opens a window of `width` x `height`, single-buffered RGBA, titled "Zemno".
+// GLUT starts on the first call in the process, once a display with GL
+// answers; closing the window later ends neither GLUT nor the process.
+// Raises ErrorType::Generic "OpenGL couldn't initialize!" without such a
+// display or without OpenGL in this build.
+std::unique_ptr<OpenGLSink> open_opengl_sink(int32_t width, int32_t height);
 
 class WindowOpenGL : public ZemnoWindowPlugin {
   public:
@@ -104,21 +145,20 @@ class WindowOpenGL : public ZemnoWindowPlugin {
     // Also destroys a window that stop() has not destroyed.
     ~WindowOpenGL() override;
 
-    // Opens the GLUT window at the scaled resolution (truncated to whole
-    // pixels), single-buffered RGBA, titled "Zemno", with the pixel zoom
-    // `scale`, and makes `events` an empty list. GLUT starts on the first call
-    // in the process, once a display with GL answers; closing the window later
-    // ends neither GLUT nor the process. Raises ErrorType::Generic
-    // "OpenGL couldn't initialize!" without such a display or without OpenGL in
-    // this build, ErrorType::Overflow for a size outside int32_t.
+    // Opens the GLUT window (open_opengl_sink) at the scaled resolution,
+    // truncated to whole pixels, after closing an open one; raises what
+    // open_opengl_sink raises, ErrorType::Overflow for a size outside int32_t.
     void open();
-    bool is_open() const noexcept { return window_ != 0; }
+    // The same over another sink (tests): the pixel zoom becomes `scale` and
+    // `events` an empty list.
+    void open(std::unique_ptr<OpenGLSink> sink);
+    bool is_open() const noexcept { return sink_ && sink_->is_open(); }
 
     // Moves the queued key events to the end of `events`.
     utils::EventList &handle_events(utils::EventList &events) override;
-    // Draws, then runs one non-blocking pass over the window system's events;
-    // the keys, reshapes and redraws it reports are handled after the pass,
-    // so nothing unwinds through GLUT.
+    // Draws, then runs one pass over the window system's events and handles
+    // what it reported after the pass, so nothing unwinds through GLUT: the
+    // keys in order, then the last new size, then one redraw.
     void post_tick() override;
     void set_title(const std::string &title) override;
     // Destroys the window; twice is harmless.
@@ -150,32 +190,14 @@ class WindowOpenGL : public ZemnoWindowPlugin {
     double zoom = 0.0;
 
   private:
-    // A keyboard callback as GLUT delivered it, handled after the event pass.
-    struct Input {
-        enum Kind : uint8_t { KEY, KEY_UP, SPECIAL, SPECIAL_UP } kind;
-        int32_t key, x, y;
-    };
-
     void event_pass();
-    void deliver(const Input &input) noexcept;
+    void deliver(const lucerno::Input &input) noexcept;
     void close_window() noexcept;
     void apply_zoom() noexcept;
 
-    // GLUT's callbacks; each finds its window through the GLUT window's data.
-    static void glut_key(unsigned char key, int x, int y);
-    static void glut_key_up(unsigned char key, int x, int y);
-    static void glut_special(int key, int x, int y);
-    static void glut_special_up(int key, int x, int y);
-    static void glut_reshape(int width, int height);
-    static void glut_display();
-    static void glut_close();
-    static void queue_input(Input::Kind kind, int key, int x, int y) noexcept;
-
-    int window_ = 0; // GLUT's window id, 0 when none is open
-    std::vector<Input> input_;
-    bool reshaped_ = false;
-    int32_t reshape_width_ = 0, reshape_height_ = 0;
-    bool redisplay_ = false;
+    std::unique_ptr<OpenGLSink> sink_;
+    // The inputs of the current event pass.
+    std::vector<lucerno::Input> input_;
 };
 
 } // namespace zemno::plugins

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +10,7 @@
 
 #include "case_names.hpp"
 #include "core/sound.hpp"
+#include "core/sound_fixture.hpp"
 #include "core/vostra.hpp"
 #include "errors.hpp"
 #include "host_recorder.hpp"
@@ -21,35 +19,10 @@
 #include "utils.hpp"
 
 using namespace zemno::core;
+using sound_fixture::RecordingSink;
+using sound_fixture::SinkLog;
 
 namespace {
-
-// Records every call the sound unit makes to its output.
-struct SinkLog {
-    std::vector<std::string> calls;     // "size", "clear", "queue 14", "close"
-    std::vector<int8_t> audio;          // every byte queued, in order
-    uint32_t queued = 0;                // what queued_bytes() answers
-};
-
-class RecordingSink : public AudioSink {
-  public:
-    RecordingSink(SinkLog &log, int rate) : log_(log), rate_(rate) {}
-    int sample_rate() const noexcept override { return rate_; }
-    uint32_t queued_bytes() noexcept override {
-        log_.calls.push_back("size");
-        return log_.queued;
-    }
-    void clear_queue() noexcept override { log_.calls.push_back("clear"); }
-    void queue(const int8_t *data, uint32_t bytes) noexcept override {
-        log_.calls.push_back("queue " + std::to_string(bytes));
-        log_.audio.insert(log_.audio.end(), data, data + bytes);
-    }
-    void close() noexcept override { log_.calls.push_back("close"); }
-
-  private:
-    SinkLog &log_;
-    int rate_;
-};
 
 struct SoundFixture : ::testing::Test {
     SinkLog log;
@@ -839,37 +812,6 @@ TEST(ChannelPeriod, LargeClockCountTakesOneStepPerPeriod) {
     EXPECT_EQ(wave.periodtimer, 3);
 }
 
-// ---- the SDL device path -----------------------------------------------------
-
-TEST(SoundDevice, DummyDriverPlaysAndStops) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    Sound sound;
-    EXPECT_EQ(sound.sample_rate, 32768);
-    EXPECT_EQ(sound.sampleclocks, 128);
-    sound.setitem(0xFF17, 0xF0);
-    sound.setitem(0xFF19, 0x87);
-    for (int frame = 0; frame < 10; ++frame) {
-        sound.clock += 70224;
-        sound.sync();
-    }
-    EXPECT_LT(sound.clock, 128);
-    sound.stop();
-    sound.clock += 70224;
-    sound.sync();
-    sound.stop();
-}
-
-TEST(SoundDevice, DroppedUnitClosesItsDevice) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const Uint32 before = SDL_WasInit(SDL_INIT_AUDIO);
-    {
-        Sound sound;
-        EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
-    }
-    // The unit released its hold on the audio subsystem without a stop().
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), before);
-}
-
 // ---- in the Motherboard ------------------------------------------------------
 
 namespace {
@@ -899,13 +841,15 @@ romkit::RomLayout tone_rom() {
 class SoundMachine : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
         rom_ = dir_.file("tone.gb");
         romkit::write_rom(rom_, tone_rom());
     }
 
+    // With sound, the unit plays into `output_`.
     std::unique_ptr<Motherboard> machine(bool sound) {
-        return std::make_unique<Motherboard>(rom_, std::string("zemno_fast"), PALETTE, true, sound);
+        return std::make_unique<Motherboard>(
+            rom_, std::string("zemno_fast"), PALETTE, true, sound, false,
+            [this] { return std::make_unique<RecordingSink>(output_, sound::SAMPLE_RATE); });
     }
     std::vector<uint8_t> battery_file() const {
         std::ifstream in(rom_ + ".ram", std::ios::binary);
@@ -914,6 +858,7 @@ class SoundMachine : public ::testing::Test {
 
     TempDir dir_;
     std::string rom_;
+    SinkLog output_;
 };
 
 using zemno::core::Motherboard;
@@ -933,6 +878,7 @@ TEST_F(SoundMachine, ToneRomPlaysThroughTheDeviceAndStops) {
     EXPECT_TRUE(mb->sound->stopped());
     mb->tickframe(); // the machine runs on after stop, without touching the device
     mb->stop(false);
+    EXPECT_EQ(output_.calls.back(), "close");
     const std::vector<uint8_t> ram = battery_file();
     ASSERT_EQ(ram.size(), 8192u);
     EXPECT_EQ(ram[0], 0xF0);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "case_names.hpp"
+#include "core/sound_fixture.hpp"
 #include "core/vostra.hpp"
 #include "failing_stream.hpp"
 #include "host_recorder.hpp"
@@ -1009,10 +1009,10 @@ TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
 namespace {
 std::unique_ptr<Motherboard> machine_with_sound(const TempDir &dir, const romkit::RomLayout &layout,
                                                 const std::string &name) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::string path = (dir / name).string();
     romkit::write_rom(path, layout);
-    return std::make_unique<Motherboard>(path, std::string("zemno_fast"), PALETTE, false, true);
+    return std::make_unique<Motherboard>(path, std::string("zemno_fast"), PALETTE, false, true, false,
+                                         [] { return std::make_unique<sound_fixture::QuietSink>(); });
 }
 } // namespace
 
@@ -1057,7 +1057,7 @@ TEST(SoundEnabled, StatesLoadTheSameWithAndWithoutSound) {
     EXPECT_EQ(a.position(), from_with.size());
     EXPECT_EQ(state_of(*fresh_without), from_with);
 
-    with->stop(false); // the dummy audio driver opens one device at a time
+    with->stop(false);
     auto fresh_with = machine_with_sound(dir, busy_rom(), "fresh_with.gb");
     MemoryIO b(from_without);
     ASSERT_TRUE(fresh_with->load_state(b));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -223,6 +224,169 @@ INSTANTIATE_TEST_SUITE_P(
                       ReshapeCase{"w0_h0", 0, 0, 1}, ReshapeCase{"w160_h10000", 160, 10000, 1},
                       ReshapeCase{"w3200_h289", 3200, 289, 2}, ReshapeCase{"negative", -500, -500, 1}),
     casenames::ByName());
+
+// ---- the window over a recording sink -------------------------------------------
+
+struct SinkLog {
+    std::vector<std::string> calls; // "draw at 2", "zoom 3", "title ...", "pass", "close"
+    const uint8_t *drawn = nullptr;
+    std::vector<lucerno::Input> reported; // handed over at the next pass
+    bool open = true;                     // false once closed here or by the window's user
+    bool user_closes_in_pass = false;
+};
+
+std::string with_zoom(const char *what, double zoom) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s %g", what, zoom);
+    return text;
+}
+
+class RecordingSink : public OpenGLSink {
+  public:
+    explicit RecordingSink(SinkLog &log) : log_(log) {}
+    bool is_open() const noexcept override { return log_.open; }
+    void draw(const uint8_t *pixels, double zoom) noexcept override {
+        log_.calls.push_back(with_zoom("draw at", zoom));
+        log_.drawn = pixels;
+    }
+    void set_zoom(double zoom) noexcept override { log_.calls.push_back(with_zoom("zoom", zoom)); }
+    void set_title(const char *title) noexcept override {
+        log_.calls.push_back(std::string("title ") + title);
+    }
+    void event_pass(std::vector<lucerno::Input> &inputs) override {
+        log_.calls.push_back("pass");
+        inputs.insert(inputs.end(), log_.reported.begin(), log_.reported.end());
+        log_.reported.clear();
+        if (log_.user_closes_in_pass) log_.open = false;
+    }
+    void close() noexcept override {
+        log_.calls.push_back("close");
+        log_.open = false;
+    }
+
+  private:
+    SinkLog &log_;
+};
+
+using In = lucerno::Input;
+
+class RecordedOpenGLWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window.renderer = &screen.renderer;
+        window.scale = 2;
+        window.open(std::make_unique<RecordingSink>(log));
+    }
+    std::vector<std::string> handed_over() {
+        EventList events;
+        window.handle_events(events);
+        return describe(events);
+    }
+    window_fixture::QuarterScreen screen;
+    SinkLog log;
+    WindowOpenGL window;
+};
+
+TEST_F(RecordedOpenGLWindow, OpensAtThePixelZoomOfItsScaleWithAnEmptyQueue) {
+    EXPECT_TRUE(window.is_open());
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"zoom 2"}));
+    EXPECT_EQ(window.zoom, 2);
+    ASSERT_TRUE(window.events.has_value());
+    EXPECT_TRUE(window.events->empty());
+}
+
+TEST_F(RecordedOpenGLWindow, AFrameDrawsTheRenderersBufferThenRunsOnePass) {
+    log.calls.clear();
+    window.post_tick();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"draw at 2", "pass"}));
+    EXPECT_EQ(log.drawn, screen.renderer._screenbuffer_raw);
+
+    log.calls.clear();
+    window.renderer = nullptr;
+    window.post_tick();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"pass"}));
+}
+
+TEST_F(RecordedOpenGLWindow, APassIsHandledAfterItKeysFirstThenTheLastSizeThenOneRedraw) {
+    log.reported = {{In::KEY, 'a', 1, 2},     {In::RESHAPE, 0, 1000, 800}, {In::SPECIAL, 101, 0, 0},
+                    {In::DISPLAY, 0, 0, 0},   {In::RESHAPE, 0, 480, 432},  {In::KEY_UP, 'z', 0, 0},
+                    {In::DISPLAY, 0, 0, 0},   {In::SPECIAL_UP, 101, 0, 0}};
+    log.calls.clear();
+    window.post_tick();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"draw at 2", "pass", "zoom 3", "draw at 3"}));
+    EXPECT_EQ(handed_over(), names({PRESS_BUTTON_A, PRESS_ARROW_UP, STATE_SAVE, RELEASE_ARROW_UP}));
+    EXPECT_EQ(window.zoom, 3);
+    EXPECT_EQ(window.scaled_width, 480);
+    EXPECT_EQ(window.scale, 2);
+
+    log.calls.clear();
+    window.post_tick(); // handled once
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"draw at 3", "pass"}));
+    EXPECT_TRUE(handed_over().empty());
+}
+
+TEST_F(RecordedOpenGLWindow, ABadKeyFromThePassIsReportedAndTheOthersStillArrive) {
+    HostRecorder host;
+    log.reported = {
+        {In::KEY, 0xE9, 0, 0}, {In::KEY, 's', 0, 0}, {In::SPECIAL_UP, 300, 0, 0}, {In::KEY_UP, 's', 0, 0}};
+    window.post_tick();
+    EXPECT_EQ(handed_over(), names({PRESS_BUTTON_B, RELEASE_BUTTON_B}));
+    ASSERT_EQ(host.reports.size(), 2u);
+    EXPECT_EQ(host.reports[0].context, lucerno::CONTEXT_KEY);
+    EXPECT_EQ(host.reports[0].message,
+              "'ascii' codec can't decode byte 0xe9 in position 0: ordinal not in range(128)");
+    EXPECT_EQ(host.reports[1].context, lucerno::CONTEXT_SPEC_UP);
+    EXPECT_EQ(host.reports[1].message, lucerno::MSG_SPECIAL_KEY_RANGE);
+}
+
+TEST_F(RecordedOpenGLWindow, TitleGoesOutAsItsBytes) {
+    log.calls.clear();
+    window.set_title("Zemno \xC3\xBC 60 fps");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"title Zemno \xC3\xBC 60 fps"}));
+}
+
+TEST_F(RecordedOpenGLWindow, KeysOfThePassInWhichTheUserClosedTheWindowStillArriveThenAllIsQuiet) {
+    log.user_closes_in_pass = true;
+    log.reported = {{In::KEY, 'a', 0, 0}, {In::RESHAPE, 0, 1000, 800}, {In::DISPLAY, 0, 0, 0}};
+    log.calls.clear();
+    window.post_tick();
+    EXPECT_FALSE(window.is_open());
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"draw at 2", "pass"}));
+    EXPECT_EQ(handed_over(), names({PRESS_BUTTON_A}));
+    EXPECT_EQ(window.zoom, 5); // the size still counts, with nothing left to zoom
+
+    log.calls.clear();
+    log.reported = {{In::KEY, 'a', 0, 0}};
+    window.post_tick();
+    window.set_title("x");
+    window._glreshape(480, 432);
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_TRUE(handed_over().empty());
+}
+
+TEST_F(RecordedOpenGLWindow, StopClosesOnceAndLeavesAQuietWindow) {
+    log.calls.clear();
+    window.stop();
+    window.stop();
+    window.post_tick();
+    window.set_title("x");
+    EXPECT_FALSE(window.is_open());
+    EXPECT_FALSE(window.frame_limiter(1));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"close"}));
+}
+
+TEST(RecordedOpenGLWindowLife, DroppedOrReopenedWindowClosesItsSink) {
+    SinkLog first, second;
+    {
+        WindowOpenGL window;
+        window.open(std::make_unique<RecordingSink>(first));
+        window.open(std::make_unique<RecordingSink>(second));
+        EXPECT_EQ(first.calls, (std::vector<std::string>{"zoom 0", "close"}));
+        EXPECT_EQ(second.calls, (std::vector<std::string>{"zoom 0"}));
+    }
+    EXPECT_EQ(first.calls.size(), 2u);
+    EXPECT_EQ(second.calls, (std::vector<std::string>{"zoom 0", "close"}));
+}
 
 // ---- opening ----------------------------------------------------------------------
 
