@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 bash tools/setup-system.sh
 [ -x .venv/bin/python ] || python3 -m venv .venv
 .venv/bin/pip install -q --upgrade pip
-.venv/bin/pip install -q scikit-build-core nanobind cmake ninja
+# pyproject.toml's build requirements: the build runs without isolation so that build/pip persists.
+read -ra build_requires <<< "$(sed -n 's/^requires = \[\(.*\)\]$/\1/p' pyproject.toml | tr -d '",')"
+.venv/bin/pip install -q "${build_requires[@]}" cmake ninja
 .venv/bin/pip install -q --no-build-isolation -Cbuild-dir=build/pip \
   -Ccmake.define.ZEMNO_BUILD_TESTS=ON "$@" ".[test]"
