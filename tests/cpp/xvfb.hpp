@@ -2,11 +2,15 @@
 // A private Xvfb server for one test: started on a display number the server
 // picks itself (so parallel tests never collide), stopped when the object
 // goes. Also what the window tests need to look at it: environment settings
-// that are put back afterwards and reading a window's pixels.
+// that are put back afterwards, waiting for the server to catch up, and
+// reading a window's pixels.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -68,10 +72,17 @@ class Server {
             std::string number;
             pollfd p{fds[0], POLLIN, 0};
             char c;
-            while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+            while (poll(&p, 1, START_TIMEOUT_MS) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
             if (!number.empty()) display_ = ":" + number;
         }
         close(fds[0]);
+        if (pid_ > 0 && display_.empty()) {
+            kill(pid_, SIGTERM);
+            int status;
+            waitpid(pid_, &status, 0);
+            installed_ = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+            pid_ = -1;
+        }
     }
     ~Server() {
         if (pid_ <= 0) return;
@@ -84,15 +95,59 @@ class Server {
 
     // Empty when Xvfb is not installed or did not start.
     const std::string &display() const { return display_; }
+    // False only when there is no Xvfb to run: a test skips then, and fails
+    // when an installed server did not start.
+    bool installed() const { return installed_; }
 
   private:
+    // A server on a loaded machine can take a while to come up.
+    static constexpr int START_TIMEOUT_MS = 60000;
+
     pid_t pid_ = -1;
+    bool installed_ = true;
     std::string display_;
 };
 
+// How long a test waits for the server or a window to catch up: generous, as
+// a loaded machine slows both, and a passing test never waits it out.
+inline constexpr std::chrono::seconds PATIENCE{30};
+
+// Runs `step` (if any) and tests `done` until it holds or PATIENCE runs out.
+inline bool eventually(const std::function<bool()> &done, const std::function<void()> &step = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    for (;;) {
+        if (step) step();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 #if ZEMNO_TEST_X11
+// Ignores X errors while it lives. Another client's window can go (or not yet
+// be wholly on screen) between two requests, and the error would otherwise
+// end the process through Xlib's default handler.
+class IgnoreErrors {
+  public:
+    explicit IgnoreErrors(Display *display) : display_(display) {
+        XSync(display_, False); // earlier requests' errors still go to the previous handler
+        previous_ = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    }
+    ~IgnoreErrors() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    IgnoreErrors(const IgnoreErrors &) = delete;
+    IgnoreErrors &operator=(const IgnoreErrors &) = delete;
+
+  private:
+    Display *display_;
+    XErrorHandler previous_;
+};
+
 // The viewable top-level window of this size (what a test opened), or 0.
 inline Window find_window(Display *display, int width, int height) {
+    IgnoreErrors ignore(display);
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
@@ -114,12 +169,11 @@ inline Window find_window(Display *display, int width, int height) {
 
 // The window's pixels as 0xRRGGBB, row after row; empty when it cannot be read.
 inline std::vector<uint32_t> read_window(Display *display, Window window, int width, int height) {
-    // A window not yet wholly on screen gives BadMatch, which would end the process.
-    XSync(display, False);
-    XErrorHandler previous = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    XImage *image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
-    XSync(display, False);
-    XSetErrorHandler(previous);
+    XImage *image;
+    {
+        IgnoreErrors ignore(display); // BadMatch while not wholly on screen, BadWindow once gone
+        image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    }
     if (!image) return {};
     std::vector<uint32_t> pixels;
     pixels.reserve(size_t(width) * height);
@@ -140,6 +194,7 @@ inline std::vector<uint32_t> read_window(Display *display, Window window, int wi
 
 // The window's title (WM_NAME), or "" without one.
 inline std::string window_name(Display *display, Window window) {
+    IgnoreErrors ignore(display);
     char *name = nullptr;
     std::string out;
     if (XFetchName(display, window, &name) && name) out = name;

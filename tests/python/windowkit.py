@@ -6,6 +6,7 @@ The C++ twin of the server is tests/cpp/xvfb.hpp. The server picks a free displa
 
 Run as a script, this file is the child: ``python windowkit.py SPEC_JSON`` (see `run_scene`).
 """
+import contextlib
 import ctypes
 import ctypes.util
 import json
@@ -58,6 +59,10 @@ def scaled(picture, scale):
 
 # ---- the X server ---------------------------------------------------------------------------------
 
+# How long, in seconds, the child waits for the server or a window to catch up: generous, as a loaded
+# machine slows both, and a passing test never waits it out.
+PATIENCE = 30
+
 
 class XServer:
     """Debian's Xvfb on a display number of its own choosing; `display` is ":N"."""
@@ -73,7 +78,7 @@ class XServer:
         number = b""
         try:
             # The server writes its display number once it accepts clients.
-            while not number.endswith(b"\n") and select.select([read_end], [], [], 20)[0]:
+            while not number.endswith(b"\n") and select.select([read_end], [], [], 60)[0]:
                 chunk = os.read(read_end, 16)
                 if not chunk:
                     break
@@ -134,13 +139,25 @@ def _lib():
         x.XFree.argtypes = [ctypes.c_void_p]
         x.XMoveWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        # A window that goes between two requests would otherwise end the process.
-        handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-        _ignore_errors = handler(lambda display, event: 0)
-        x.XSetErrorHandler.argtypes = [handler]
-        x.XSetErrorHandler(_ignore_errors)
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        _ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
         _x11 = x
     return _x11
+
+
+@contextlib.contextmanager
+def _errors_ignored(x, display):
+    """Ignores X errors inside: a window of another client can go between two requests, and the error
+    would otherwise end the process. The handler is the process's, and the fronts' own X code (SDL,
+    GLUT) in the child may set theirs, so it is put in place for each look and put back after."""
+    x.XSync(display, 0)
+    previous = x.XSetErrorHandler(ctypes.cast(_ignore_errors, ctypes.c_void_p))
+    try:
+        yield
+    finally:
+        x.XSync(display, 0)
+        x.XSetErrorHandler(previous)
 
 
 class Display:
@@ -161,23 +178,23 @@ class Display:
     def windows(self):
         """The viewable top-level windows: dicts of id, x, y, width, height and name (the title)."""
         x, d = self._x, self._display
-        x.XSync(d, 0)
-        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
-        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not x.XQueryTree(d, x.XDefaultRootWindow(d), ctypes.byref(root), ctypes.byref(parent),
-                            ctypes.byref(children), ctypes.byref(count)):
-            return []
-        ids = [children[i] for i in range(count.value)]
-        if children:
-            x.XFree(children)
-        found = []
-        for window in ids:
-            a = _Attributes()
-            if not x.XGetWindowAttributes(d, window, ctypes.byref(a)) or a.map_state != _IS_VIEWABLE:
-                continue
-            found.append({"id": window, "x": a.x, "y": a.y, "width": a.width, "height": a.height,
-                          "name": self._title(window)})
-        return found
+        with _errors_ignored(x, d):
+            root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+            children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+            if not x.XQueryTree(d, x.XDefaultRootWindow(d), ctypes.byref(root), ctypes.byref(parent),
+                                ctypes.byref(children), ctypes.byref(count)):
+                return []
+            ids = [children[i] for i in range(count.value)]
+            if children:
+                x.XFree(children)
+            found = []
+            for window in ids:
+                a = _Attributes()
+                if not x.XGetWindowAttributes(d, window, ctypes.byref(a)) or a.map_state != _IS_VIEWABLE:
+                    continue
+                found.append({"id": window, "x": a.x, "y": a.y, "width": a.width, "height": a.height,
+                              "name": self._title(window)})
+            return found
 
     def _title(self, window):
         """The window's title: _NET_WM_NAME (UTF-8), else WM_NAME; None without either."""
@@ -204,8 +221,8 @@ class Display:
 
     def move_onto_screen(self, window):
         """Puts a window at the screen's top-left corner (there is no window manager to place it)."""
-        self._x.XMoveWindow(self._display, window["id"], 0, 0)
-        self._x.XSync(self._display, 0)
+        with _errors_ignored(self._x, self._display):
+            self._x.XMoveWindow(self._display, window["id"], 0, 0)
 
     def grab(self, window):
         """What the server shows in the window's area, as rows x columns x (red, green, blue)."""
@@ -218,9 +235,9 @@ class Display:
 # ---- the child: fronts with a real window ---------------------------------------------------------
 
 
-def _until(done, seconds, step=None):
-    """Runs `step` (if any) and tests `done` until it holds or `seconds` pass; returns its last answer."""
-    deadline = time.monotonic() + seconds
+def _until(done, step=None):
+    """Runs `step` (if any) and tests `done` until it holds or PATIENCE runs out; returns its last answer."""
+    deadline = time.monotonic() + PATIENCE
     while True:
         if step:
             step()
@@ -249,7 +266,7 @@ def run_scene(spec):
         z.set_emulation_speed(0)
         entry = {"opened": False}
         report.append(entry)
-        window = _until(lambda: display.window_of_size(width, height), 10, z.tick)
+        window = _until(lambda: display.window_of_size(width, height), z.tick)
         if window:
             entry["opened"] = True
             entry["opened_as"] = window["name"]
@@ -262,14 +279,19 @@ def run_scene(spec):
                 return np.array_equal(shot[0], scaled(screen_rgb(z), scale))
 
             # Frames until the server shows what was drawn (the window maps asynchronously).
-            _until(shows_screen, 10, z.tick)
+            _until(shows_screen, z.tick)
             np.save(os.path.join(spec["out"], f"shot{index}.npy"), shot[0])
             np.save(os.path.join(spec["out"], f"screen{index}.npy"), screen_rgb(z))
             for _ in range(60):  # the front makes its own title every 60th frame
                 z.tick()
             entry["front_title"] = z.window_title
-            _until(lambda: display.window_of_size(width, height)["name"] == z.window_title, 5)
-            entry["window_title"] = display.window_of_size(width, height)["name"]
+
+            def title():
+                shown = display.window_of_size(width, height)
+                return shown and shown["name"]
+
+            _until(lambda: title() == z.window_title)
+            entry["window_title"] = title()
             if spec["window_type"] == "OpenGL":
                 keys = z.plugin_manager.lucerno
                 keys._key(b"a", 0, 0)
@@ -280,7 +302,7 @@ def run_scene(spec):
                 entry["keys"] = [int(e) for e in z.get_input()]
         z.stop(False)
         z.stop(False)
-        entry["gone_after_stop"] = _until(lambda: display.window_of_size(width, height) is None, 5)
+        entry["gone_after_stop"] = _until(lambda: display.window_of_size(width, height) is None)
     display.close()
     with open(os.path.join(spec["out"], "report.json"), "w") as f:
         json.dump(report, f)

@@ -143,7 +143,14 @@ void raise(PyObject *type, const std::string &message) {
     throw nb::python_error();
 }
 
-std::string obj_type_name(nb::handle obj) { return Py_TYPE(obj.ptr())->tp_name; }
+std::string obj_type_name(nb::handle obj) {
+    PyTypeObject *type = Py_TYPE(obj.ptr());
+    // From Python 3.12 on, nanobind gives a bound type the tp_name "module.Name"
+    // (before, "Name"); a heap type's __name__ is the bare name on every version.
+    if (PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE))
+        return nb::borrow<nb::str>(reinterpret_cast<PyHeapTypeObject *>(type)->ht_name).c_str();
+    return type->tp_name;
+}
 
 void set_error_from_current() noexcept { set_python_error_from_current(); }
 

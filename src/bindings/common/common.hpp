@@ -31,7 +31,8 @@ PyObject *exception_type(ErrorType type) noexcept;
 // a catch block (for C slots such as tp_new, which return NULL on error).
 void set_error_from_current() noexcept;
 
-// Qualified type name of an object, as the messages show it.
+// The name of an object's type as the messages show it: a class's own name, a
+// built-in type's tp_name.
 std::string obj_type_name(nb::handle obj);
 
 // ---- instances made before __init__ ---------------------------------------------

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "case_names.hpp"
@@ -465,15 +463,12 @@ struct GlScene {
     ~GlScene() {
         if (x) XCloseDisplay(x);
     }
-    // Runs frames until `done` holds (at most about two seconds).
+    // Runs frames until `done` holds (or the patience runs out).
     bool frames_until(const std::function<bool()> &done) {
-        for (int frame = 0; frame < 100; ++frame) {
+        return xvfb::eventually(done, [&] {
             window.post_tick();
             XSync(x, False);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        });
     }
     // The window of w x h, once it is up, moved wholly onto the screen (GLUT
     // leaves the placing to a window manager, which Xvfb has not).
@@ -522,7 +517,8 @@ class XvfbOpenGL : public ::testing::Test {
     void SetUp() override {
         if (!lucerno::opengl_enabled) GTEST_SKIP() << "this build has no OpenGL";
         server_.emplace("1280x1024x24");
-        if (server_->display().empty()) GTEST_SKIP() << "Xvfb is not available";
+        if (!server_->installed()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
         display_.emplace("DISPLAY", server_->display().c_str());
     }
     // Runs `body` on a window at `scale` in a child process.
@@ -546,13 +542,15 @@ TEST_F(XvfbOpenGL, DrawsLineZeroAtTheTopWithItsTitleAndASecondWindowOpensAfterSt
         c.check(scene.frames_until([&] { return scene.shows_quarters(320, 288, 320, 288); }),
                 "picture at x2");
         c.check(scene.window.zoom == 2 && scene.window.scaled_width == 320, "zoom after the first reshape");
-        c.check(xvfb::window_name(scene.x, win) == "Zemno", "initial title");
+        // GLUT's connection and the test's reach the server in no set order: wait for what GLUT sent.
+        c.check(xvfb::eventually([&] { return xvfb::window_name(scene.x, win) == "Zemno"; }), "initial title");
         scene.window.set_title("Zemno OpenGL 60 fps");
-        scene.frames_until([] { return true; });
-        c.check(xvfb::window_name(scene.x, win) == "Zemno OpenGL 60 fps", "title after set_title");
+        c.check(scene.frames_until([&] { return xvfb::window_name(scene.x, win) == "Zemno OpenGL 60 fps"; }),
+                "title after set_title");
         scene.window.stop();
         scene.window.stop();
-        c.check(!xvfb::find_window(scene.x, 320, 288), "window gone after stop");
+        c.check(xvfb::eventually([&] { return !xvfb::find_window(scene.x, 320, 288); }),
+                "window gone after stop");
 
         GlScene second(1); // GLUT is up already: the same process opens another window
         second.place(160, 144);
@@ -611,7 +609,7 @@ TEST_F(XvfbOpenGL, ClosingTheWindowLeavesTheProcessRunning) {
         XSendEvent(scene.x, win, False, NoEventMask, &e);
         XSync(scene.x, False);
         c.check(scene.frames_until([&] { return !scene.window.is_open(); }), "closed");
-        c.check(!xvfb::find_window(scene.x, 160, 144), "window gone");
+        c.check(xvfb::eventually([&] { return !xvfb::find_window(scene.x, 160, 144); }), "window gone");
         EventList events;
         scene.window.handle_events(events);
         c.check(events.empty(), "closing queues no event");

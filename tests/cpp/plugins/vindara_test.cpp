@@ -3,11 +3,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "case_names.hpp"
@@ -632,7 +630,8 @@ TEST_F(DummyWindow, AFailedSetUpWarnsWithSdlsMessageAndStaysQuiet) {
 #if ZEMNO_TEST_X11
 TEST(XvfbWindow, ShowsTheScreenBufferScaledAndItsTitle) {
     xvfb::Server server;
-    if (server.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    if (!server.installed()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     xvfb::ScopedEnv display("DISPLAY", server.display().c_str());
     xvfb::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
 
@@ -657,13 +656,12 @@ TEST(XvfbWindow, ShowsTheScreenBufferScaledAndItsTitle) {
             if (pixels.size() != 320u * 288u || pixels[size_t(p.y) * 320 + p.x] != p.colour) return false;
         return true;
     };
-    for (int frame = 0; frame < 100 && !shown(); ++frame) {
+    xvfb::eventually(shown, [&] {
         EventList events;
         window.handle_events(events);
         window.post_tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         pixels = xvfb::read_window(x, info.info.x11.window, 320, 288);
-    }
+    });
     for (const auto &p : window_fixture::quarter_probes(320, 288)) {
         ASSERT_EQ(pixels.size(), 320u * 288u);
         EXPECT_EQ(pixels[size_t(p.y) * 320 + p.x], p.colour) << "at " << p.x << "," << p.y;
