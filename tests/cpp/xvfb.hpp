@@ -152,17 +152,12 @@ inline Window find_window(Display *display, int width, int height) {
     unsigned count = 0;
     Window found = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-    // A window another client takes down after the query gives BadWindow, which would end the process.
-    XSync(display, False);
-    XErrorHandler previous = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes a;
         if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width == width &&
             a.height == height)
             found = children[i];
     }
-    XSync(display, False);
-    XSetErrorHandler(previous);
     if (children) XFree(children);
     return found;
 }
