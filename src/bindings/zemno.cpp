@@ -88,11 +88,6 @@ class PyZemno : public Zemno {
 
 Zemno &front(nb::handle self) { return *nb::inst_ptr<Zemno>(self); }
 
-Motherboard &machine(Zemno &z) {
-    if (!z.vostra) zb::raise(PyExc_TypeError, "The front has no Motherboard");
-    return *z.vostra;
-}
-
 PyObject *front_new(PyTypeObject *type, PyObject *, PyObject *) {
     try {
         return zb::new_instance<Zemno, PyZemno>(type).release().ptr();
@@ -252,13 +247,13 @@ NB_MODULE(zemno, m) {
         "target_speed"_a.none());
 
     // ---- memory -----------------------------------------------------------------
-    cls.def("get_memory_value", [](Zemno &z, nb::handle addr) { return machine(z).getitem(zb::to_u16(addr)); });
+    cls.def("get_memory_value", [](Zemno &z, nb::handle addr) { return z.machine().getitem(zb::to_u16(addr)); });
     cls.def(
         "set_memory_value",
         [](Zemno &z, nb::handle addr, nb::handle value) {
             uint16_t a = zb::to_u16(addr);
             uint8_t v = zb::to_u8(value);
-            machine(z).setitem(a, v);
+            z.machine().setitem(a, v);
         },
         "addr"_a.none(), "value"_a.none());
     cls.def(
@@ -267,7 +262,7 @@ NB_MODULE(zemno, m) {
             int32_t bank = zb::to_int<int32_t>(rom_bank);
             uint16_t a = zb::to_u16(addr);
             uint8_t v = zb::to_u8(value);
-            machine(z).cartridge->overrideitem(bank, a, v);
+            z.machine().cartridge->overrideitem(bank, a, v);
         },
         "rom_bank"_a.none(), "addr"_a.none(), "value"_a.none());
 
@@ -277,14 +272,14 @@ NB_MODULE(zemno, m) {
         [](Zemno &z, nb::handle file_like_object) {
             if (PyUnicode_Check(file_like_object.ptr())) zb::raise(PyExc_Exception, MSG_STRING_NOT_ALLOWED);
             zb::IntIOWrapper stream(nb::borrow(file_like_object));
-            machine(z).save_state(stream);
+            z.machine().save_state(stream);
         });
     cls.def(
         "load_state",
         [](Zemno &z, nb::handle file_like_object) {
             if (PyUnicode_Check(file_like_object.ptr())) zb::raise(PyExc_Exception, MSG_STRING_NOT_ALLOWED);
             zb::IntIOWrapper stream(nb::borrow(file_like_object));
-            machine(z).load_state(stream);
+            z.machine().load_state(stream);
         });
 
     // ---- input ------------------------------------------------------------------------
@@ -306,7 +301,7 @@ NB_MODULE(zemno, m) {
         "ignore"_a.none() = nb::borrow(default_ignore));
 
     // ---- doors ------------------------------------------------------------------------
-    cls.def("cartridge_title", [](Zemno &z) { return machine(z).cartridge->gamename; });
+    cls.def("cartridge_title", [](Zemno &z) { return z.machine().cartridge->gamename; });
     cls.def("botsupport_manager", [](nb::handle self) {
         return module.attr("botsupport").attr("BotSupportManager")(self, zb::py(front(self).vostra_object));
     });
@@ -330,11 +325,11 @@ NB_MODULE(zemno, m) {
     cls.def("_serial", [](nb::handle self) { return zb::py(front(self).vostra_object).attr("getserial")(); });
     cls.def("_cpu_hitrate", [](Zemno &z) {
         nb::list out;
-        for (int32_t count : machine(z).cpu.hitrate) out.append(count);
+        for (int32_t count : z.machine().cpu.hitrate) out.append(count);
         return out;
     });
     cls.def(
-        "_rendering", [](Zemno &z, nb::handle value) { machine(z).disable_renderer = !zb::to_bool(value); });
+        "_rendering", [](Zemno &z, nb::handle value) { z.machine().disable_renderer = !zb::to_bool(value); });
 
     // ---- properties -------------------------------------------------------------------
     nb::object property = nb::module_::import_("builtins").attr("property");

@@ -167,6 +167,24 @@ def test_failed_event_pass_is_reported_and_not_replayed(make_front, unraisable):
     assert z.frame_count == 1 and not os.path.exists(z.gamerom_file + ".state")
 
 
+class SkipsInit(Zemno):
+    def __init__(self, *args, **kwargs):
+        pass
+
+
+@pytest.mark.parametrize("build", [lambda rom: SkipsInit(rom), lambda rom: Zemno.__new__(Zemno)],
+                         ids=["subclass-skipping-init", "bare-new"])
+def test_a_front_without_a_motherboard_reports_instead_of_crashing(make_rom, unraisable, build):
+    z = build(make_rom())
+    assert z.tick() is False
+    assert [(ctx, type(e), str(e)) for ctx, e in unraisable] == [
+        ("zemno.zemno.Zemno.tick", TypeError, "The front has no Motherboard")]
+    for events in ([WindowEvent.PRESS_BUTTON_A], [WindowEvent.STATE_SAVE], [WindowEvent.STATE_LOAD]):
+        with pytest.raises(TypeError):
+            z._handle_events(events)
+    z.stop()
+
+
 def test_memory_access_and_messages(make_front):
     z = make_front()
     z.set_memory_value(0xC100, 0x12)

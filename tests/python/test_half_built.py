@@ -1,0 +1,68 @@
+"""Objects whose __init__ never ran: every operation raises or returns, none crashes the process.
+
+Each class runs in a process of its own (half_built.py), so that a crash fails that class's case instead of
+ending the test run.
+"""
+
+import concurrent.futures
+import importlib
+import inspect
+import os
+import pkgutil
+import subprocess
+import sys
+
+import pytest
+
+import zemno
+
+PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "half_built.py")
+
+
+def script_classes():
+    """(module, class name) of every class the package's modules define, each once."""
+    found = {}
+    for info in pkgutil.walk_packages(zemno.__path__, "zemno."):
+        try:
+            module = importlib.import_module(info.name)
+        except ImportError:  # the shared libraries beside the modules
+            continue
+        for value in vars(module).values():
+            if inspect.isclass(value) and value.__module__ == info.name:
+                found.setdefault(value, (info.name, value.__qualname__))
+    return sorted(found.values())
+
+
+CLASSES = script_classes()
+
+
+@pytest.fixture(scope="module")
+def outcomes(tmp_path_factory):
+    """The probe's process for each class, run a few at a time."""
+
+    base = tmp_path_factory.mktemp("half_built")
+
+    def probe(case):
+        module, name = case
+        folder = base / f"{module}.{name}"
+        folder.mkdir()
+        return subprocess.run([sys.executable, PROBE, module, name, str(folder)], capture_output=True, text=True,
+                              timeout=600, env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"))
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        return dict(zip(CLASSES, pool.map(probe, CLASSES)))
+
+
+def test_the_table_holds_the_classes_scripts_build_on():
+    names = {name for _, name in CLASSES}
+    assert {"Zemno", "PluginManager", "ZemnoPlugin", "ZemnoWindowPlugin", "ZemnoGameWrapper", "WindowSDL2",
+            "WindowHeadless", "GameWrapperTetris", "BotSupportManager", "Mosaro", "Screen", "Sprite", "Tile",
+            "FixedAllocBuffers", "IntIOWrapper", "Motherboard", "RecordReplay", "ZemnoGymEnv"} <= names
+
+
+@pytest.mark.parametrize("case", CLASSES, ids=[f"{module}.{name}" for module, name in CLASSES])
+def test_every_operation_on_a_half_built_object_raises_or_returns(outcomes, case):
+    result = outcomes[case]
+    tail = "\n".join(result.stdout.splitlines()[-6:])
+    assert result.returncode == 0 and result.stdout.endswith("DONE\n"), (
+        f"exit status {result.returncode} after:\n{tail}\n{result.stderr[-2000:]}")
