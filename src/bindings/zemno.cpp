@@ -211,29 +211,34 @@ NB_MODULE(zemno, m) {
     cls.def("__init__", &front_init);
 
     // ---- the table and the tick's steps (each runs this class's own body) -------
-    cls.def("tick", [](Zemno &z) { return z.Zemno::tick(); });
+    cls.def("tick", [](Zemno &z) { return zb::run_whole([&] { return z.Zemno::tick(); }); });
     cls.def(
         "stop",
         [](Zemno &z, nb::handle save) {
-            bool value;
-            try {
-                value = zb::to_bool(save);
-            } catch (...) {
-                // The banner and the plug-ins' stop run even so; the machine is not stopped.
-                zemno::host::report_current_exception(ze::CONTEXT_STOP);
-                return;
-            }
-            z.Zemno::stop(value);
+            zb::run_whole([&] {
+                z.stop_plugins();
+                try {
+                    const bool value = zb::to_bool(save);
+                    if (z.vostra) z.vostra->stop(value);
+                } catch (...) {
+                    // `save` has no truth value: the machine is not stopped.
+                    zemno::host::report_current_exception(ze::CONTEXT_STOP);
+                }
+            });
         },
         "save"_a.none() = true);
-    cls.def("__del__", [](Zemno &z) { z.stop(false); });
+    // As a finaliser it cannot raise: a kept interrupt rises in the script's next bytecode.
+    cls.def("__del__", [](Zemno &z) {
+        zb::WholeOperation operation;
+        z.stop(false);
+    });
     cls.def("_handle_events", [](Zemno &z, nb::handle events) {
         EventList list;
         if (!events.is_none()) zb::events_from_list(events, list);
         z.Zemno::_handle_events(list);
     }, "events"_a.none());
-    cls.def("_post_tick", [](Zemno &z) { z.Zemno::_post_tick(); });
-    cls.def("_update_window_title", [](Zemno &z) { z.Zemno::_update_window_title(); });
+    cls.def("_post_tick", [](Zemno &z) { zb::run_whole([&] { z.Zemno::_post_tick(); }); });
+    cls.def("_update_window_title", [](Zemno &z) { zb::run_whole([&] { z.Zemno::_update_window_title(); }); });
     cls.def("_pause", [](Zemno &z) { z.Zemno::_pause(); });
     cls.def("_unpause", [](Zemno &z) { z.Zemno::_unpause(); });
     cls.def(

@@ -161,6 +161,11 @@ void Zemno::set_emulation_speed(int32_t target_speed) {
 }
 
 void Zemno::stop(bool save) noexcept {
+    stop_plugins();
+    if (vostra) vostra->stop(save);
+}
+
+void Zemno::stop_plugins() noexcept {
     // A failing log call must not keep the plug-ins and the machine from stopping.
     try {
         zemno::logger.info("%s", zemno::BANNER_EDGE);
@@ -174,7 +179,6 @@ void Zemno::stop(bool save) noexcept {
     } catch (...) {
         host::report_current_exception(zemno::CONTEXT_STOP);
     }
-    if (vostra) vostra->stop(save);
 }
 
 } // namespace zemno

@@ -58,6 +58,8 @@ class Zemno {
     // Stops the plug-ins, then the Motherboard (which writes the save files
     // when `save`). Never throws; harmless when repeated.
     virtual void stop(bool save) noexcept;
+    // The steps of `stop` before the Motherboard's: the banner and the plug-ins' stop.
+    void stop_plugins() noexcept;
 
     // The steps of a tick, which a script's subclass may replace.
     virtual void _handle_events(utils::EventList &events);

@@ -56,7 +56,7 @@ void script_key(WindowOpenGLShell &window, nb::handle c, nb::handle x, nb::handl
 int32_t special_code(nb::handle c) {
     nb::object index = nb::steal(PyNumber_Index(c.ptr()));
     if (!index.is_valid()) {
-        PyErr_Clear();
+        clear_error_unless_interrupt();
         raise(PyExc_TypeError, MSG_INTEGER_REQUIRED);
     }
     int overflow = 0;
