@@ -238,7 +238,8 @@ NB_MODULE(zemno, m) {
         z.Zemno::_handle_events(list);
     }, "events"_a.none());
     cls.def("_post_tick", [](Zemno &z) { zb::run_whole([&] { z.Zemno::_post_tick(); }); });
-    cls.def("_update_window_title", [](Zemno &z) { zb::run_whole([&] { z.Zemno::_update_window_title(); }); });
+    cls.def("_update_window_title",
+            [](Zemno &z) { zb::run_whole([&] { z.Zemno::_update_window_title(); }); });
     cls.def("_pause", [](Zemno &z) { z.Zemno::_pause(); });
     cls.def("_unpause", [](Zemno &z) { z.Zemno::_unpause(); });
     cls.def(
@@ -252,7 +253,8 @@ NB_MODULE(zemno, m) {
         "target_speed"_a.none());
 
     // ---- memory -----------------------------------------------------------------
-    cls.def("get_memory_value", [](Zemno &z, nb::handle addr) { return z.machine().getitem(zb::to_u16(addr)); });
+    cls.def("get_memory_value",
+            [](Zemno &z, nb::handle addr) { return z.machine().getitem(zb::to_u16(addr)); });
     cls.def(
         "set_memory_value",
         [](Zemno &z, nb::handle addr, nb::handle value) {
