@@ -77,11 +77,13 @@ sys.exit(main(sys.argv[2:]))
 """
 
 
-@pytest.mark.parametrize("number", [signal.SIGTERM, signal.SIGHUP], ids=["sigterm", "sighup"])
-def test_a_stop_signal_ends_the_run_in_order(make_rom, number):
+@pytest.mark.parametrize("number, window", [(signal.SIGTERM, "headless"), (signal.SIGHUP, "headless"),
+                                            (signal.SIGTERM, "SDL2")], ids=["sigterm", "sighup", "sigterm-sdl2"])
+def test_a_stop_signal_ends_the_run_in_order(make_rom, number, window):
     rom = make_rom(BATTERY_PROGRAM, cart_type=0x03, ram_size=0x02)  # battery RAM
-    result = subprocess.run([sys.executable, "-c", SIGNAL_AT_FRAME_30, str(int(number)), rom, "--window", "headless",
-                             "--boot", "zemno_fast", "--record-input"], capture_output=True, text=True, timeout=120)
+    result = subprocess.run([sys.executable, "-c", SIGNAL_AT_FRAME_30, str(int(number)), rom, "--window", window,
+                             "--boot", "zemno_fast", "--record-input"], capture_output=True, text=True, timeout=120,
+                            env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"))
     assert result.returncode == 128 + number, result.stderr
     assert "Traceback" not in result.stderr
     with open(rom + ".ram", "rb") as ram:
