@@ -195,6 +195,9 @@ def half_built(cls, w):
 
 
 def main(module_name, class_name, folder):
+    import zemno
+
+    print("package", zemno.__file__, flush=True)
     w = world(folder)
     cls = getattr(importlib.import_module(module_name), class_name)
     for module in ("zemno.plugins.corvane", "zemno.plugins.brisola", "zemno.plugins.pufferne"):
