@@ -59,8 +59,8 @@ def check_screen(path, window):
     except ImportError:
         raise LauncherError("--screen needs Pillow") from None
     extension = os.path.splitext(path)[1].lower()
-    if extension not in Image.registered_extensions():
-        raise LauncherError(f"--screen {path}: unknown image file extension {extension or '(none)'!r}")
+    if Image.registered_extensions().get(extension) not in Image.SAVE:
+        raise LauncherError(f"--screen {path}: no image format to write for the extension {extension or '(none)'!r}")
 
 
 def load_state(zemno, path):

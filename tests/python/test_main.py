@@ -105,11 +105,12 @@ def test_a_state_the_machine_refuses_ends_the_launcher(tmp_path, make_rom, conte
 
 @pytest.mark.parametrize("window, name, message", [
     ("headless", "missing/last.png", "zemno: --screen {path}: the folder {folder} does not exist"),
-    ("headless", "last.xyz", "zemno: --screen {path}: unknown image file extension '.xyz'"),
-    ("headless", "last", "zemno: --screen {path}: unknown image file extension '(none)'"),
+    ("headless", "last.xyz", "zemno: --screen {path}: no image format to write for the extension '.xyz'"),
+    ("headless", "last.psd", "zemno: --screen {path}: no image format to write for the extension '.psd'"),
+    ("headless", "last", "zemno: --screen {path}: no image format to write for the extension '(none)'"),
     ("dummy", "last.png", "zemno: --screen needs a window that draws the screen; the dummy window draws nothing "
                           "(use --window headless)"),
-], ids=["missing-folder", "unknown-extension", "no-extension", "dummy-window"])
+], ids=["missing-folder", "unknown-extension", "read-only-format", "no-extension", "dummy-window"])
 def test_a_screen_file_that_cannot_be_written_is_refused_before_the_run(tmp_path, make_rom, window, name, message):
     rom = make_rom(BATTERY_PROGRAM, cart_type=0x03, ram_size=0x02)
     path = tmp_path / name

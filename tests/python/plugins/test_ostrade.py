@@ -10,6 +10,7 @@ import weakref
 import numpy as np
 import pytest
 
+import zemno
 from scripted_front import LCD_ON_COUNTER
 from zemno import WindowEvent, Zemno
 from zemno.botsupport.mosaro import Mosaro
@@ -572,8 +573,10 @@ signal.setitimer(signal.ITIMER_REAL, 0.02, 0.02)
 
 def run_start_child(tmp_path, title, module, window, limit, arm="", sigterm_at=None):
     tests = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    package_root = os.path.dirname(os.path.dirname(os.path.abspath(zemno.__file__)))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
-               PYTHONPATH=os.pathsep.join([os.path.dirname(tests), tests, os.environ.get("PYTHONPATH", "")]))
+               PYTHONPATH=os.pathsep.join([package_root, os.path.dirname(tests), tests,
+                                           os.environ.get("PYTHONPATH", "")]))
     code = START_CHILD % {"limit": limit, "arm": arm, "sigterm_at": sigterm_at}
     return subprocess.run([sys.executable, "-c", code, title, module, window, str(tmp_path)], capture_output=True,
                           text=True, timeout=300, env=env)
