@@ -135,7 +135,8 @@ def run(args):
             zemno.stop()
     finally:
         for number, handler in previous.items():
-            signal.signal(number, handler)
+            if handler is not None:  # None: not set from Python, nothing to put back
+                signal.signal(number, handler)
     return 0
 
 
