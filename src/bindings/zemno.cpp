@@ -155,8 +155,9 @@ void front_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
 
     nb::object vostra = module.attr("Motherboard")(gamerom_file, primeva_file, options["color_palette"],
                                                    disable_renderer, sound, "profiling"_a = profiling);
+    // The module's Motherboard may be a script's replacement.
+    z.vostra = zb::to_instance_or_none<Motherboard>(vostra);
     z.vostra_object = zb::ref(vostra);
-    z.vostra = nb::inst_ptr<Motherboard>(vostra);
     z.avg_pre = z.avg_tick = z.avg_post = 0.0;
     z.frame_count = 0;
     self.attr("set_emulation_speed")(1);

@@ -1,8 +1,9 @@
 """Builds half-built objects of one script-visible class and calls every operation on them.
 
 Run as ``python half_built.py MODULE CLASS FOLDER``: for a subclass whose ``__init__`` skips the base's and for a
-bare ``cls.__new__(cls)``, each method, property and item operation is called with plausible arguments. Each call
-may raise; the process must not crash. Before each call a line names it, so that the parent can tell which one
+bare ``cls.__new__(cls)``, each method, property and item operation is called with plausible arguments, then the
+object is handed to every place that takes an object (fields, events, constructors). Each call may raise; the
+process must not crash. Before each call a line names it, so that the parent can tell which one
 crashed the process.
 """
 
@@ -10,6 +11,7 @@ import importlib
 import inspect
 import io
 import os
+import pkgutil
 import re
 import sys
 
@@ -23,6 +25,22 @@ SKIPPED = {"__init__", "__new__", "__init_subclass__", "__subclasshook__", "__cl
            "__dict__", "__weakref__", "__getattribute__", "__setattr__", "__delattr__", "__dir__", "__reduce__",
            "__reduce_ex__", "__sizeof__", "__format__", "__getstate__", "__class_getitem__", "__nb_signature__",
            "__slots__", "__orig_bases__", "__parameters__", "__annotations__", "__abstractmethods__"}
+
+
+def script_classes():
+    """(module, class name) of every class the package's modules define, each once."""
+    import zemno
+
+    found = {}
+    for info in pkgutil.walk_packages(zemno.__path__, "zemno."):
+        try:
+            module = importlib.import_module(info.name)
+        except ImportError:  # the shared libraries beside the modules
+            continue
+        for value in vars(module).values():
+            if inspect.isclass(value) and value.__module__ == info.name:
+                found.setdefault(value, (info.name, value.__qualname__))
+    return sorted(found.values())
 
 
 def world(folder):
@@ -194,6 +212,39 @@ def half_built(cls, w):
     return built
 
 
+def hand_over(obj, cls, w, variant):
+    """Gives the object to the places that take objects: the fields of a front with most plug-ins on and of
+    its plug-in manager, its event queue, then frames and a stop; and every constructor, in each argument's place,
+    with the operations of what it builds."""
+    from zemno import Zemno
+
+    label = f"{variant} {cls.__name__} as"
+    front = Zemno(romkit.write_rom(w["rom"] + ".tetris.gb", romkit.COUNTER_PROGRAM, title="TETRIS"),
+                  primeva_file="zemno_fast", window_type="headless", game_wrapper=True, rewind=True,
+                  record_input=True, autopause=True)
+    for target in (front, front.plugin_manager):
+        for name, static in operations(type(target)):
+            if isinstance(static, property):
+                call(f"{label} {type(target).__name__}.{name}", lambda: setattr(target, name, obj))
+    call(f"{label} an event", lambda: front._handle_events([obj]))
+    call(f"{label} input", lambda: front.send_input(obj))
+    for frame in range(3):
+        call(f"{label} a field, frame {frame}", front.tick)
+    call(f"{label} a field, stop", lambda: front.stop(False))
+    for module, name in script_classes():
+        consumer = getattr(importlib.import_module(module), name)
+        args, kwargs = constructor_arguments(consumer, w)
+        for place in range(len(args)):
+            given = list(args)
+            given[place] = obj
+            print("CALL", f"{label} argument {place} of {name}", flush=True)
+            try:
+                built = consumer(*given, **kwargs)
+            except Exception:
+                continue
+            exercise(built, consumer, w, f"{label} argument {place}:")
+
+
 def main(module_name, class_name, folder):
     import zemno
 
@@ -204,6 +255,7 @@ def main(module_name, class_name, folder):
         importlib.import_module(module).START_WAIT_FRAMES = 3
     for variant, obj in half_built(cls, w):
         exercise(obj, cls, w, variant)
+        hand_over(obj, cls, w, variant)
         del obj
     w["front"].stop(False)
     print("DONE", flush=True)

@@ -5,35 +5,18 @@ ending the test run.
 """
 
 import concurrent.futures
-import importlib
-import inspect
 import os
-import pkgutil
 import subprocess
 import sys
 
 import pytest
 
 import zemno
+from half_built import script_classes
 
 PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "half_built.py")
 # The package this run tests, also for a child in another working folder.
 PACKAGE_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(zemno.__file__)))
-
-
-def script_classes():
-    """(module, class name) of every class the package's modules define, each once."""
-    found = {}
-    for info in pkgutil.walk_packages(zemno.__path__, "zemno."):
-        try:
-            module = importlib.import_module(info.name)
-        except ImportError:  # the shared libraries beside the modules
-            continue
-        for value in vars(module).values():
-            if inspect.isclass(value) and value.__module__ == info.name:
-                found.setdefault(value, (info.name, value.__qualname__))
-    return sorted(found.values())
-
 
 CLASSES = script_classes()
 

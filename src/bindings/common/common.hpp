@@ -181,14 +181,20 @@ bool to_bool(nb::handle value);
 // Returns false for None.
 bool to_str_or_none(nb::handle value, std::string &out);
 
+inline constexpr const char *MSG_NEVER_INITIALIZED = ": the object was never initialized";
+
 // A class-typed field: an instance of T (or a subclass) or None, else
-// TypeError "Cannot convert <type> to <class>". Returns nullptr for None.
+// TypeError "Cannot convert <type> to <class>", followed by
+// MSG_NEVER_INITIALIZED for an instance whose C++ object was never built (its
+// __init__ did not run). Returns nullptr for None.
 template <class T> T *to_instance_or_none(nb::handle value) {
     if (value.is_none()) return nullptr;
-    if (!nb::isinstance<T>(value)) {
+    const bool instance = nb::isinstance<T>(value);
+    if (!instance || !nb::inst_ready(value)) {
         nb::handle target = nb::type<T>();
         raise(PyExc_TypeError, "Cannot convert " + obj_type_name(value) + " to " +
-                                   std::string(nb::type_name(target).c_str()));
+                                   std::string(nb::type_name(target).c_str()) +
+                                   (instance ? MSG_NEVER_INITIALIZED : ""));
     }
     return nb::inst_ptr<T>(value);
 }
