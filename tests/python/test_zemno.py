@@ -183,6 +183,8 @@ def test_a_front_without_a_motherboard_reports_instead_of_crashing(make_rom, unr
         with pytest.raises(TypeError):
             z._handle_events(events)
     z.stop()
+    del z
+    gc.collect()  # a script subclass's finaliser logs the banner again: not in a later test
 
 
 def test_memory_access_and_messages(make_front):
@@ -306,6 +308,7 @@ def test_stop_runs_the_banner_and_the_plugins_when_save_has_no_truth_value(make_
     z = make_front(rom=rom, record_input=True)
     z.send_input(WindowEvent.PRESS_BUTTON_A)
     z.tick()
+    gc.collect()  # finalisers of earlier tests' fronts log banners of their own
     with caplog.at_level(logging.INFO, logger="zemno.zemno"):
         z.stop(NoTruth())
     assert [r.getMessage() for r in caplog.records if r.name == "zemno.zemno"] == [
