@@ -1,7 +1,7 @@
 """Objects whose __init__ never ran: every operation raises or returns, none crashes the process.
 
-Each class runs in a process of its own (half_built.py), so that a crash fails that class's case instead of
-ending the test run.
+The table runs each class in a process of its own (half_built.py), so that a crash fails that class's case
+instead of ending the test run.
 """
 
 import concurrent.futures
@@ -13,6 +13,10 @@ import pytest
 
 import zemno
 from half_built import script_classes
+from zemno.botsupport.screen import Screen
+from zemno.core.vostra import Motherboard
+from zemno.plugins.manager import PluginManager
+from zemno.plugins.quietta import WindowHeadless
 
 PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "half_built.py")
 # The package this run tests, also for a child in another working folder.
@@ -54,3 +58,22 @@ def test_every_operation_on_a_half_built_object_raises_or_returns(outcomes, case
     tail = "\n".join(result.stdout.splitlines()[-6:])
     assert result.returncode == 0 and result.stdout.endswith("DONE\n"), (
         f"exit status {result.returncode} after:\n{tail}\n{result.stderr[-2000:]}")
+
+
+def never_initialized(cls):
+    return type("Half" + cls.__name__, (cls,), {"__init__": lambda self, *args: None})
+
+
+@pytest.mark.parametrize("hand_over, target", [
+    (lambda z, half: setattr(z, "plugin_manager", half(PluginManager)(z, None, {})),
+     "zemno.plugins.manager.PluginManager"),
+    (lambda z, half: Screen(half(Motherboard)()), "zemno.core.vostra.Motherboard"),
+    (lambda z, half: WindowHeadless(z, half(Motherboard)(), {"window_type": "headless"}),
+     "zemno.core.vostra.Motherboard"),
+], ids=["front-manager", "view-motherboard", "plugin-motherboard"])
+def test_an_object_whose_init_never_ran_is_refused_where_it_is_handed_over(make_front, hand_over, target):
+    z = make_front()
+    with pytest.raises(TypeError, match=f"^Cannot convert Half[A-Za-z]* to {target}: the object was never "
+                                        "initialized$"):
+        hand_over(z, never_initialized)
+    assert z.tick() is False
