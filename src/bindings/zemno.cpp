@@ -88,11 +88,6 @@ class PyZemno : public Zemno {
 
 Zemno &front(nb::handle self) { return *nb::inst_ptr<Zemno>(self); }
 
-Motherboard &machine(Zemno &z) {
-    if (!z.vostra) zb::raise(PyExc_TypeError, "The front has no Motherboard");
-    return *z.vostra;
-}
-
 PyObject *front_new(PyTypeObject *type, PyObject *, PyObject *) {
     try {
         return zb::new_instance<Zemno, PyZemno>(type).release().ptr();
@@ -160,8 +155,9 @@ void front_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
 
     nb::object vostra = module.attr("Motherboard")(gamerom_file, primeva_file, options["color_palette"],
                                                    disable_renderer, sound, "profiling"_a = profiling);
+    // The module's Motherboard may be a script's replacement.
+    z.vostra = zb::to_instance_or_none<Motherboard>(vostra);
     z.vostra_object = zb::ref(vostra);
-    z.vostra = nb::inst_ptr<Motherboard>(vostra);
     z.avg_pre = z.avg_tick = z.avg_post = 0.0;
     z.frame_count = 0;
     self.attr("set_emulation_speed")(1);
@@ -216,29 +212,35 @@ NB_MODULE(zemno, m) {
     cls.def("__init__", &front_init);
 
     // ---- the table and the tick's steps (each runs this class's own body) -------
-    cls.def("tick", [](Zemno &z) { return z.Zemno::tick(); });
+    cls.def("tick", [](Zemno &z) { return zb::run_whole([&] { return z.Zemno::tick(); }); });
     cls.def(
         "stop",
         [](Zemno &z, nb::handle save) {
-            bool value;
-            try {
-                value = zb::to_bool(save);
-            } catch (...) {
-                // The banner and the plug-ins' stop run even so; the machine is not stopped.
-                zemno::host::report_current_exception(ze::CONTEXT_STOP);
-                return;
-            }
-            z.Zemno::stop(value);
+            zb::run_whole([&] {
+                z.stop_plugins();
+                try {
+                    const bool value = zb::to_bool(save);
+                    if (z.vostra) z.vostra->stop(value);
+                } catch (...) {
+                    // `save` has no truth value: the machine is not stopped.
+                    zemno::host::report_current_exception(ze::CONTEXT_STOP);
+                }
+            });
         },
         "save"_a.none() = true);
-    cls.def("__del__", [](Zemno &z) { z.stop(false); });
+    // As a finaliser it cannot raise: a kept interrupt rises in the script's next bytecode.
+    cls.def("__del__", [](Zemno &z) {
+        zb::WholeOperation operation;
+        z.stop(false);
+    });
     cls.def("_handle_events", [](Zemno &z, nb::handle events) {
         EventList list;
         if (!events.is_none()) zb::events_from_list(events, list);
         z.Zemno::_handle_events(list);
     }, "events"_a.none());
-    cls.def("_post_tick", [](Zemno &z) { z.Zemno::_post_tick(); });
-    cls.def("_update_window_title", [](Zemno &z) { z.Zemno::_update_window_title(); });
+    cls.def("_post_tick", [](Zemno &z) { zb::run_whole([&] { z.Zemno::_post_tick(); }); });
+    cls.def("_update_window_title",
+            [](Zemno &z) { zb::run_whole([&] { z.Zemno::_update_window_title(); }); });
     cls.def("_pause", [](Zemno &z) { z.Zemno::_pause(); });
     cls.def("_unpause", [](Zemno &z) { z.Zemno::_unpause(); });
     cls.def(
@@ -252,13 +254,14 @@ NB_MODULE(zemno, m) {
         "target_speed"_a.none());
 
     // ---- memory -----------------------------------------------------------------
-    cls.def("get_memory_value", [](Zemno &z, nb::handle addr) { return machine(z).getitem(zb::to_u16(addr)); });
+    cls.def("get_memory_value",
+            [](Zemno &z, nb::handle addr) { return z.machine().getitem(zb::to_u16(addr)); });
     cls.def(
         "set_memory_value",
         [](Zemno &z, nb::handle addr, nb::handle value) {
             uint16_t a = zb::to_u16(addr);
             uint8_t v = zb::to_u8(value);
-            machine(z).setitem(a, v);
+            z.machine().setitem(a, v);
         },
         "addr"_a.none(), "value"_a.none());
     cls.def(
@@ -267,7 +270,7 @@ NB_MODULE(zemno, m) {
             int32_t bank = zb::to_int<int32_t>(rom_bank);
             uint16_t a = zb::to_u16(addr);
             uint8_t v = zb::to_u8(value);
-            machine(z).cartridge->overrideitem(bank, a, v);
+            z.machine().cartridge->overrideitem(bank, a, v);
         },
         "rom_bank"_a.none(), "addr"_a.none(), "value"_a.none());
 
@@ -277,14 +280,14 @@ NB_MODULE(zemno, m) {
         [](Zemno &z, nb::handle file_like_object) {
             if (PyUnicode_Check(file_like_object.ptr())) zb::raise(PyExc_Exception, MSG_STRING_NOT_ALLOWED);
             zb::IntIOWrapper stream(nb::borrow(file_like_object));
-            machine(z).save_state(stream);
+            z.machine().save_state(stream);
         });
     cls.def(
         "load_state",
         [](Zemno &z, nb::handle file_like_object) {
             if (PyUnicode_Check(file_like_object.ptr())) zb::raise(PyExc_Exception, MSG_STRING_NOT_ALLOWED);
             zb::IntIOWrapper stream(nb::borrow(file_like_object));
-            machine(z).load_state(stream);
+            z.machine().load_state(stream);
         });
 
     // ---- input ------------------------------------------------------------------------
@@ -306,7 +309,7 @@ NB_MODULE(zemno, m) {
         "ignore"_a.none() = nb::borrow(default_ignore));
 
     // ---- doors ------------------------------------------------------------------------
-    cls.def("cartridge_title", [](Zemno &z) { return machine(z).cartridge->gamename; });
+    cls.def("cartridge_title", [](Zemno &z) { return z.machine().cartridge->gamename; });
     cls.def("botsupport_manager", [](nb::handle self) {
         return module.attr("botsupport").attr("BotSupportManager")(self, zb::py(front(self).vostra_object));
     });
@@ -330,11 +333,11 @@ NB_MODULE(zemno, m) {
     cls.def("_serial", [](nb::handle self) { return zb::py(front(self).vostra_object).attr("getserial")(); });
     cls.def("_cpu_hitrate", [](Zemno &z) {
         nb::list out;
-        for (int32_t count : machine(z).cpu.hitrate) out.append(count);
+        for (int32_t count : z.machine().cpu.hitrate) out.append(count);
         return out;
     });
     cls.def(
-        "_rendering", [](Zemno &z, nb::handle value) { machine(z).disable_renderer = !zb::to_bool(value); });
+        "_rendering", [](Zemno &z, nb::handle value) { z.machine().disable_renderer = !zb::to_bool(value); });
 
     // ---- properties -------------------------------------------------------------------
     nb::object property = nb::module_::import_("builtins").attr("property");

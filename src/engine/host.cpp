@@ -53,6 +53,11 @@ unsigned generation() noexcept { return current_generation; }
 void new_generation() noexcept { ++current_generation; }
 const Bridge &bridge() noexcept { return current; }
 
+Interrupts &interrupts() noexcept {
+    thread_local Interrupts state;
+    return state;
+}
+
 namespace {
 // Without a host, references count nothing.
 ObjectHooks current_hooks{[](void *) {}, [](void *) {}};

@@ -46,6 +46,16 @@ void report_current_exception(const char *context) noexcept;
 void report(const char *context, const Error &error) noexcept;
 void report(const char *context, ErrorType type, const char *message) noexcept;
 
+// An interrupt of the host (Ctrl-C, an exit request) that reached a path which
+// reports its errors, kept by the bindings to be raised again later: an opaque
+// object of theirs, per thread, with the operations in progress that must run
+// all their steps first. Kept here so that every binding module sees the same.
+struct Interrupts {
+    void *kept = nullptr;
+    int whole_operations = 0;
+};
+Interrupts &interrupts() noexcept;
+
 // How the host counts references to its objects; the bindings install Python's.
 struct ObjectHooks {
     void (*retain)(void *object);

@@ -35,7 +35,7 @@ bool Zemno::tick() noexcept {
     }
     try {
         ++frame_count;
-        if (!paused) vostra->tickframe();
+        if (!paused) machine().tickframe();
         t3 = now();
         _post_tick();
         t4 = now();
@@ -74,9 +74,14 @@ void Zemno::handle_front_events(const utils::EventList &list) {
         case _INTERNAL_RENDERER_FLUSH:
             if (plugin_manager) plugin_manager->_post_tick_windows();
             break;
-        default: vostra->joypad_event(event.event); break;
+        default: machine().joypad_event(event.event); break;
         }
     }
+}
+
+core::Motherboard &Zemno::machine() const {
+    if (!vostra) raise(ErrorType::Type, zemno::MSG_NO_MOTHERBOARD);
+    return *vostra;
 }
 
 const std::string &Zemno::rom_path() const {
@@ -86,11 +91,12 @@ const std::string &Zemno::rom_path() const {
 
 void Zemno::save_state_file() {
     const std::string path = rom_path() + zemno::STATE_SUFFIX;
+    core::Motherboard &mb = machine();
     // The Motherboard reports a failed save itself; the previous file then stays.
     struct SaveFailed {};
     try {
-        files::replace_file(path, [this](utils::IntIOInterface &f) {
-            if (!vostra->save_state(f)) throw SaveFailed{};
+        files::replace_file(path, [&mb](utils::IntIOInterface &f) {
+            if (!mb.save_state(f)) throw SaveFailed{};
         });
     } catch (const SaveFailed &) {
     }
@@ -98,12 +104,13 @@ void Zemno::save_state_file() {
 
 void Zemno::load_state_file() {
     const std::string path = rom_path() + zemno::STATE_SUFFIX;
+    core::Motherboard &mb = machine();
     if (!files::is_file(path)) {
         zemno::logger.error(zemno::LOG_STATE_NOT_FOUND, path.c_str());
         return;
     }
     utils::MemoryIO stream(files::read_file(path, zemno::STATE_FILE_LIMIT));
-    vostra->load_state(stream);
+    mb.load_state(stream);
 }
 
 void Zemno::_post_tick() {
@@ -154,6 +161,11 @@ void Zemno::set_emulation_speed(int32_t target_speed) {
 }
 
 void Zemno::stop(bool save) noexcept {
+    stop_plugins();
+    if (vostra) vostra->stop(save);
+}
+
+void Zemno::stop_plugins() noexcept {
     // A failing log call must not keep the plug-ins and the machine from stopping.
     try {
         zemno::logger.info("%s", zemno::BANNER_EDGE);
@@ -167,7 +179,6 @@ void Zemno::stop(bool save) noexcept {
     } catch (...) {
         host::report_current_exception(zemno::CONTEXT_STOP);
     }
-    if (vostra) vostra->stop(save);
 }
 
 } // namespace zemno

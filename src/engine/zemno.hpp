@@ -27,6 +27,7 @@ inline constexpr Logger logger{"zemno.zemno"};
 
 inline constexpr const char *CONTEXT_TICK = "zemno.zemno.Zemno.tick";
 inline constexpr const char *CONTEXT_STOP = "zemno.zemno.Zemno.stop";
+inline constexpr const char *MSG_NO_MOTHERBOARD = "The front has no Motherboard";
 
 inline constexpr const char *STATE_SUFFIX = ".state";
 // A state file holds one machine state (150 KB with 16 RAM banks); larger ones are refused.
@@ -57,6 +58,8 @@ class Zemno {
     // Stops the plug-ins, then the Motherboard (which writes the save files
     // when `save`). Never throws; harmless when repeated.
     virtual void stop(bool save) noexcept;
+    // The steps of `stop` before the Motherboard's: the banner and the plug-ins' stop.
+    void stop_plugins() noexcept;
 
     // The steps of a tick, which a script's subclass may replace.
     virtual void _handle_events(utils::EventList &events);
@@ -68,6 +71,9 @@ class Zemno {
 
     // The front-level events of one list; every other event goes to the joypad.
     void handle_front_events(const utils::EventList &events);
+    // The Motherboard; TypeError MSG_NO_MOTHERBOARD on a front whose
+    // construction never ran or failed before it.
+    core::Motherboard &machine() const;
     // Writes and reads `gamerom_file` + ".state". Saving goes through a
     // temporary file, so a failed save keeps the previous state file.
     void save_state_file();

@@ -2,9 +2,19 @@
 
 import argparse
 import logging
+import os
+import signal
 import sys
 
 WINDOWS = ("SDL2", "OpenGL", "headless", "dummy")
+# The plug-in manager's place of each window.
+WINDOW_PLACES = {"SDL2": "vindara", "OpenGL": "lucerno", "headless": "quietta", "dummy": "nullora"}
+# Signals that end a run the way its end does: the battery RAM and the other side files are written.
+STOP_SIGNALS = tuple(getattr(signal, name) for name in ("SIGTERM", "SIGHUP") if hasattr(signal, name))
+
+
+class LauncherError(Exception):
+    """A problem with what the user asked for: one line on stderr, exit status 2."""
 
 
 def positive_int(text):
@@ -36,13 +46,62 @@ def build_parser():
     return parser
 
 
+def check_screen(path, window):
+    """Refuses a --screen file that could not be written, before anything runs."""
+    if window == "dummy":
+        raise LauncherError("--screen needs a window that draws the screen; the dummy window draws nothing "
+                            "(use --window headless)")
+    folder = os.path.dirname(os.path.abspath(path))
+    if not os.path.isdir(folder):
+        raise LauncherError(f"--screen {path}: the folder {folder} does not exist")
+    try:
+        from PIL import Image
+    except ImportError:
+        raise LauncherError("--screen needs Pillow") from None
+    extension = os.path.splitext(path)[1].lower()
+    if Image.registered_extensions().get(extension) not in Image.SAVE:
+        raise LauncherError(f"--screen {path}: no image format to write for the extension {extension or '(none)'!r}")
+
+
+def load_state(zemno, path):
+    """Loads the state file, or raises LauncherError when it cannot be read or the machine refuses it."""
+    refused = []
+    hook = sys.unraisablehook
+    # The front reports a state it refuses instead of raising.
+    sys.unraisablehook = lambda report: refused.append(report.exc_value)
+    try:
+        with open(path, "rb") as state:
+            zemno.load_state(state)
+    except OSError as error:
+        raise LauncherError(error) from None
+    finally:
+        sys.unraisablehook = hook
+    if refused:
+        raise LauncherError(f"--loadstate {path}: {refused[0]}")
+
+
+def stop_on_signal(signum, frame):
+    # Once: a second signal must not cut the stop short.
+    for number in STOP_SIGNALS:
+        signal.signal(number, signal.SIG_IGN)
+    raise SystemExit(128 + signum)
+
+
 def main(argv=None):
     parser = build_parser()
     args = parser.parse_args(argv)
+    try:
+        return run(args)
+    except LauncherError as error:
+        parser.exit(2, f"zemno: {error}\n")
 
+
+def run(args):
     from zemno import Zemno
 
     logging.basicConfig(level=logging.WARNING, format="%(name)s: %(levelname)s: %(message)s")
+    if args.screen:
+        check_screen(args.screen, args.window)
 
     options = {
         key: value
@@ -50,26 +109,34 @@ def main(argv=None):
         if key not in ("ROM", "window", "frames", "screen", "boot", "sound")
     }
     options["window_type"] = args.window
+    previous = {number: signal.signal(number, stop_on_signal) for number in STOP_SIGNALS}
     try:
-        zemno = Zemno(args.ROM, primeva_file=args.boot, sound=args.sound, **options)
-    except Exception as error:  # a missing file, a bad ROM, a window that cannot open
-        parser.exit(2, f"zemno: {error}\n")
-    try:
-        if args.loadstate:
-            try:
-                with open(args.loadstate, "rb") as state:
-                    zemno.load_state(state)
-            except OSError as error:
-                parser.exit(2, f"zemno: {error}\n")
-        frames = 0
-        while not zemno.tick():
-            frames += 1
-            if args.frames is not None and frames >= args.frames:
-                break
-        if args.screen:
-            zemno.botsupport_manager().screen().screen_image().save(args.screen)
+        try:
+            zemno = Zemno(args.ROM, primeva_file=args.boot, sound=args.sound, **options)
+        except Exception as error:  # a missing file, a bad ROM, a window that cannot open
+            raise LauncherError(error) from None
+        if not getattr(zemno.plugin_manager, WINDOW_PLACES[args.window]).enabled():
+            zemno.stop(False)
+            raise LauncherError(f"--window {args.window}: the window cannot open")
+        try:
+            if args.loadstate:
+                load_state(zemno, args.loadstate)
+            frames = 0
+            while not zemno.tick():
+                frames += 1
+                if args.frames is not None and frames >= args.frames:
+                    break
+            if args.screen:
+                try:
+                    zemno.botsupport_manager().screen().screen_image().save(args.screen)
+                except (OSError, ValueError) as error:
+                    raise LauncherError(f"--screen {args.screen}: {error}") from None
+        finally:
+            zemno.stop()
     finally:
-        zemno.stop()
+        for number, handler in previous.items():
+            if handler is not None:  # None: not set from Python, nothing to put back
+                signal.signal(number, handler)
     return 0
 
 

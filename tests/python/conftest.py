@@ -127,25 +127,32 @@ class LoggingFailure(Exception):
     pass
 
 
+@pytest.fixture(params=[KeyboardInterrupt, SystemExit], ids=["ctrl-c", "exit"])
+def interrupt(request):
+    """What a script's Ctrl-C or sys.exit() raises: neither may be reported and dropped."""
+    return request.param
+
+
 @pytest.fixture
 def failing_logger():
-    """failing_logger(name): every record on that logger raises LoggingFailure (DEBUG enabled)."""
+    """failing_logger(name, error=LoggingFailure): every record on that logger raises `error` (DEBUG enabled);
+    returns `error`."""
     import logging
 
     touched = []
 
-    def fail(record):
-        raise LoggingFailure(record.getMessage())
+    def install(name, error=LoggingFailure):
+        def fail(record):
+            raise error(record.getMessage())
 
-    def install(name):
         logger = logging.getLogger(name)
-        touched.append((logger, logger.level))
+        touched.append((logger, logger.level, fail))
         logger.setLevel(logging.DEBUG)
         logger.addFilter(fail)
-        return LoggingFailure
+        return error
 
     yield install
-    for logger, level in touched:
+    for logger, level, fail in touched:
         logger.removeFilter(fail)
         logger.setLevel(level)
 

@@ -185,6 +185,49 @@ def test_unraisable_report_has_dotted_context(unraisable):
     assert isinstance(exc, ValueError) and str(exc) == "nope"
 
 
+class InterruptingStream(IntIOInterface):
+    def __init__(self, interrupt):
+        super().__init__()
+        self.interrupt = interrupt
+
+    def write(self, byte):
+        raise self.interrupt()
+
+    def read(self):
+        return 0
+
+
+def report_through_the_engine(interrupt):
+    from zemno.utils import _report_write_16bit
+    _report_write_16bit(InterruptingStream(interrupt), 7, "zemno.core.vostra.Motherboard.setitem")
+
+
+def drop_a_wrapper_with_an_unwritten_byte(interrupt):
+    class Interrupting(io.RawIOBase):
+        def writable(self):
+            return True
+
+        def write(self, data):
+            raise interrupt()
+
+    w = IntIOWrapper(Interrupting())
+    w.write(1)
+    del w  # the last flush happens here
+
+
+@pytest.mark.parametrize("reporting_path", [report_through_the_engine, drop_a_wrapper_with_an_unwritten_byte],
+                         ids=["engine-report", "wrapper-finaliser"])
+def test_an_interrupt_on_a_reporting_path_is_raised_again_not_reported(unraisable, interrupt, reporting_path):
+    def run_on():
+        reporting_path(interrupt)
+        for _ in range(3):  # the interpreter's next checks between bytecodes
+            pass
+
+    with pytest.raises(interrupt):
+        run_on()
+    assert unraisable == []
+
+
 def test_engine_logs_reach_python_logging(caplog):
     from zemno.utils import _log
     with caplog.at_level(logging.DEBUG, logger="zemno.test"):

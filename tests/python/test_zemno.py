@@ -167,6 +167,26 @@ def test_failed_event_pass_is_reported_and_not_replayed(make_front, unraisable):
     assert z.frame_count == 1 and not os.path.exists(z.gamerom_file + ".state")
 
 
+class SkipsInit(Zemno):
+    def __init__(self, *args, **kwargs):
+        pass
+
+
+@pytest.mark.parametrize("build", [lambda rom: SkipsInit(rom), lambda rom: Zemno.__new__(Zemno)],
+                         ids=["subclass-skipping-init", "bare-new"])
+def test_a_front_without_a_motherboard_reports_instead_of_crashing(make_rom, unraisable, build):
+    z = build(make_rom())
+    assert z.tick() is False
+    assert [(ctx, type(e), str(e)) for ctx, e in unraisable] == [
+        ("zemno.zemno.Zemno.tick", TypeError, "The front has no Motherboard")]
+    for events in ([WindowEvent.PRESS_BUTTON_A], [WindowEvent.STATE_SAVE], [WindowEvent.STATE_LOAD]):
+        with pytest.raises(TypeError):
+            z._handle_events(events)
+    z.stop()
+    del z
+    gc.collect()  # a script subclass's finaliser logs the banner again: not in a later test
+
+
 def test_memory_access_and_messages(make_front):
     z = make_front()
     z.set_memory_value(0xC100, 0x12)
@@ -276,6 +296,68 @@ def test_stop_logs_banner_each_time_and_saves_only_when_asked(make_front, make_r
     assert [r.getMessage() for r in caplog.records] == [
         "###########################", "# Emulator is turning off #", "###########################"] * 2
     assert os.path.exists(rom + ".ram")
+
+
+def test_stop_runs_the_banner_and_the_plugins_when_save_has_no_truth_value(make_front, make_rom, caplog,
+                                                                             unraisable):
+    class NoTruth:
+        def __bool__(self):
+            raise ValueError("no truth value")
+
+    rom = make_rom(cart_type=0x03, ram_size=0x02)  # battery RAM
+    z = make_front(rom=rom, record_input=True)
+    z.send_input(WindowEvent.PRESS_BUTTON_A)
+    z.tick()
+    gc.collect()  # finalisers of earlier tests' fronts log banners of their own
+    with caplog.at_level(logging.INFO, logger="zemno.zemno"):
+        z.stop(NoTruth())
+    assert [r.getMessage() for r in caplog.records if r.name == "zemno.zemno"] == [
+        "###########################", "# Emulator is turning off #", "###########################"]
+    assert os.path.exists(rom + ".replay")  # the recorder's stop ran
+    assert not os.path.exists(rom + ".ram")  # the machine did not stop
+    assert [(ctx, type(e), str(e)) for ctx, e in unraisable] == [
+        ("zemno.zemno.Zemno.stop", ValueError, "no truth value")]
+
+
+@pytest.mark.parametrize("window, logger", [("headless", "zemno.plugins.quietta"), ("dummy", "zemno.plugins.nullora")],
+                         ids=["headless", "dummy"])
+def test_an_interrupt_in_the_windows_title_log_reaches_the_ticking_script(make_front, failing_logger, unraisable,
+                                                                           interrupt, window, logger):
+    z = make_front(window_type=window)
+    for _ in range(59):
+        z.tick()
+    failing_logger(logger, interrupt)
+    with pytest.raises(interrupt):
+        z.tick()  # the 60th frame hands the windows their title
+    assert z.frame_count == 60 and unraisable == []
+
+
+def test_an_interrupt_in_a_python_plugins_frame_work_reaches_the_ticking_script(make_front, unraisable, interrupt):
+    z = make_front(window_type="headless")
+    pm = z.plugin_manager
+
+    class InterruptsOnce(WindowHeadless):
+        raised = False
+
+        def post_tick(self):
+            if not InterruptsOnce.raised:
+                InterruptsOnce.raised = True
+                raise interrupt()
+
+    pm.quietta = InterruptsOnce(z, pm.quietta.vostra, {"window_type": "headless", "scale": 1})
+    with pytest.raises(interrupt):
+        z.tick()
+    assert z.tick() is False and z.frame_count == 2 and unraisable == []
+
+
+def test_an_interrupt_in_stop_is_raised_after_every_step(make_front, make_rom, failing_logger, unraisable, interrupt):
+    rom = make_rom(cart_type=0x03, ram_size=0x02)  # battery RAM
+    z = make_front(rom=rom, record_input=True)
+    z.tick()
+    failing_logger("zemno.zemno", interrupt)
+    with pytest.raises(interrupt):
+        z.stop()  # the banner's first line raises
+    assert os.path.exists(rom + ".replay") and os.path.exists(rom + ".ram") and unraisable == []
 
 
 def test_script_subclass_finalizer_stops_without_saving(make_rom):

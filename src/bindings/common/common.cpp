@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace zemno::bind {
 namespace {
@@ -100,12 +102,6 @@ void set_python_error_from_current() {
     }
 }
 
-// The unraisable hook gets the same exception the raising path would give the caller.
-void write_unraisable(const char *context) {
-    nb::str ctx(context);
-    PyErr_WriteUnraisable(ctx.ptr());
-}
-
 void bridge_report(const char *context) {
     set_python_error_from_current();
     write_unraisable(context);
@@ -118,7 +114,82 @@ void bridge_report_error(const char *context, const Error &error) {
 
 constexpr host::Bridge PYTHON_BRIDGE{bridge_enabled, bridge_log, bridge_report, bridge_report_error};
 
+bool current_is_interrupt() noexcept {
+    return PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) || PyErr_ExceptionMatches(PyExc_SystemExit);
+}
+
+// The interrupt kept for this thread (a thread that ends with one kept leaks it).
+std::unique_ptr<nb::python_error> take_deferred() noexcept {
+    return std::unique_ptr<nb::python_error>(
+        static_cast<nb::python_error *>(std::exchange(host::interrupts().kept, nullptr)));
+}
+
+// Run by the interpreter in the main thread between two bytecodes. Inside a
+// whole operation it waits: the operation's end schedules it again.
+int raise_pending(void *) {
+    if (host::interrupts().whole_operations > 0) return 0;
+    std::unique_ptr<nb::python_error> kept = take_deferred();
+    if (!kept) return 0;
+    kept->restore();
+    return -1;
+}
+
+void schedule_raise() noexcept {
+    const host::Interrupts &state = host::interrupts();
+    if (state.kept && state.whole_operations == 0) Py_AddPendingCall(&raise_pending, nullptr);
+}
+
+// Keeps the current error, an interrupt; one kept interrupt is enough.
+bool defer_current() noexcept {
+    host::Interrupts &state = host::interrupts();
+    if (state.kept) {
+        PyErr_Clear();
+        return true;
+    }
+    try {
+        state.kept = new nb::python_error();
+    } catch (...) {
+        return false; // still set, for the hook
+    }
+    schedule_raise();
+    return true;
+}
+
 } // namespace
+
+void write_unraisable(const char *context) noexcept {
+    if (current_is_interrupt() && defer_current()) return;
+    // The unraisable hook gets the same exception the raising path would give the caller.
+    try {
+        nb::python_error error;
+        nb::str ctx(context);
+        error.discard_as_unraisable(ctx);
+    } catch (...) {
+        PyErr_WriteUnraisable(nullptr);
+    }
+}
+
+WholeOperation::WholeOperation() noexcept { ++host::interrupts().whole_operations; }
+
+WholeOperation::~WholeOperation() {
+    --host::interrupts().whole_operations;
+    schedule_raise();
+}
+
+void raise_deferred() {
+    std::unique_ptr<nb::python_error> kept = take_deferred();
+    if (kept) throw nb::python_error(std::move(*kept));
+}
+
+void check_interrupts() {
+    if (PyErr_CheckSignals() != 0) throw nb::python_error();
+    raise_deferred();
+}
+
+void clear_error_unless_interrupt() {
+    if (current_is_interrupt()) throw nb::python_error();
+    PyErr_Clear();
+}
 
 PyObject *exception_type(ErrorType type) noexcept {
     switch (type) {
@@ -186,7 +257,7 @@ long long to_long_long(nb::handle value, const char *ctype, bool is_signed, long
                        unsigned long long max) {
     PyObject *index = PyNumber_Index(value.ptr());
     if (!index) {
-        PyErr_Clear();
+        clear_error_unless_interrupt();
         raise(PyExc_TypeError, MSG_INTEGER_REQUIRED);
     }
     nb::object number = nb::steal(index);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "errors.hpp"
 #include "host.hpp"
@@ -30,6 +31,54 @@ PyObject *exception_type(ErrorType type) noexcept;
 // Turns the C++ exception in flight into the current Python error; call only in
 // a catch block (for C slots such as tp_new, which return NULL on error).
 void set_error_from_current() noexcept;
+
+// ---- interrupts --------------------------------------------------------------
+
+// Reports the current Python error through the host's unraisable hook under
+// `context`. A KeyboardInterrupt or SystemExit is never reported and dropped:
+// it is kept for its thread and raised again at the next point that can, by
+// raise_deferred or, in the main thread, at the interpreter's next check for
+// pending calls outside any WholeOperation.
+void write_unraisable(const char *context) noexcept;
+// Raises the interrupt kept for this thread, if any.
+void raise_deferred();
+
+// An operation whose steps all run whatever one of them reports (a tick, a
+// stop): while one is in progress on this thread, a kept interrupt waits for
+// its end instead of breaking into the Python code of its later steps (a
+// plug-in's stop that writes a file, say).
+class WholeOperation {
+  public:
+    WholeOperation() noexcept;
+    ~WholeOperation();
+    WholeOperation(const WholeOperation &) = delete;
+    WholeOperation &operator=(const WholeOperation &) = delete;
+};
+
+// Runs `body` as a WholeOperation, then raises the interrupt kept meanwhile.
+template <class F> decltype(auto) run_whole(F &&body) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
+        {
+            WholeOperation operation;
+            body();
+        }
+        raise_deferred();
+    } else {
+        auto result = [&] {
+            WholeOperation operation;
+            return body();
+        }();
+        raise_deferred();
+        return result;
+    }
+}
+
+// Between frames of a loop that does not return to the script: raises what a
+// pending signal's handler raises (KeyboardInterrupt for Ctrl-C), or the kept interrupt.
+void check_interrupts();
+// Clears the current Python error, which the caller turns into its own; an
+// interrupt is raised instead of being replaced.
+void clear_error_unless_interrupt();
 
 // The name of an object's type as the messages show it: a class's own name, a
 // built-in type's tp_name.
@@ -133,14 +182,20 @@ bool to_bool(nb::handle value);
 // Returns false for None.
 bool to_str_or_none(nb::handle value, std::string &out);
 
+inline constexpr const char *MSG_NEVER_INITIALIZED = ": the object was never initialized";
+
 // A class-typed field: an instance of T (or a subclass) or None, else
-// TypeError "Cannot convert <type> to <class>". Returns nullptr for None.
+// TypeError "Cannot convert <type> to <class>", followed by
+// MSG_NEVER_INITIALIZED for an instance whose C++ object was never built (its
+// __init__ did not run). Returns nullptr for None.
 template <class T> T *to_instance_or_none(nb::handle value) {
     if (value.is_none()) return nullptr;
-    if (!nb::isinstance<T>(value)) {
+    const bool instance = nb::isinstance<T>(value);
+    if (!instance || !nb::inst_ready(value)) {
         nb::handle target = nb::type<T>();
         raise(PyExc_TypeError, "Cannot convert " + obj_type_name(value) + " to " +
-                                   std::string(nb::type_name(target).c_str()));
+                                   std::string(nb::type_name(target).c_str()) +
+                                   (instance ? MSG_NEVER_INITIALIZED : ""));
     }
     return nb::inst_ptr<T>(value);
 }

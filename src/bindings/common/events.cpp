@@ -2,8 +2,13 @@
 
 namespace zemno::bind {
 
+namespace {
+// A WindowEvent whose C++ object exists (its __init__ ran).
+bool built_event(nb::handle obj) { return nb::isinstance<utils::WindowEvent>(obj) && nb::inst_ready(obj); }
+} // namespace
+
 bool event_code(nb::handle obj, int32_t &code) noexcept {
-    if (nb::isinstance<utils::WindowEvent>(obj)) {
+    if (built_event(obj)) {
         code = nb::inst_ptr<utils::WindowEvent>(obj)->event;
         return true;
     }
@@ -23,7 +28,7 @@ bool event_code(nb::handle obj, int32_t &code) noexcept {
 }
 
 utils::WindowEvent event_from(nb::handle obj) {
-    if (nb::isinstance<utils::WindowEvent>(obj)) return *nb::inst_ptr<utils::WindowEvent>(obj);
+    if (built_event(obj)) return *nb::inst_ptr<utils::WindowEvent>(obj);
     int32_t code;
     if (event_code(obj, code)) return utils::WindowEvent(code);
     raise(PyExc_TypeError, "Cannot convert " + obj_type_name(obj) + " to " + WINDOW_EVENT_TYPE);

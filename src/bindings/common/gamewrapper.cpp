@@ -338,7 +338,19 @@ void GameWrapper::refresh_background() {
 }
 
 void GameWrapper::tick_front(int64_t frames) {
-    for (int64_t i = 0; i < frames; ++i) front().attr("tick")();
+    for (int64_t i = 0; i < frames; ++i) {
+        check_interrupts();
+        if (to_bool(front().attr("tick")())) throw QuitRequested{};
+    }
+}
+
+void end_sequence(const char *context) noexcept {
+    try {
+        throw;
+    } catch (const QuitRequested &) {
+    } catch (...) {
+        host::report_current_exception(context);
+    }
 }
 
 void GameWrapper::press_start() {

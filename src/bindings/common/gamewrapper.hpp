@@ -100,7 +100,9 @@ class GameWrapper : public plugins::ZemnoGameWrapper {
     // The game area's tile cache, rebuilt from the section when it is invalid;
     // `wrap_around` decides whether each tile row follows the screen's scroll.
     nb::object cached_section_tiles(bool wrap_around);
-    // `frames` frames: the front's `tick`, by its script-level name (its result is not looked at).
+    // `frames` frames: the front's `tick`, by its script-level name. Pending
+    // signals are checked before each frame (check_interrupts), and a tick that
+    // reports a quit request throws QuitRequested: the sequence that ticks ends there.
     void tick_front(int64_t frames = 1);
     // START down for exactly the next frame: the front hands queued input over
     // at the start of a tick, so press, one tick, release.
@@ -112,6 +114,14 @@ class GameWrapper : public plugins::ZemnoGameWrapper {
     // The background view; TypeError MSG_NO_BACKGROUND when there is none.
     nb::handle background() const;
 };
+
+// Thrown by tick_front when the front was asked to quit (a closed window, a
+// quit key): a start or reset sequence ends at once, the game not started.
+struct QuitRequested {};
+
+// The catch-all of a start or reset sequence: a quit request ends it quietly,
+// anything else is reported under `context`. Call only in a catch block.
+void end_sequence(const char *context) noexcept;
 
 // A 32-bit field from a C++ number, with the host's overflow messages.
 int32_t int32_field(int64_t value);
@@ -263,10 +273,12 @@ template <class T, class Cls> void bind_game_wrapper_methods(Cls &cls) {
         cls.def("game_area", [](T &self) { return self.T::game_area(); });
     cls.def("post_tick", [](T &self) { self.T::wrapper_post_tick(); });
     cls.def(
-        "start_game", [](T &self, nb::handle timer_div) { self.T::start_game(timer_div); },
+        "start_game",
+        [](T &self, nb::handle timer_div) { run_whole([&] { self.T::start_game(timer_div); }); },
         nb::arg("timer_div").none() = nb::none());
     cls.def(
-        "reset_game", [](T &self, nb::handle timer_div) { self.T::reset_game(timer_div); },
+        "reset_game",
+        [](T &self, nb::handle timer_div) { run_whole([&] { self.T::reset_game(timer_div); }); },
         nb::arg("timer_div").none() = nb::none());
 }
 

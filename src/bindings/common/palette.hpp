@@ -27,7 +27,7 @@ inline std::array<uint32_t, 4> palette_arg(nb::handle seq) {
     for (size_t i = 0; i < 4; ++i) {
         PyObject *index = PyNumber_Index(entries[i].ptr());
         if (!index) {
-            PyErr_Clear();
+            clear_error_unless_interrupt();
             raise(PyExc_TypeError, MSG_INTEGER_REQUIRED);
         }
         nb::object color = nb::steal(index);

@@ -7,7 +7,8 @@ IntIOWrapper::~IntIOWrapper() {
     try {
         flush_writes();
     } catch (nb::python_error &e) {
-        e.discard_as_unraisable("zemno.utils.IntIOWrapper.__del__");
+        e.restore();
+        write_unraisable("zemno.utils.IntIOWrapper.__del__");
     } catch (...) {
     }
 }

@@ -147,7 +147,7 @@ void GameWrapperTetris::start_game(nb::handle timer_div) {
         }
         game_has_started = true;
     } catch (...) {
-        host::report_current_exception(brisola::CONTEXT_START_GAME);
+        bind::end_sequence(brisola::CONTEXT_START_GAME);
     }
 }
 
@@ -158,7 +158,7 @@ void GameWrapperTetris::reset_game(nb::handle timer_div) {
         press_start();
         tick_front(brisola::FRAMES_AFTER_RELEASE);
     } catch (...) {
-        host::report_current_exception(brisola::CONTEXT_RESET_GAME);
+        bind::end_sequence(brisola::CONTEXT_RESET_GAME);
     }
 }
 

@@ -160,7 +160,7 @@ void GameWrapperSuperMarioLand::start_game(nb::handle timer_div, nb::handle worl
         // Started only with its state saved, so that reset_game has a state to return to.
         if (started) game_has_started = true;
     } catch (...) {
-        host::report_current_exception(sml::CONTEXT_START_GAME);
+        bind::end_sequence(sml::CONTEXT_START_GAME);
     }
 }
 
@@ -313,12 +313,14 @@ NB_MODULE(corvane, m) {
     cls.def(
         "start_game",
         [](W &w, nb::handle timer_div, nb::handle world_level, nb::handle unlock_level_select) {
-            w.W::start_game(timer_div, world_level, zb::to_bool(unlock_level_select));
+            const bool unlock = zb::to_bool(unlock_level_select);
+            zb::run_whole([&] { w.W::start_game(timer_div, world_level, unlock); });
         },
         "timer_div"_a.none() = nb::none(), "world_level"_a.none() = nb::none(),
         "unlock_level_select"_a.none() = false, START_GAME_DOC);
     cls.def(
-        "reset_game", [](W &w, nb::handle timer_div) { w.W::reset_game(timer_div); },
+        "reset_game",
+        [](W &w, nb::handle timer_div) { zb::run_whole([&] { w.W::reset_game(timer_div); }); },
         "timer_div"_a.none() = nb::none(), RESET_GAME_DOC);
     cls.def("set_world_level", &W::set_world_level, "world"_a.none(), "level"_a.none(), SET_WORLD_LEVEL_DOC);
     // `amount` by position only.

@@ -26,7 +26,9 @@ class WindowOpenGLShell : public plugins::WindowOpenGL {
         try {
             if (!option_is(*this, "window_type", lucerno::WINDOW_TYPE)) return false;
             if (lucerno::opengl_enabled) return true;
-            lucerno::logger.error("%s", lucerno::LOG_MISSING_DEPENDENCY);
+            // Construction asks several times; the user asked once.
+            if (!missing_logged_) lucerno::logger.error("%s", lucerno::LOG_MISSING_DEPENDENCY);
+            missing_logged_ = true;
             return false;
         } catch (...) {
             host::report_current_exception(lucerno::CONTEXT_ENABLED);
@@ -38,6 +40,10 @@ class WindowOpenGLShell : public plugins::WindowOpenGL {
         _scaledresolution =
             ref(nb::make_tuple(static_cast<int32_t>(scaled_width), static_cast<int32_t>(scaled_height)));
     }
+
+  private:
+    // The missing-dependency line was logged for this window.
+    bool missing_logged_ = false;
 };
 
 namespace {
@@ -56,7 +62,7 @@ void script_key(WindowOpenGLShell &window, nb::handle c, nb::handle x, nb::handl
 int32_t special_code(nb::handle c) {
     nb::object index = nb::steal(PyNumber_Index(c.ptr()));
     if (!index.is_valid()) {
-        PyErr_Clear();
+        clear_error_unless_interrupt();
         raise(PyExc_TypeError, MSG_INTEGER_REQUIRED);
     }
     int overflow = 0;

@@ -105,7 +105,7 @@ void GameWrapperKirbyDreamLand::start_game(nb::handle timer_div) {
         save_snapshot();
         game_has_started = true;
     } catch (...) {
-        host::report_current_exception(pufferne::CONTEXT_START_GAME);
+        bind::end_sequence(pufferne::CONTEXT_START_GAME);
     }
 }
 

@@ -46,11 +46,11 @@ def test_enabled_reads_the_option_at_each_call(window, caplog):
 
 
 @pytest.mark.skipif(lucerno.opengl_enabled, reason="this build has OpenGL")
-def test_without_opengl_choosing_it_logs_thrice_and_opens_nothing(make_front, caplog):
+def test_without_opengl_choosing_it_logs_once_and_opens_nothing(make_front, caplog):
     with caplog.at_level(logging.ERROR, logger="zemno.plugins.lucerno"):
         z = make_front(window_type="OpenGL")
-    assert [r.getMessage() for r in caplog.records if r.name == "zemno.plugins.lucerno"] == [MISSING] * 3
-    assert z.plugin_manager.lucerno.enabled() is False
+        assert z.plugin_manager.lucerno.enabled() is False
+    assert [r.getMessage() for r in caplog.records if r.name == "zemno.plugins.lucerno"] == [MISSING]
 
 
 @pytest.mark.skipif(not lucerno.opengl_enabled, reason="this build has no OpenGL")

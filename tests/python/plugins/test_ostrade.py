@@ -1,12 +1,18 @@
 import collections
 import gc
+import importlib
 import logging
+import os
+import subprocess
+import sys
 import weakref
 
 import numpy as np
 import pytest
 
-from zemno import Zemno
+import zemno
+from scripted_front import LCD_ON_COUNTER
+from zemno import WindowEvent, Zemno
 from zemno.botsupport.mosaro import Mosaro
 from zemno.botsupport.sprite import Sprite
 from zemno.core.vostra import Motherboard
@@ -506,3 +512,124 @@ def test_wrapper_takes_part_in_cycle_collection(game):
     del w
     gc.collect()
     assert ref() is None
+
+
+# ---- the start waits: interrupts and quit requests ----------------------------------------------------------
+
+# The three wrappers, each on a ROM with its title that never shows a title menu.
+WRAPPERS = pytest.mark.parametrize("title, module", [("TETRIS", "brisola"), ("SUPER MARIOLAN", "corvane"),
+                                                     ("KIRBY DREAM LA", "pufferne")], ids=["tetris", "mario", "kirby"])
+QUIT_FRAME = 5
+
+# A child process that starts the wrapper of a ROM titled argv[1] (module argv[2]) in the window argv[3], with
+# a wait bound no test would reach, and reports how the start ended.
+START_CHILD = r"""
+import importlib, os, signal, sys
+import romkit
+from scripted_front import LCD_ON_COUNTER
+from zemno import Zemno
+
+title, module, window, folder = sys.argv[1:5]
+reports = []
+sys.unraisablehook = lambda info: reports.append(repr(info.exc_value))
+
+
+class Front(Zemno):
+    def tick(self):
+        if SIGTERM_AT_FRAME is not None and self.frame_count == SIGTERM_AT_FRAME:
+            signal.raise_signal(signal.SIGTERM)  # the window back-end makes it a quit request
+        return super().tick()
+
+
+SIGTERM_AT_FRAME = %(sigterm_at)s
+rom = romkit.write_rom(os.path.join(folder, "game.gb"), LCD_ON_COUNTER, title=title)
+z = (Front if SIGTERM_AT_FRAME is not None else Zemno)(rom, primeva_file="zemno_fast", window_type=window,
+                                                        game_wrapper=True)
+z.set_emulation_speed(0)
+importlib.import_module("zemno.plugins." + module).START_WAIT_FRAMES = %(limit)s
+%(arm)s
+try:
+    z.game_wrapper().start_game()
+    print("returned after", z.frame_count)
+except KeyboardInterrupt:
+    print("interrupted")
+signal.setitimer(signal.ITIMER_REAL, 0)
+print("reports", reports)
+z.stop(False)
+"""
+
+# A repeating alarm whose first signal raises KeyboardInterrupt, as Ctrl-C does: it comes while the wait runs
+# frames in C++ with no script code between them.
+CTRL_C_DURING_THE_WAIT = """
+fired = []
+def ctrl_c(*_):
+    if not fired:
+        fired.append(True)
+        raise KeyboardInterrupt
+signal.signal(signal.SIGALRM, ctrl_c)
+signal.setitimer(signal.ITIMER_REAL, 0.02, 0.02)
+"""
+
+
+def run_start_child(tmp_path, title, module, window, limit, arm="", sigterm_at=None):
+    tests = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    package_root = os.path.dirname(os.path.dirname(os.path.abspath(zemno.__file__)))
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+               PYTHONPATH=os.pathsep.join([package_root, os.path.dirname(tests), tests,
+                                           os.environ.get("PYTHONPATH", "")]))
+    code = START_CHILD % {"limit": limit, "arm": arm, "sigterm_at": sigterm_at}
+    return subprocess.run([sys.executable, "-c", code, title, module, window, str(tmp_path)], capture_output=True,
+                          text=True, timeout=300, env=env)
+
+
+class QuitsAtFrame(Zemno):
+    def tick(self):
+        if self.frame_count == QUIT_FRAME:
+            self.send_input(WindowEvent.QUIT)
+        return super().tick()
+
+
+def not_started(wrapper, caplog):
+    with caplog.at_level(logging.ERROR, logger="zemno.plugins.ostrade"):
+        wrapper.reset_game()
+    return "Tried to reset game, but it hasn't been started yet!" in caplog.messages
+
+
+@WRAPPERS
+def test_a_quit_request_ends_the_start_wait_and_the_game_stays_not_started(make_front, monkeypatch, unraisable,
+                                                                            caplog, title, module):
+    monkeypatch.setattr(importlib.import_module("zemno.plugins." + module), "START_WAIT_FRAMES", 2000)
+    z = make_front(code=LCD_ON_COUNTER, title=title, cls=QuitsAtFrame, game_wrapper=True)
+    w = z.game_wrapper()
+    w.start_game()
+    assert z.frame_count == QUIT_FRAME + 1 and unraisable == []
+    assert not_started(w, caplog)
+    assert z.tick() is True
+
+
+@WRAPPERS
+def test_an_interrupt_in_the_title_log_during_the_start_wait_reaches_the_caller(make_front, monkeypatch,
+                                                                                 failing_logger, unraisable, caplog,
+                                                                                 interrupt, title, module):
+    monkeypatch.setattr(importlib.import_module("zemno.plugins." + module), "START_WAIT_FRAMES", 2000)
+    z = make_front(code=LCD_ON_COUNTER, title=title, window_type="headless", game_wrapper=True)
+    failing_logger("zemno.plugins.quietta", interrupt)
+    w = z.game_wrapper()
+    with pytest.raises(interrupt):
+        w.start_game()
+    assert z.frame_count == 1 and unraisable == []  # the window logs its first title in the first frame
+    assert not_started(w, caplog)
+
+
+@WRAPPERS
+@pytest.mark.parametrize("window", ["dummy", "headless"])
+def test_ctrl_c_during_the_start_wait_reaches_the_caller(tmp_path, title, module, window):
+    result = run_start_child(tmp_path, title, module, window, limit=10**9, arm=CTRL_C_DURING_THE_WAIT)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == ["interrupted", "reports []"], result.stderr
+
+
+def test_sigterm_with_the_sdl2_window_ends_the_start_wait(tmp_path):
+    result = run_start_child(tmp_path, "TETRIS", "brisola", "SDL2", limit=2000, sigterm_at=QUIT_FRAME)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [f"returned after {QUIT_FRAME + 1}", "reports []"]
