@@ -30,6 +30,10 @@ inline std::string path_arg(nb::handle value) {
     return fs_path(nb::module_::import_("os").attr("fspath")(value));
 }
 
+// Replaces the file `path` (as path_arg takes it) with the bytes of `data`, a
+// bytes-like object, through the engine's one safe writer.
+void replace_file(nb::handle path, nb::handle data);
+
 // None, or a path as above. Only the str "zemno_fast" selects the built-in stub:
 // a path object or bytes of that name open the file of that name.
 inline std::optional<std::string> primeva_file_arg(nb::handle value) {

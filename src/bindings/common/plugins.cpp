@@ -1,4 +1,5 @@
 #include "plugins.hpp"
+#include "paths.hpp"
 
 #include <nanobind/stl/string.h>
 
@@ -247,6 +248,20 @@ bool pillow_enabled(nb::handle module, const char *warning, const char *context)
 nb::object capture_path(const ZemnoPlugin &plugin, const char *folder, const char *time_pattern) {
     nb::object title = py(plugin.zemno).attr("cartridge_title")();
     return nb::module_::import_("zemno.plugins").attr("_capture_path")(folder, title, time_pattern);
+}
+
+void save_image(nb::handle image, nb::handle target, const nb::kwargs &options) {
+    nb::module_ os = nb::module_::import_("os");
+    if (!PyUnicode_Check(target.ptr()) && !PyBytes_Check(target.ptr()) &&
+        !nb::isinstance(target, os.attr("PathLike"))) {
+        image.attr("save")(target, **options);
+        return;
+    }
+    nb::object buffer = nb::module_::import_("io").attr("BytesIO")();
+    // Pillow takes the format from a file object's name as from a path.
+    buffer.attr("name") = target;
+    image.attr("save")(buffer, **options);
+    replace_file(target, buffer.attr("getbuffer")());
 }
 
 void save_or_log(const ZemnoPlugin &plugin, nb::handle module, const char *failed) {
