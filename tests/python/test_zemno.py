@@ -2,7 +2,9 @@ import gc
 import io
 import logging
 import os
+import socket
 import struct
+import threading
 
 import pytest
 
@@ -364,3 +366,47 @@ def test_two_states_in_one_stream_load_in_turn(make_front):
         z.load_state(stream)
         assert memory(z) == snapshot
     assert stream.read() == b""
+
+
+def pipe_reader(kind):
+    """(reader, send(data), close_writer()) of a pipe or socket pair, read as `kind`."""
+    if kind == "socket":
+        ours, theirs = socket.socketpair()
+        return ours.makefile("rb"), theirs.sendall, lambda: (theirs.close(), ours.close())
+    r, w = os.pipe()
+    reader = os.fdopen(r, "rb", buffering=0 if kind == "unbuffered-pipe" else -1)
+
+    def send(data):
+        view = memoryview(data)
+        while view:
+            view = view[os.write(w, view):]
+
+    return reader, send, lambda: os.close(w)
+
+
+@pytest.mark.parametrize("kind", ["pipe", "unbuffered-pipe", "socket"])
+def test_states_through_a_pipe_whose_writer_stays_open_load_in_turn(make_front, kind):
+    z = make_front(code=COUNTER_PROGRAM)
+    states, snapshots = [], []
+    for _ in range(2):
+        for _ in range(7):
+            z.tick()
+        stream = io.BytesIO()
+        z.save_state(stream)
+        states.append(stream.getvalue())
+        snapshots.append(memory(z))
+    reader, send, close_writer = pipe_reader(kind)
+    writer = threading.Thread(target=send, args=(b"".join(states),), daemon=True)
+    writer.start()
+    try:
+        for snapshot in snapshots:
+            z.tick()
+            loader = threading.Thread(target=z.load_state, args=(reader,), daemon=True)
+            loader.start()
+            loader.join(timeout=60)
+            assert not loader.is_alive(), "load_state waits for bytes beyond the state"
+            assert memory(z) == snapshot
+    finally:
+        close_writer()  # ends a load that still waits
+        writer.join(timeout=60)
+    assert reader.read() == b""
