@@ -506,8 +506,10 @@ print(resident() - start)
 
 @pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="reads the resident size from /proc")
 def test_stopped_fronts_hand_their_history_back(make_rom):
+    # Under AddressSanitizer freed memory waits in its quarantine on purpose; that is not what this measures.
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0")
     result = subprocess.run([sys.executable, "-c", FRONT_CYCLES, make_rom()], capture_output=True, text=True,
-                            timeout=600)
+                            timeout=600, env=env)
     assert result.returncode == 0, result.stderr
     # Each history holds an 8 MiB ring: 250 of them kept would be 2 GiB.
     assert int(result.stdout) < 64 * 2 ** 20
