@@ -1,6 +1,7 @@
 // zemno.utils: window events, the save-state byte stream, STATE_VERSION, color_code.
 #include "common.hpp"
 #include "events.hpp"
+#include "paths.hpp"
 #include "streams.hpp"
 
 #include "utils.hpp"
@@ -90,6 +91,12 @@ NB_MODULE(utils, m) {
         uint16_t v = zb::to_u16(value);
         ZEMNO_GUARD(context, stream.write_16bit(v));
     });
+
+    // The one writer of the package's files, for its Python modules.
+    m.def("_replace_file", &zb::replace_file, "path"_a, "data"_a,
+          "Replaces the file at path with data (any bytes-like object): written beside it under a new name, "
+          "synced and renamed over it (a link is followed, the mode kept); a failure leaves the old file as it "
+          "was.");
 
     m.attr("STATE_VERSION") = zemno::utils::STATE_VERSION;
     m.def(

@@ -144,13 +144,14 @@ void front_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     for (auto [key, value] : defaults)
         if (!options.contains(key)) options[key] = value;
 
-    if (!zb::to_bool(module.attr("os").attr("path").attr("isfile")(gamerom_file)))
-        zb::raise(PyExc_FileNotFoundError,
-                  "ROM file " + nb::cast<std::string>(nb::str(gamerom_file)) + " was not found!");
-    std::string rom;
-    if (!nb::isinstance<nb::str>(gamerom_file))
-        zb::raise(PyExc_TypeError, "Expected str, got " + zb::obj_type_name(gamerom_file));
-    zb::to_str_or_none(gamerom_file, rom);
+    // A name the file system cannot spell raises UnicodeEncodeError, not "not found".
+    const bool text = nb::isinstance<nb::str>(gamerom_file);
+    const std::string rom = text ? zb::fs_path(gamerom_file) : std::string();
+    if (!zb::to_bool(module.attr("os").attr("path").attr("isfile")(gamerom_file))) {
+        PyErr_Format(PyExc_FileNotFoundError, "ROM file %S was not found!", gamerom_file.ptr());
+        throw nb::python_error();
+    }
+    if (!text) zb::raise(PyExc_TypeError, "Expected str, got " + zb::obj_type_name(gamerom_file));
     z.gamerom_file = rom;
 
     nb::object vostra = module.attr("Motherboard")(gamerom_file, primeva_file, options["color_palette"],
@@ -346,19 +347,21 @@ NB_MODULE(zemno, m) {
         nb::cpp_function([](Zemno &z, nb::handle v) { set_plugin_manager(z, v); }, nb::is_method(), "value"_a.none()),
         nb::cpp_function([](Zemno &z) { set_plugin_manager(z, nb::none()); }, nb::is_method()));
     zb::def_uint_member(cls, "frame_count", &Zemno::frame_count);
+    // The ROM path keeps the file name's bytes; the title is text.
     for (auto field : {&Zemno::gamerom_file, &Zemno::window_title}) {
-        const char *name = field == &Zemno::gamerom_file ? "gamerom_file" : "window_title";
-        cls.attr(name) = property(
+        const bool path = field == &Zemno::gamerom_file;
+        cls.attr(path ? "gamerom_file" : "window_title") = property(
             nb::cpp_function(
-                [field](Zemno &z) -> nb::object {
+                [field, path](Zemno &z) -> nb::object {
                     const auto &v = z.*field;
-                    return v ? nb::object(nb::str(v->data(), v->size())) : nb::none();
+                    if (!v) return nb::none();
+                    return path ? zb::fs_str(*v) : nb::str(v->data(), v->size());
                 },
                 nb::is_method()),
             nb::cpp_function(
-                [field](Zemno &z, nb::handle v) {
+                [field, path](Zemno &z, nb::handle v) {
                     std::string s;
-                    if (zb::to_str_or_none(v, s))
+                    if (path ? zb::to_path_or_none(v, s) : zb::to_str_or_none(v, s))
                         z.*field = std::move(s);
                     else
                         z.*field = std::nullopt;

@@ -2,7 +2,9 @@ import gc
 import io
 import logging
 import os
+import socket
 import struct
+import threading
 
 import pytest
 
@@ -43,9 +45,9 @@ def test_defaults_are_read_at_each_construction(make_front, monkeypatch):
     assert z.plugin_manager.quietta.zemno_argv["scale"] == 5
 
 
-@pytest.mark.parametrize("kind", ["missing", "directory"])
+@pytest.mark.parametrize("kind", ["missing", "directory", "name-not-utf8"])
 def test_missing_rom_is_refused_before_anything_is_built(tmp_path, kind):
-    path = tmp_path / "missing.gb"
+    path = tmp_path / ("missing.gb" if kind != "name-not-utf8" else os.fsdecode(b"missing\xff.gb"))
     if kind == "directory":
         path.mkdir()
     with pytest.raises(FileNotFoundError, match="^ROM file " + str(path) + " was not found!$"):
@@ -64,6 +66,39 @@ def test_construction_argument_rules(make_rom):
         Zemno(pathlib.Path(rom), primeva_file="zemno_fast")
     Zemno(gamerom_file=rom, primeva_file="zemno_fast", profiling=True, disable_renderer=True, sound=False,
           window_type="dummy").stop(False)
+
+
+def test_a_rom_name_that_is_not_utf8_works_with_its_side_files(make_rom, tmp_path, caplog):
+    (tmp_path / "names").mkdir()
+    make_rom(COUNTER_PROGRAM, name=os.fsdecode(b"names/r\xff\xfe.gb"), cart_type=0x10, ram_size=0x03)
+    (name,) = os.listdir(tmp_path / "names")  # with surrogate escapes, as the folder listing gives it
+    path = os.path.join(tmp_path, "names", name)
+    z = Zemno(path, primeva_file="zemno_fast", window_type="dummy", record_input=True)
+    assert z.gamerom_file == path
+    with caplog.at_level(logging.ERROR, logger="zemno.zemno"):
+        z.send_input(WindowEvent.STATE_LOAD)
+        z.tick()
+    assert [r.getMessage() for r in caplog.records if r.name == "zemno.zemno"] == [
+        "State file not found: " + path + ".state"]
+    z.send_input(WindowEvent.STATE_SAVE)
+    z.tick()
+    z.send_input(WindowEvent.STATE_LOAD)
+    z.tick()
+    z.stop()
+    side_files = [b"", b".ram", b".horolin", b".state", b".replay"]
+    assert sorted(os.listdir(os.fsencode(tmp_path / "names"))) == sorted(b"r\xff\xfe.gb" + s for s in side_files)
+
+
+@pytest.mark.parametrize("use", [
+    lambda rom, z: Zemno(rom + "\ud800", window_type="dummy"),
+    lambda rom, z: setattr(z, "window_title", "title \ud800"),
+    lambda rom, z: setattr(z, "gamerom_file", "\udfff.gb"),
+    lambda rom, z: front_module.Motherboard(rom + "\ud800", "zemno_fast", None, False, False),
+], ids=["rom-path", "window-title", "gamerom-file", "motherboard-path"])
+def test_text_that_cannot_be_encoded_raises_unicode_encode_error(make_front, make_rom, use):
+    z = make_front()
+    with pytest.raises(UnicodeEncodeError):
+        use(make_rom(), z)
 
 
 def test_tick_runs_frames_and_counts_paused_ones(make_front):
@@ -413,3 +448,47 @@ def test_two_states_in_one_stream_load_in_turn(make_front):
         z.load_state(stream)
         assert memory(z) == snapshot
     assert stream.read() == b""
+
+
+def pipe_reader(kind):
+    """(reader, send(data), close_writer()) of a pipe or socket pair, read as `kind`."""
+    if kind == "socket":
+        ours, theirs = socket.socketpair()
+        return ours.makefile("rb"), theirs.sendall, lambda: (theirs.close(), ours.close())
+    r, w = os.pipe()
+    reader = os.fdopen(r, "rb", buffering=0 if kind == "unbuffered-pipe" else -1)
+
+    def send(data):
+        view = memoryview(data)
+        while view:
+            view = view[os.write(w, view):]
+
+    return reader, send, lambda: os.close(w)
+
+
+@pytest.mark.parametrize("kind", ["pipe", "unbuffered-pipe", "socket"])
+def test_states_through_a_pipe_whose_writer_stays_open_load_in_turn(make_front, kind):
+    z = make_front(code=COUNTER_PROGRAM)
+    states, snapshots = [], []
+    for _ in range(2):
+        for _ in range(7):
+            z.tick()
+        stream = io.BytesIO()
+        z.save_state(stream)
+        states.append(stream.getvalue())
+        snapshots.append(memory(z))
+    reader, send, close_writer = pipe_reader(kind)
+    writer = threading.Thread(target=send, args=(b"".join(states),), daemon=True)
+    writer.start()
+    try:
+        for snapshot in snapshots:
+            z.tick()
+            loader = threading.Thread(target=z.load_state, args=(reader,), daemon=True)
+            loader.start()
+            loader.join(timeout=60)
+            assert not loader.is_alive(), "load_state waits for bytes beyond the state"
+            assert memory(z) == snapshot
+    finally:
+        close_writer()  # ends a load that still waits
+        writer.join(timeout=60)
+    assert reader.read() == b""

@@ -302,7 +302,7 @@ std::string text_form(zb::Self<Mosaro> self) {
         std::vector<std::string> cells;
         for (nb::handle row : rows) {
             cells.clear();
-            for (nb::handle cell : row) cells.push_back(nb::cast<std::string>(nb::str(cell)));
+            for (nb::handle cell : row) cells.push_back(zb::str_text(cell));
             text += Mosaro::listing_line(r++, cells);
         }
     } catch (...) {

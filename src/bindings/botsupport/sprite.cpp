@@ -36,11 +36,11 @@ std::string text_form(Sprite &s) {
     std::string shown;
     for (nb::handle t : tiles) {
         if (!shown.empty()) shown += ", ";
-        shown += nb::cast<std::string>(nb::str(t));
+        shown += zb::str_text(t);
     }
     nb::object shape = zb::object_member(s, &Sprite::shape, default_shape);
     return "Sprite [" + std::to_string(s._sprite_index) + "]: Position: (" + std::to_string(s.x) + ", " +
-           std::to_string(s.y) + "), Shape: " + nb::cast<std::string>(nb::str(shape)) + ", Tiles: (" + shown +
+           std::to_string(s.y) + "), Shape: " + zb::str_text(shape) + ", Tiles: (" + shown +
            "), On screen: " + (s.on_screen ? "True" : "False");
 }
 
@@ -61,7 +61,7 @@ NB_MODULE(sprite, m) {
         [](Sprite *self, nb::handle vostra, nb::handle sprite_index) {
             if (zb::assertions_enabled() && !zb::in_range(sprite_index, 0, c::SPRITES))
                 zb::assertion_error(std::string(sp::MSG_INDEX_OUT_OF_RANGE) +
-                                    nb::cast<std::string>(nb::str(sprite_index)) +
+                                    zb::str_text(sprite_index) +
                                     std::string(sp::MSG_INDEX_OUT_OF_RANGE_TAIL) + std::to_string(c::SPRITES) + ")");
             zb::MotherboardArg arg = zb::motherboard_arg(vostra);
             const int64_t index = zb::to_int<int64_t>(sprite_index);

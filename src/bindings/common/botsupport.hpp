@@ -148,7 +148,7 @@ std::array<nb::handle, N> parse_args(const char *function, const nb::args &args,
     std::array<nb::handle, N> out{};
     for (size_t i = 0; i < given; ++i) out[i] = PyTuple_GET_ITEM(args.ptr(), Py_ssize_t(i));
     for (auto [key, value] : kwargs) {
-        const std::string k = nb::cast<std::string>(nb::str(key));
+        const std::string k = str_text(key);
         size_t i = 0;
         while (i < N && k != names[i]) ++i;
         if (i == N) raise(PyExc_TypeError, std::string(function) + "() got an unexpected keyword argument '" + k + "'");

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -29,7 +31,16 @@ bool bridge_enabled(const char *logger, int level) {
 }
 
 void bridge_log(const char *logger, int level, const char *message) {
-    nb::borrow(python_logger(logger)).attr("log")(level, message);
+    nb::borrow(python_logger(logger)).attr("log")(level, text_str(message));
+}
+
+// Sets `type` with engine text, whose bytes that are not UTF-8 (a file name's)
+// come out as surrogate escapes.
+void set_error_text(PyObject *type, std::string_view text) noexcept {
+    PyObject *message = PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(text.size()), "surrogateescape");
+    if (!message) return; // the decoding error is set instead
+    PyErr_SetObject(type, message);
+    Py_DECREF(message);
 }
 
 // An engine error as the current Python error: a failed file operation as the
@@ -61,7 +72,7 @@ void set_engine_error(const Error &e) {
     if (*e.what() == '\0')
         PyErr_SetNone(exception_type(e.type()));
     else
-        PyErr_SetString(exception_type(e.type()), e.what());
+        set_error_text(exception_type(e.type()), e.what());
 }
 
 // Turns the exception in flight into the current Python error.
@@ -88,6 +99,9 @@ void set_python_error_from_current() {
         }
         PyErr_SetString(t, e.what());
     } catch (const std::bad_alloc &) {
+        PyErr_NoMemory();
+    } catch (const std::length_error &) {
+        // A size beyond what a container can hold: out of memory, without the library's text.
         PyErr_NoMemory();
     } catch (const std::out_of_range &e) {
         PyErr_SetString(PyExc_IndexError, e.what());
@@ -210,7 +224,14 @@ PyObject *exception_type(ErrorType type) noexcept {
 }
 
 void raise(PyObject *type, const std::string &message) {
-    PyErr_SetString(type, message.c_str());
+    set_error_text(type, message);
+    throw nb::python_error();
+}
+
+void raise_with_str(PyObject *type, const std::string &message, nb::handle value) {
+    nb::object text = nb::steal(PyUnicode_Concat(text_str(message).ptr(), nb::str(value).ptr()));
+    if (!text.is_valid()) throw nb::python_error();
+    PyErr_SetObject(type, text.ptr());
     throw nb::python_error();
 }
 
@@ -235,6 +256,10 @@ void init_module(nb::module_ &) {
             std::rethrow_exception(p);
         } catch (const Error &e) {
             set_engine_error(e);
+        } catch (const std::bad_alloc &) {
+            PyErr_NoMemory();
+        } catch (const std::length_error &) {
+            PyErr_NoMemory();
         }
     });
     // Every level change in Python's logging clears the manager's cache: start a
@@ -287,12 +312,55 @@ bool to_bool(nb::handle value) {
     return r == 1;
 }
 
-bool to_str_or_none(nb::handle value, std::string &out) {
+namespace {
+// False for None; TypeError for anything but exactly a str.
+bool exact_str_or_none(nb::handle value) {
     if (value.is_none()) return false;
     if (!PyUnicode_CheckExact(value.ptr()))
         raise(PyExc_TypeError, "Expected str, got " + obj_type_name(value));
-    out = nb::cast<std::string>(value);
     return true;
+}
+} // namespace
+
+bool to_str_or_none(nb::handle value, std::string &out) {
+    if (!exact_str_or_none(value)) return false;
+    out = utf8(value);
+    return true;
+}
+
+bool to_path_or_none(nb::handle value, std::string &out) {
+    if (!exact_str_or_none(value)) return false;
+    out = fs_path(value);
+    return true;
+}
+
+std::string utf8(nb::handle str) {
+    Py_ssize_t size;
+    const char *data = PyUnicode_AsUTF8AndSize(str.ptr(), &size);
+    if (!data) throw nb::python_error();
+    return std::string(data, size_t(size));
+}
+
+std::string str_text(nb::handle value) { return utf8(nb::str(value)); }
+
+std::string fs_path(nb::handle name) {
+    if (PyBytes_Check(name.ptr()))
+        return std::string(PyBytes_AS_STRING(name.ptr()), size_t(PyBytes_GET_SIZE(name.ptr())));
+    nb::object bytes = nb::steal(PyUnicode_EncodeFSDefault(name.ptr()));
+    if (!bytes.is_valid()) throw nb::python_error();
+    return std::string(PyBytes_AS_STRING(bytes.ptr()), size_t(PyBytes_GET_SIZE(bytes.ptr())));
+}
+
+nb::str fs_str(std::string_view path) {
+    PyObject *s = PyUnicode_DecodeFSDefaultAndSize(path.data(), Py_ssize_t(path.size()));
+    if (!s) throw nb::python_error();
+    return nb::steal<nb::str>(s);
+}
+
+nb::str text_str(std::string_view text) {
+    PyObject *s = PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(text.size()), "surrogateescape");
+    if (!s) throw nb::python_error();
+    return nb::steal<nb::str>(s);
 }
 
 void import_pillow(nb::module_ &m) {

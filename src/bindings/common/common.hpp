@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -27,6 +28,8 @@ PyObject *exception_type(ErrorType type) noexcept;
 
 // Raise a Python exception of `type` with `message` (as a C++ exception nanobind passes on).
 [[noreturn]] void raise(PyObject *type, const std::string &message);
+// The same with str(value) after `message`, whatever characters it holds.
+[[noreturn]] void raise_with_str(PyObject *type, const std::string &message, nb::handle value);
 
 // Turns the C++ exception in flight into the current Python error; call only in
 // a catch block (for C slots such as tp_new, which return NULL on error).
@@ -179,8 +182,27 @@ inline uint64_t to_u64(nb::handle v) { return to_int<uint64_t>(v); }
 bool to_bool(nb::handle value);
 
 // A string field: exactly a str or None, else TypeError "Expected str, got <type>".
-// Returns false for None.
+// Returns false for None. The text is taken as utf8() takes it.
 bool to_str_or_none(nb::handle value, std::string &out);
+// The same for a file name, taken as fs_path() takes it.
+bool to_path_or_none(nb::handle value, std::string &out);
+
+// ---- text and file names ------------------------------------------------------
+// Engine text is UTF-8; file names are the system's bytes, as os.fsencode makes
+// them. A name from os.listdir that is not UTF-8 holds surrogate escapes, which
+// go back to their bytes, and engine text comes back with such bytes escaped.
+
+// The UTF-8 of a str; UnicodeEncodeError for one with lone surrogates.
+std::string utf8(nb::handle str);
+// The UTF-8 of str(value).
+std::string str_text(nb::handle value);
+// The bytes of a file name given as a str or bytes; UnicodeEncodeError for a
+// str that os.fsencode refuses.
+std::string fs_path(nb::handle name);
+// A file name of the engine as os.fsdecode gives it.
+nb::str fs_str(std::string_view path);
+// Engine text (which may hold a file name's bytes) as a str.
+nb::str text_str(std::string_view text);
 
 inline constexpr const char *MSG_NEVER_INITIALIZED = ": the object was never initialized";
 

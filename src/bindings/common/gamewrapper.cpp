@@ -245,7 +245,7 @@ nb::object GameWrapper::_game_area_np(nb::handle observation_type) {
     nb::module_ np = numpy();
     auto tiles = [&] { return np.attr("asarray")(game_area(), "dtype"_a = np.attr("uint16")); };
     auto is = [&](const char *text) {
-        return nb::isinstance<nb::str>(observation_type) && nb::cast<std::string>(observation_type) == text;
+        return nb::isinstance<nb::str>(observation_type) && PyUnicode_CompareWithASCIIString(observation_type.ptr(), text) == 0;
     };
     if (is("tiles")) return tiles();
     for (auto [kind, table] : {std::pair{"compressed", "tiles_compressed"}, {"minimal", "tiles_minimal"}}) {
@@ -257,10 +257,10 @@ nb::object GameWrapper::_game_area_np(nb::handle observation_type) {
             if (!e.matches(PyExc_AttributeError)) throw;
             char message[120];
             std::snprintf(message, sizeof message, gw::MSG_MISSING_TABLE, table);
-            raise(PyExc_AttributeError, message + nb::cast<std::string>(nb::str(observation_type)));
+            raise_with_str(PyExc_AttributeError, message, observation_type);
         }
     }
-    raise(PyExc_ValueError, gw::MSG_INVALID_OBSERVATION + nb::cast<std::string>(nb::str(observation_type)));
+    raise_with_str(PyExc_ValueError, gw::MSG_INVALID_OBSERVATION, observation_type);
 }
 
 nb::object GameWrapper::_sum_number_on_screen(nb::handle x, nb::handle y, nb::handle length,
@@ -386,7 +386,7 @@ std::string sprites_text(GameWrapper &wrapper) {
     bool first = true;
     for (nb::handle sprite : sprites) {
         if (!first) text += "\n";
-        text += nb::cast<std::string>(nb::repr(sprite));
+        text += str_text(nb::repr(sprite));
         first = false;
     }
     return text;
@@ -403,7 +403,7 @@ std::string grid_text(nb::handle rows, int columns, int rule) {
         if (r) text += "\n";
         append_padded(text, std::to_string(r++), 3);
         text += "| ";
-        for (nb::handle cell : row) append_padded(text, nb::cast<std::string>(nb::str(cell)), 4);
+        for (nb::handle cell : row) append_padded(text, str_text(cell), 4);
     }
     return text;
 }
@@ -462,8 +462,8 @@ void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around) {
     nb::object mosaro_type = nb::module_::import_("zemno.botsupport.mosaro").attr("Mosaro");
     if (!view.is_none() && !nb::isinstance(view, mosaro_type))
         raise(PyExc_TypeError, "Cannot convert " + obj_type_name(view) + " to " +
-                                   nb::cast<std::string>(mosaro_type.attr("__module__")) + "." +
-                                   nb::cast<std::string>(mosaro_type.attr("__qualname__")));
+                                   str_text(mosaro_type.attr("__module__")) + "." +
+                                   str_text(mosaro_type.attr("__qualname__")));
     w.mosaro_background = ref(view);
     w.game_has_started = false;
     w._tile_cache_invalid = true;
@@ -479,8 +479,7 @@ void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around) {
         ok = PyLong_Check(item.ptr()) && nb::try_cast(item, v[i]) && v[i] > INT32_MIN / 2 && v[i] < INT32_MAX / 2;
     }
     if (!ok || v[2] <= 0 || v[3] <= 0)
-        raise(ok ? PyExc_ValueError : PyExc_TypeError,
-              gamewrapper::MSG_BAD_SECTION + nb::cast<std::string>(nb::repr(section)));
+        raise_with_str(ok ? PyExc_ValueError : PyExc_TypeError, gamewrapper::MSG_BAD_SECTION, nb::repr(section));
     w.game_area_section = ref(section);
     w.section_x = int32_t(v[0]);
     w.section_y = int32_t(v[1]);

@@ -20,18 +20,19 @@ inline std::string rom_path_arg(nb::handle filename) {
         raise(PyExc_TypeError, MSG_PATH_NONE);
     if (!PyUnicode_CheckExact(filename.ptr()))
         raise(PyExc_TypeError, MSG_ROM_PATH_TYPE + obj_type_name(filename) + ")");
-    return nb::cast<std::string>(filename);
+    return fs_path(filename);
 }
 
-// A str, or anything os.fspath() accepts.
+// A str, or anything os.fspath() accepts, as the file name's bytes.
 inline std::string path_arg(nb::handle value) {
     if (nb::isinstance<nb::str>(value))
-        return nb::cast<std::string>(value);
-    nb::object path = nb::module_::import_("os").attr("fspath")(value);
-    if (nb::isinstance<nb::bytes>(path))
-        return std::string(nb::cast<nb::bytes>(path).c_str());
-    return nb::cast<std::string>(path);
+        return fs_path(value);
+    return fs_path(nb::module_::import_("os").attr("fspath")(value));
 }
+
+// Replaces the file `path` (as path_arg takes it) with the bytes of `data`, a
+// bytes-like object, through the engine's one safe writer.
+void replace_file(nb::handle path, nb::handle data);
 
 // None, or a path as above. Only the str "zemno_fast" selects the built-in stub:
 // a path object or bytes of that name open the file of that name.

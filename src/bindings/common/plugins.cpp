@@ -1,4 +1,5 @@
 #include "plugins.hpp"
+#include "paths.hpp"
 
 #include <nanobind/stl/string.h>
 
@@ -10,8 +11,8 @@ std::string class_path(nb::handle obj) {
     nb::handle type = obj.type();
     nb::object module = nb::getattr(type, "__module__", nb::none());
     nb::object name = nb::getattr(type, "__qualname__", nb::none());
-    std::string path = module.is_none() ? std::string() : nb::cast<std::string>(nb::str(module)) + ".";
-    return path + (name.is_none() ? std::string(Py_TYPE(obj.ptr())->tp_name) : nb::cast<std::string>(nb::str(name)));
+    std::string path = module.is_none() ? std::string() : str_text(module) + ".";
+    return path + (name.is_none() ? std::string(Py_TYPE(obj.ptr())->tp_name) : str_text(name));
 }
 
 void report_plugin_error(nb::handle self, const char *operation) noexcept {
@@ -122,7 +123,7 @@ void take_arguments(PyObject *args, PyObject *kwargs, nb::handle (&out)[3], cons
 
 void store_plugin_fields(ZemnoPlugin &plugin, PyTypeObject *type, bool window, PyObject *args, PyObject *kwargs) {
     nb::handle a[3];
-    take_arguments(args, kwargs, a, nb::cast<std::string>(nb::handle(reinterpret_cast<PyObject *>(type)).attr("__name__")).c_str());
+    take_arguments(args, kwargs, a, str_text(nb::handle(reinterpret_cast<PyObject *>(type)).attr("__name__")).c_str());
     plugin.zemno = ref(a[0]);
     core::Motherboard *mb = to_instance_or_none<core::Motherboard>(a[1]);
     plugin.vostra_object = ref(a[1]);
@@ -156,7 +157,7 @@ void window_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     window.scale = PyFloat_Check(scale.ptr()) ? static_cast<int32_t>(PyFloat_AS_DOUBLE(scale.ptr()))
                                               : to_int<int32_t>(scale);
     if (ostrade::logger.enabled(host::INFO)) {
-        std::string name = nb::cast<std::string>(self.type().attr("__name__"));
+        std::string name = str_text(self.type().attr("__name__"));
         ostrade::logger.info(ostrade::LOG_INITIALIZATION, name.c_str());
     }
     nb::object width = scale * nb::int_(ostrade::COLS);
@@ -166,8 +167,8 @@ void window_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     window.scaled_width = nb::cast<double>(nb::float_(width));
     window.scaled_height = nb::cast<double>(nb::float_(height));
     if (ostrade::logger.enabled(host::INFO)) {
-        std::string s = nb::cast<std::string>(nb::str(nb::int_(window.scale)));
-        std::string r = nb::cast<std::string>(nb::str(resolution));
+        std::string s = str_text(nb::int_(window.scale));
+        std::string r = str_text(resolution);
         ostrade::logger.info(ostrade::LOG_SCALE, s.c_str(), r.c_str());
     }
     window.enable_title = true;
@@ -247,6 +248,20 @@ bool pillow_enabled(nb::handle module, const char *warning, const char *context)
 nb::object capture_path(const ZemnoPlugin &plugin, const char *folder, const char *time_pattern) {
     nb::object title = py(plugin.zemno).attr("cartridge_title")();
     return nb::module_::import_("zemno.plugins").attr("_capture_path")(folder, title, time_pattern);
+}
+
+void save_image(nb::handle image, nb::handle target, const nb::kwargs &options) {
+    nb::module_ os = nb::module_::import_("os");
+    if (!PyUnicode_Check(target.ptr()) && !PyBytes_Check(target.ptr()) &&
+        !nb::isinstance(target, os.attr("PathLike"))) {
+        image.attr("save")(target, **options);
+        return;
+    }
+    nb::object buffer = nb::module_::import_("io").attr("BytesIO")();
+    // Pillow takes the format from a file object's name as from a path.
+    buffer.attr("name") = target;
+    image.attr("save")(buffer, **options);
+    replace_file(target, buffer.attr("getbuffer")());
 }
 
 void save_or_log(const ZemnoPlugin &plugin, nb::handle module, const char *failed) {

@@ -197,6 +197,11 @@ bool pillow_enabled(nb::handle module, const char *warning, const char *context)
 // The default path of a capture (zemno.plugins._capture_path): the title of the
 // plug-in's front and the local time in `time_pattern`, inside `folder`.
 nb::object capture_path(const ZemnoPlugin &plugin, const char *folder, const char *time_pattern);
+// Saves a Pillow `image` to `target` with the save options `options`: for a
+// path, into memory first (the format from the path's extension, as Pillow
+// reads it), then the file is replaced at once, so a failed save leaves an
+// earlier file of that name as it was. Any other target is handed to Pillow.
+void save_image(nb::handle image, nb::handle target, const nb::kwargs &options);
 // Calls the plug-in's `save()` by script-level lookup, so a subclass's runs. An
 // Exception from it is logged on the module's logger as `failed` (its %s the
 // error) and the frame goes on: the request is spent, not retried each tick.

@@ -24,8 +24,11 @@ class PyIntIOInterface : public utils::IntIOInterface {
 
 // A buffered stream over a Python file-like object: bytes move to and from
 // the object in blocks, so a whole machine state costs a few Python calls.
-// Reads that went ahead of the consumer are given back (by seeking) before a
-// write and on flush, so the object's position is where the stream stopped.
+// The object's position ends where the stream stopped (before a write, on
+// flush and at the end): from a seekable object blocks are read ahead and the
+// surplus is given back by seeking; from one that cannot seek (a pipe, a
+// socket) no byte beyond those consumed is taken: its own look-ahead (`peek`)
+// serves the blocks, and without one it is read a byte at a time.
 class IntIOWrapper : public utils::IntIOInterface {
   public:
     static constexpr size_t BLOCK = 1 << 16;
@@ -56,14 +59,21 @@ class IntIOWrapper : public utils::IntIOInterface {
     nb::object file() const { return file_; }
 
   private:
+    enum class Reading { Unknown, Seek, Peek, Single };
+
     void flush_writes();
     bool refill();
+    Reading reading();
+    // Takes the bytes consumed from the object's look-ahead out of the object.
+    void consume_peeked();
     void give_back_reads();
 
     nb::object file_;
     std::vector<uint8_t> out_;
+    // Bytes read (Seek, Single) or looked at (Peek) and not yet consumed from in_pos_ on.
     std::vector<uint8_t> in_;
     size_t in_pos_ = 0;
+    Reading reading_ = Reading::Unknown;
     bool failed_ = false;
 };
 

@@ -290,7 +290,7 @@ NB_MODULE(brisola, m) {
                 zb::raise(PyExc_TypeError,
                           "Argument 'shape' has incorrect type (expected str, got " + zb::obj_type_name(shape) + ")");
             // None is no letter of the table.
-            w.set_tetromino(shape.is_none() ? std::string() : nb::cast<std::string>(shape));
+            w.set_tetromino(shape.is_none() ? std::string() : zb::utf8(shape));
         },
         "shape"_a.none(), SET_TETROMINO_DOC);
     cls.def("next_tetromino", &GameWrapperTetris::next_tetromino, NEXT_TETROMINO_DOC);

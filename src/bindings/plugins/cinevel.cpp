@@ -81,9 +81,14 @@ class ScreenRecorder : public ZemnoPlugin {
         nb::object all = zb::py_object(frames);
         if (zb::to_bool(all)) {
             nb::object rest = all[nb::slice(nb::int_(1), nb::none(), nb::none())];
-            all[0].attr("save")(target, "save_all"_a = true, "interlace"_a = false, "loop"_a = 0,
-                                "optimize"_a = true, "append_images"_a = rest,
-                                "duration"_a = cinevel::frame_duration(fps));
+            nb::kwargs options;
+            options["save_all"] = true;
+            options["interlace"] = false;
+            options["loop"] = 0;
+            options["optimize"] = true;
+            options["append_images"] = rest;
+            options["duration"] = cinevel::frame_duration(fps);
+            zb::save_image(all[0], target, options);
             logger.attr("info")(nb::str(cinevel::LOG_SAVED).attr("format")(target));
         } else {
             logger.attr("error")(cinevel::LOG_NO_FRAMES);

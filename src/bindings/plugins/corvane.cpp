@@ -50,8 +50,6 @@ constexpr const char *SET_WORLD_LEVEL_DOC =
 constexpr const char *SET_LIVES_LEFT_DOC =
     "Sets the lives left to any number from 0 to 99. Call it only after the game has started.";
 
-std::string text_of(nb::handle value) { return nb::cast<std::string>(nb::str(value)); }
-
 } // namespace
 
 namespace zemno::plugins {
@@ -182,7 +180,7 @@ void GameWrapperSuperMarioLand::set_lives_left(nb::handle amount) {
         return r == 1;
     };
     if (!(compare(nb::int_(0), amount) && compare(amount, nb::int_(sml::LIVES_MAX)))) {
-        sml::logger.error("%s%s", text_of(amount).c_str(), sml::LOG_LIVES_OUT_OF_BOUNDS);
+        sml::logger.error("%s%s", zb::str_text(amount).c_str(), sml::LOG_LIVES_OUT_OF_BOUNDS);
         return;
     }
     nb::object tens = nb::borrow(amount).floor_div(nb::int_(10));
@@ -200,7 +198,7 @@ std::string GameWrapperSuperMarioLand::text_form() {
     bool first = true;
     for (nb::handle item : place) {
         if (!first) out += "-";
-        out += text_of(item);
+        out += zb::str_text(item);
         first = false;
     }
     out += "\nCoins: " + std::to_string(coins) + "\nlives_left: " + std::to_string(lives_left) +

@@ -46,6 +46,12 @@ class Rewind : public ZemnoPlugin {
     void post_tick() override { ZEMNO_GUARD(rewind::CONTEXT_POST_TICK, logic().post_tick()); }
     std::string window_title() override { return logic().window_title(); }
     bool enabled() override { return zb::option_is_true(*this, "rewind", rewind::CONTEXT_ENABLED); }
+    // The history's memory goes back to the system now, not when the plug-in is
+    // collected; a later use starts a new history.
+    void stop() override {
+        if (logic_) logic_->rewind_buffer()->stop();
+        restart();
+    }
     void clear_refs() noexcept override {
         ZemnoPlugin::clear_refs();
         logic_.reset(); // it points at the Motherboard just released

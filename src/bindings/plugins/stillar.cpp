@@ -42,7 +42,7 @@ class ScreenshotRecorder : public ZemnoPlugin {
         nb::object target = path.is_none() ? zb::capture_path(*this, stillar::FOLDER, stillar::TIME_PATTERN)
                                            : nb::borrow(path);
         nb::object screen = zb::py(zemno).attr("botsupport_manager")().attr("screen")();
-        screen.attr("screen_image")().attr("save")(target);
+        zb::save_image(screen.attr("screen_image")(), target, nb::kwargs());
         zb::module_logger(stillar::module).attr("info")(nb::str(stillar::LOG_SAVED).attr("format")(target));
     }
 };

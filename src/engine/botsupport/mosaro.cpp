@@ -1,5 +1,6 @@
 #include "botsupport/mosaro.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/vostra.hpp"
@@ -57,7 +58,9 @@ Tile Mosaro::tile(int64_t column, int64_t row) const {
 }
 
 void Mosaro::tile_identifiers(const Positions &columns, const Positions &rows, std::vector<int32_t> &out) const {
-    out.reserve(out.size() + size_t(columns.count * rows.count));
+    // A slice may count far past the map; reading stops at its edge, so the map bounds what is kept.
+    const int64_t side = mosaro::SIZE;
+    out.reserve(out.size() + size_t(std::min(columns.count, side) * std::min(rows.count, side)));
     for (int64_t r = 0; r < rows.count; ++r)
         for (int64_t c = 0; c < columns.count; ++c) out.push_back(tile_identifier(columns[c], rows[r]));
 }

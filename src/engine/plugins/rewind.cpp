@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/mman.h>
+
 #include "core/vostra.hpp"
 #include "errors.hpp"
 
@@ -47,15 +49,34 @@ int64_t state_length(core::Motherboard &vostra) noexcept {
     return vostra.save_state(counter) ? counter.length : 0;
 }
 
+// ---- MappedMemory -----------------------------------------------------------------
+
+MappedMemory::MappedMemory(size_t bytes) : size_(bytes ? bytes : 1) {
+    void *p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    data_ = p;
+    // Fresh pages cost a fault each; a ring is filled at once, so large pages
+    // make that a few faults (where the system offers them; a hint only).
+    ::madvise(p, size_, MADV_HUGEPAGE);
+}
+
+void MappedMemory::reset() noexcept {
+    if (data_)
+        ::munmap(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
 // ---- FixedAllocBuffers ------------------------------------------------------------
 
 FixedAllocBuffers::FixedAllocBuffers(const BufferLimits &limits)
     : ring_size_(limits.ring_size), max_sections_(limits.max_sections) {
     if (ring_size_ < MIN_RING_SIZE || max_sections_ < MIN_SECTIONS)
         raise(ErrorType::Value, std::string(MSG_BAD_LIMITS));
-    buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(ring_size_));
+    buffer_ = MappedArray<uint8_t>(static_cast<size_t>(ring_size_));
     std::memset(buffer_.get(), static_cast<int>(FILL_VALUE), static_cast<size_t>(ring_size_));
-    bounds_ = std::make_unique_for_overwrite<int64_t[]>(static_cast<size_t>(max_sections_));
+    bounds_ = MappedArray<int64_t>(static_cast<size_t>(max_sections_));
     bounds_[0] = 0;
 }
 
@@ -339,7 +360,7 @@ DeltaFixedAllocBuffers::DeltaFixedAllocBuffers(const BufferLimits &limits)
     // section always fit together and a rewind can always start.
     if (reference_size_ < 1 || reference_size_ > (ring_size() - MIN_RING_SIZE) / 4)
         raise(ErrorType::Value, std::string(MSG_REFERENCE_TOO_LARGE));
-    internal_buffer_ = std::make_unique<uint8_t[]>(static_cast<size_t>(reference_size_));
+    internal_buffer_ = MappedArray<uint8_t>(static_cast<size_t>(reference_size_));
 }
 
 int64_t DeltaFixedAllocBuffers::write(uint8_t value) noexcept {

@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "host.hpp"
 #include "utils.hpp"
@@ -73,6 +76,52 @@ struct BufferLimits {
     int64_t max_sections = rewind::MAX_SECTIONS;
     // The delta buffer's reference area: the longest state it takes.
     int64_t reference_size = rewind::FIXED_BUFFER_MIN_ALLOC;
+};
+
+// Pages mapped from the system for one buffer and unmapped again by reset()
+// or the destructor. The C library keeps a freed block of a ring's size for
+// reuse, so a process that makes and stops many rings would keep growing.
+class MappedMemory {
+  public:
+    MappedMemory() noexcept = default;
+    // At least `bytes` bytes of zeros; std::bad_alloc when the system refuses.
+    explicit MappedMemory(size_t bytes);
+    ~MappedMemory() { reset(); }
+    MappedMemory(MappedMemory &&other) noexcept : data_(other.data_), size_(other.size_) {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    MappedMemory &operator=(MappedMemory &&other) noexcept {
+        if (this != &other) {
+            reset();
+            std::swap(data_, other.data_);
+            std::swap(size_, other.size_);
+        }
+        return *this;
+    }
+    void *data() const noexcept { return data_; }
+    void reset() noexcept;
+
+  private:
+    void *data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// An array of `count` zero-filled T in mapped memory.
+template <class T> class MappedArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
+
+  public:
+    MappedArray() noexcept = default;
+    explicit MappedArray(size_t count)
+        : memory_(count <= SIZE_MAX / sizeof(T) ? count * sizeof(T) : throw std::bad_alloc()) {}
+    T *get() const noexcept { return static_cast<T *>(memory_.data()); }
+    T &operator[](size_t i) const noexcept { return get()[i]; }
+    explicit operator bool() const noexcept { return get() != nullptr; }
+    void reset() noexcept { memory_.reset(); }
+
+  private:
+    MappedMemory memory_;
 };
 
 // A byte stream over one ring that keeps the most recent states written into
@@ -178,9 +227,9 @@ class FixedAllocBuffers : public utils::IntIOInterface {
     void drop_oldest() noexcept;
     void push_boundary(int64_t position) noexcept;
 
-    std::unique_ptr<uint8_t[]> buffer_;
+    MappedArray<uint8_t> buffer_;
     // The boundaries: a ring of max_sections_ entries, count_ of them from first_.
-    std::unique_ptr<int64_t[]> bounds_;
+    MappedArray<int64_t> bounds_;
     int64_t ring_size_;
     int64_t max_sections_;
     int64_t first_ = 0;
@@ -268,7 +317,7 @@ class DeltaFixedAllocBuffers : public CompressedFixedAllocBuffers {
     int64_t internal_pointer_ = 0;
     int64_t prev_internal_pointer_ = 0;
     int64_t reference_size_;
-    std::unique_ptr<uint8_t[]> internal_buffer_;
+    MappedArray<uint8_t> internal_buffer_;
     bool internal_buffer_dirty_ = false;
     int64_t base_frame_ = 0;
     int64_t injected_zero_frame_ = 0;

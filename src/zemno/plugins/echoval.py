@@ -11,15 +11,14 @@ import hashlib
 import io
 import json
 import logging
-import os
 import zlib
 
 from zemno.plugins.ostrade import ZemnoPlugin, _report_error
+from zemno.utils import _replace_file
 
 logger = logging.getLogger("zemno.plugins.echoval")
 
 REPLAY_SUFFIX = ".replay"
-TEMP_SUFFIX = ".tmp"
 
 CONTEXT_ENABLED = "zemno.plugins.echoval.RecordReplay.enabled"
 CONTEXT_STOP = "zemno.plugins.echoval.RecordReplay.stop"
@@ -33,24 +32,6 @@ def _b64(data):
     return base64.b64encode(data).decode("ascii")
 
 
-def _replace_file(path, data):
-    """Writes `data` to a temporary file beside `path`, then renames it over `path`,
-    so that a failed write leaves the previous file as it was."""
-    temp = os.fspath(path) + TEMP_SUFFIX
-    try:
-        with open(temp, "wb") as f:
-            f.write(data)
-            f.flush()
-            os.fsync(f.fileno())
-        os.replace(temp, path)
-    except BaseException:
-        try:
-            os.remove(temp)
-        except OSError:
-            pass
-        raise
-
-
 def save_replay(rom, loadstate, replay_file, recorded_input):
     """Writes the replay file `replay_file`: the records, the digest of the ROM file `rom` and
     the content of the state file `loadstate` (none for no state)."""
@@ -62,7 +43,7 @@ def save_replay(rom, loadstate, replay_file, recorded_input):
             b64_state = _b64(f.read())
     recorded_data = io.StringIO()
     json.dump([recorded_input, b64_romhash, b64_state], recorded_data)
-    # Encoded and compressed in full before the file is touched.
+    # Encoded and compressed in full before the file is touched; a failed write keeps the old file.
     _replace_file(replay_file, zlib.compress(recorded_data.getvalue().encode("ascii")))
 
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "board_fixture.hpp"
@@ -138,6 +139,21 @@ TEST_F(MosaroView, ReadsRectanglesRowsOuterUntilTheFirstBadPosition) {
     const Mosaro::Map map = m.whole_map();
     EXPECT_EQ(map[2][5], 2 * 7 + 5);
     EXPECT_EQ(map[31][0], uint8_t(31 * 7));
+}
+
+TEST_F(MosaroView, SlicesFarPastTheMapEndAtItsEdgeKeepingNoMoreThanItHolds) {
+    mb->setitem(0xFF40, 0x91);
+    const Mosaro m = background(*mb);
+    // Counts past 32 (and past any size the product could hold) stop at the first position outside.
+    for (const auto &[columns, rows, message] :
+         {std::tuple{Positions::range(0, 1'000'000'000), Positions{0, 1, 1}, mo::MSG_COLUMN_OUT_OF_BOUNDS},
+          std::tuple{Positions::range(0, INT64_MAX), Positions::range(0, INT64_MAX), mo::MSG_COLUMN_OUT_OF_BOUNDS},
+          std::tuple{Positions{5, 1, 1}, Positions::range(0, INT64_MAX), mo::MSG_ROW_OUT_OF_BOUNDS}}) {
+        std::vector<int32_t> kept;
+        expect_error([&] { m.tile_identifiers(columns, rows, kept); }, ErrorType::Index, std::string(message));
+        EXPECT_EQ(kept.size(), 32u); // the good positions before the edge
+        EXPECT_LE(kept.capacity(), 32u * 32u);
+    }
 }
 
 TEST_F(MosaroView, SearchFindsPlacesRowMajor) {

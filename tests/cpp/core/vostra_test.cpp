@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -17,31 +19,51 @@
 #include "temp_dir.hpp"
 #include "utils.hpp"
 
-// Counts the allocations of the whole test program, for the tests that must not allocate.
+// Counts the allocations of the whole test program, for the tests that must not
+// allocate. Every form of new and delete is replaced, so that each allocation and
+// its release meet in malloc and free, whichever library (a GL driver too) makes them.
 namespace {
 std::atomic<long> allocations{0};
-}
-void *operator new(std::size_t size) {
+
+void *allocate(std::size_t size, std::size_t alignment) noexcept {
     ++allocations;
-    if (void *p = std::malloc(size ? size : 1))
+    if (size == 0)
+        size = 1;
+    if (alignment <= alignof(std::max_align_t))
+        return std::malloc(size);
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+void *allocate_or_throw(std::size_t size, std::size_t alignment) {
+    if (void *p = allocate(size, alignment))
         return p;
     throw std::bad_alloc();
 }
-void *operator new[](std::size_t size) {
-    return operator new(size);
+} // namespace
+
+void *operator new(std::size_t n) { return allocate_or_throw(n, 0); }
+void *operator new[](std::size_t n) { return allocate_or_throw(n, 0); }
+void *operator new(std::size_t n, std::align_val_t a) { return allocate_or_throw(n, std::size_t(a)); }
+void *operator new[](std::size_t n, std::align_val_t a) { return allocate_or_throw(n, std::size_t(a)); }
+void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return allocate(n, 0); }
+void *operator new[](std::size_t n, const std::nothrow_t &) noexcept { return allocate(n, 0); }
+void *operator new(std::size_t n, std::align_val_t a, const std::nothrow_t &) noexcept {
+    return allocate(n, std::size_t(a));
 }
-void operator delete(void *p) noexcept {
-    std::free(p);
+void *operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t &) noexcept {
+    return allocate(n, std::size_t(a));
 }
-void operator delete[](void *p) noexcept {
-    std::free(p);
-}
-void operator delete(void *p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void *p, std::size_t) noexcept {
-    std::free(p);
-}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete(void *p, std::align_val_t, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, std::align_val_t, const std::nothrow_t &) noexcept { std::free(p); }
 
 using zemno::core::Motherboard;
 using zemno::utils::MemoryIO;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "case_names.hpp"
 #include "core/vostra.hpp"
@@ -23,6 +27,7 @@ using zemno::plugins::BufferLimits;
 using zemno::plugins::CompressedFixedAllocBuffers;
 using zemno::plugins::DeltaFixedAllocBuffers;
 using zemno::plugins::FixedAllocBuffers;
+using zemno::plugins::MappedArray;
 using zemno::plugins::RewindFront;
 using zemno::plugins::RewindLogic;
 using zemno::utils::EventList;
@@ -233,6 +238,29 @@ const EventList FORWARD{u::PRESS_REWIND_FORWARD};
 } // namespace
 
 // ---- ring buffer -----------------------------------------------------------------------
+
+TEST(MappedMemory, ResetAndReplacementHandThePagesBackToTheSystem) {
+    // mincore fails with ENOMEM exactly for addresses that are not mapped.
+    auto mapped = [](const void *p) {
+        unsigned char resident;
+        return ::mincore(const_cast<void *>(p), size_t(::sysconf(_SC_PAGESIZE)), &resident) == 0;
+    };
+    const size_t count = size_t(rw::FIXED_BUFFER_SIZE) / sizeof(int64_t);
+    MappedArray<int64_t> ring(count);
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring[0], 0);
+    EXPECT_EQ(ring[count - 1], 0);
+    ring[count - 1] = 7;
+    const void *first = ring.get();
+    ring = MappedArray<int64_t>(4);
+    EXPECT_FALSE(mapped(first));
+    EXPECT_EQ(errno, ENOMEM);
+    const void *second = ring.get();
+    ASSERT_TRUE(mapped(second));
+    ring.reset();
+    EXPECT_FALSE(ring);
+    EXPECT_FALSE(mapped(second));
+}
 
 TEST(FixedAllocBuffers, NewBufferHoldsNothing) {
     HostRecorder host;

@@ -220,6 +220,27 @@ def test_failed_save_on_the_stop_toggle_does_not_restart(make_front, capture_tim
     assert sum(d for _, d in gif_frames(default_gif(capture_time))[0]) == 40 and recorder.frames == []
 
 
+def test_failed_save_keeps_the_earlier_recording_of_that_name(pattern_front, capture_time, caplog,
+                                                               file_size_limit):
+    z = pattern_front()
+    for _ in range(2):
+        z.send_input(E.SCREEN_RECORDING_TOGGLE)
+        z.tick()
+    before = open(default_gif(capture_time), "rb").read()
+    z.send_input(E.SCREEN_RECORDING_TOGGLE)
+    z.tick()
+    z.set_memory_value(SCX, 3)
+    z.tick()
+    z.send_input(E.SCREEN_RECORDING_TOGGLE)
+    with caplog.at_level(logging.ERROR, logger="zemno.plugins.cinevel"), file_size_limit(16):
+        z.tick()
+    assert [m.startswith("Screen recording could not be saved: ") for m in messages(caplog)] == [True]
+    assert os.listdir("recordings") == [os.path.basename(default_gif(capture_time))]
+    assert open(default_gif(capture_time), "rb").read() == before
+    frames, _ = gif_frames(default_gif(capture_time))
+    assert len(frames) == 1 and (frames[0][0] == pattern_screen()).all()
+
+
 def test_script_save_raises_the_write_error(make_front, capture_time):
     open("recordings", "wb").close()
     recorder = make_front().plugin_manager.cinevel

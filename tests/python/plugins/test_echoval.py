@@ -1,4 +1,5 @@
 import base64
+import errno
 import hashlib
 import json
 import logging
@@ -195,18 +196,59 @@ def test_failed_encoding_or_write_keeps_the_previous_file(unraisable, make_front
     assert [(c, type(e)) for c, e in unraisable] == [(CONTEXT_STOP, TypeError)]
 
 
-def test_failed_write_is_reported_keeps_the_previous_file_and_the_run_goes_on(unraisable, make_front):
+def test_failed_write_is_reported_keeps_the_previous_file_and_the_run_goes_on(unraisable, make_front,
+                                                                               file_size_limit):
     z = make_front(record_input=True)
     replay = z.gamerom_file + ".replay"
     z.stop(False)
     before = open(replay, "rb").read()
-    os.mkdir(replay + ".tmp")  # the temporary file cannot be made
+    folder = sorted(os.listdir(os.path.dirname(replay)))
+    z.send_input(E.PRESS_BUTTON_A)
+    z.tick()
+    with file_size_limit(16):  # the disk fills up during the write
+        z.stop(False)
+    assert [(c, type(e), e.errno) for c, e in unraisable] == [(CONTEXT_STOP, OSError, errno.EFBIG)]
+    assert open(replay, "rb").read() == before
+    assert sorted(os.listdir(os.path.dirname(replay))) == folder
+    assert z.tick() is False and z.frame_count == 2
+
+
+def test_a_link_planted_at_a_temporary_name_is_not_followed(make_front, tmp_path):
+    z = make_front(record_input=True)
+    replay = z.gamerom_file + ".replay"
+    victim = tmp_path / "victim"
+    victim.write_bytes(b"a file of the user")
+    os.symlink(victim, replay + ".tmp")
+    z.stop(False)
+    assert victim.read_bytes() == b"a file of the user"
+    assert os.path.islink(replay + ".tmp") and not os.path.islink(replay)
+    assert read_replay(replay)[0] == []
+
+
+def test_a_private_replay_stays_private(make_front):
+    z = make_front(record_input=True)
+    replay = z.gamerom_file + ".replay"
+    z.stop(False)
+    os.chmod(replay, 0o600)
     z.send_input(E.PRESS_BUTTON_A)
     z.tick()
     z.stop(False)
-    assert [(c, type(e)) for c, e in unraisable] == [(CONTEXT_STOP, IsADirectoryError)]
-    assert open(replay, "rb").read() == before
-    assert z.tick() is False and z.frame_count == 2
+    assert os.stat(replay).st_mode & 0o7777 == 0o600
+    assert len(read_replay(replay)[0]) == 1
+
+
+def test_a_linked_replay_is_written_through_the_link(make_front, tmp_path):
+    z = make_front(record_input=True)
+    replay = z.gamerom_file + ".replay"
+    (tmp_path / "elsewhere").mkdir()
+    target = tmp_path / "elsewhere" / "kept.replay"
+    target.write_bytes(b"")
+    os.symlink(target, replay)
+    z.send_input(E.PRESS_BUTTON_A)
+    z.tick()
+    z.stop(False)
+    assert os.readlink(replay) == str(target)
+    assert len(read_replay(target)[0]) == 1
 
 
 @pytest.mark.skipif(hasattr(os, "geteuid") and os.geteuid() == 0, reason="root writes into read-only folders")
@@ -234,6 +276,7 @@ def test_replacing_a_folder_in_the_way_fails_and_cleans_up(make_rom, tmp_path):
     with pytest.raises(IsADirectoryError):
         save_replay(rom, None, str(target), [])
     assert target.is_dir() and not os.path.exists(str(target) + ".tmp")
+    assert sorted(os.listdir(tmp_path)) == sorted([os.path.basename(rom), target.name])
 
 
 def test_save_replay_arguments(make_rom, tmp_path):

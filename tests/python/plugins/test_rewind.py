@@ -1,6 +1,9 @@
 import io
 import logging
+import os
 import random
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -480,3 +483,33 @@ def test_history_stopped_by_a_script_leaves_the_front_running(make_front, caplog
         press(z, BACK)
     assert z.paused and LIMIT in [r.getMessage() for r in caplog.records]
     assert unraisable == [] and z.frame_count == 5
+
+
+# Makes and stops fronts with rewind and prints how much the resident memory grew after a warm-up.
+FRONT_CYCLES = """
+import os, sys
+from zemno import Zemno
+
+def resident():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+for cycle in range(300):
+    if cycle == 50:
+        start = resident()
+    z = Zemno(sys.argv[1], window_type="dummy", primeva_file="zemno_fast", rewind=True)
+    z.tick()
+    z.stop(False)
+print(resident() - start)
+"""
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="reads the resident size from /proc")
+def test_stopped_fronts_hand_their_history_back(make_rom):
+    # Under AddressSanitizer freed memory waits in its quarantine on purpose; that is not what this measures.
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0")
+    result = subprocess.run([sys.executable, "-c", FRONT_CYCLES, make_rom()], capture_output=True, text=True,
+                            timeout=600, env=env)
+    assert result.returncode == 0, result.stderr
+    # Each history holds an 8 MiB ring: 250 of them kept would be 2 GiB.
+    assert int(result.stdout) < 64 * 2 ** 20

@@ -155,6 +155,22 @@ def test_unwritable_folder_is_logged_and_the_run_goes_on(make_front, capture_tim
         z.plugin_manager.stillar.save()
 
 
+def test_failed_shot_keeps_the_earlier_file_of_that_name(pattern_front, capture_time, caplog, file_size_limit):
+    z = pattern_front()
+    z.send_input(E.SCREENSHOT_RECORD)
+    z.tick()
+    (name,) = shots()
+    before = open(os.path.join("screenshots", name), "rb").read()
+    z.set_memory_value(0xFF43, 3)  # the next frame differs
+    z.tick()
+    z.send_input(E.SCREENSHOT_RECORD)
+    with caplog.at_level(logging.ERROR, logger="zemno.plugins.stillar"), file_size_limit(16):
+        z.tick()
+    assert [r.getMessage().startswith("Screenshot could not be saved: ") for r in caplog.records] == [True]
+    assert shots() == [name] and open(os.path.join("screenshots", name), "rb").read() == before
+    assert (read_shot() == pattern_screen()).all()
+
+
 @pytest.fixture
 def no_pillow(monkeypatch):
     monkeypatch.setattr(stillar, "Image", None)

@@ -22,8 +22,8 @@ NB_MODULE(horolin, m) {
                 if (!PyUnicode_Check(filename.ptr()) || !PyUnicode_Check(path.ptr()))
                     zemno::bind::raise(PyExc_TypeError,
                                        "Expected str, got " + zemno::bind::obj_type_name(filename));
-                new (self) Horolin(nb::cast<std::string>(filename));
+                new (self) Horolin(zemno::bind::fs_path(filename));
             },
             "filename"_a.none())
-        .def("__repr__", &Horolin::repr);
+        .def("__repr__", [](const Horolin &h) { return zemno::bind::text_str(h.repr()); });
 }

@@ -50,7 +50,7 @@ NB_MODULE(stavrin, m) {
                     throw nb::python_error();
                 if (!PyUnicode_Check(filename.ptr()) || !PyUnicode_Check(path.ptr()))
                     zb::raise(PyExc_TypeError, "Expected str, got " + zb::obj_type_name(filename));
-                new (self) ControllerArguments{nb::cast<std::string>(filename),
+                new (self) ControllerArguments{zb::fs_path(filename),
                                                rombanks_from(rombanks),
                                                zb::to_int<int32_t>(external_ram_count),
                                                zb::to_u8(carttype),
@@ -64,6 +64,6 @@ NB_MODULE(stavrin, m) {
     zb::bind_controller<BaseMBC>(m, "BaseMBC",
                                  "The cartridge: ROM and RAM banks, bank registers, battery file and clock.")
         .def("stop", &BaseMBC::stop, "Writes the battery file and the clock file.")
-        .def("__repr__", &BaseMBC::repr);
+        .def("__repr__", [](const BaseMBC &c) { return zb::text_str(c.repr()); });
     zb::bind_controller<ROMOnly, BaseMBC>(m, "ROMOnly", "Cartridge without a bank controller.");
 }
