@@ -46,6 +46,18 @@ def build_parser():
     return parser
 
 
+def save_screen(zemno, path):
+    """Writes the last screen through the one safe writer: an earlier file survives a failed save."""
+    from io import BytesIO
+
+    from zemno.utils import _replace_file
+
+    encoded = BytesIO()
+    encoded.name = path  # Pillow takes the format from the name, as from a path
+    zemno.botsupport_manager().screen().screen_image().save(encoded)
+    _replace_file(path, encoded.getbuffer())
+
+
 def check_screen(path, window):
     """Refuses a --screen file that could not be written, before anything runs."""
     if window == "dummy":
@@ -128,7 +140,7 @@ def run(args):
                     break
             if args.screen:
                 try:
-                    zemno.botsupport_manager().screen().screen_image().save(args.screen)
+                    save_screen(zemno, args.screen)
                 except (OSError, ValueError) as error:
                     raise LauncherError(f"--screen {args.screen}: {error}") from None
         finally:

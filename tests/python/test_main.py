@@ -34,6 +34,28 @@ def test_headless_run_of_the_demo_writes_its_screen(tmp_path):
     assert image.size == (160, 144) and len(image.getcolors()) > 1
 
 
+def test_a_failed_screen_write_keeps_the_earlier_file(tmp_path, make_rom):
+    rom = make_rom()
+    (tmp_path / "shots").mkdir()
+    screen = tmp_path / "shots" / "shot.png"
+    screen.write_bytes(b"earlier")
+
+    def small_files():  # writes past 64 bytes fail with EFBIG, as on a full disk
+        import resource
+
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (64, resource.RLIM_INFINITY))
+
+    result = subprocess.run([sys.executable, "-m", "zemno", rom, "--window", "headless", "--frames", "2",
+                             "--boot", "zemno_fast", "--screen", str(screen)], capture_output=True, text=True, timeout=60,
+                            preexec_fn=small_files)
+    # (The side files the stop writes next to the ROM fail too, and are reported on their own.)
+    last_line = result.stderr.splitlines()[-1]
+    assert result.returncode == 2 and last_line.startswith(f"zemno: --screen {screen}: "), result.stderr
+    assert screen.read_bytes() == b"earlier"
+    assert os.listdir(screen.parent) == ["shot.png"]
+
+
 def test_a_state_to_load_and_the_errors_a_user_meets(tmp_path, make_rom):
     rom = make_rom()
     state = tmp_path / "run.state"
