@@ -32,10 +32,11 @@ constexpr const char *USAGE =
     "  --sound                play sound through SDL2 (SDL_AUDIODRIVER picks the driver)\n"
     "  --screen FILE          write the final screen; .ppm is written as PPM, anything else as PNG\n"
     "  --save-state FILE      write a save state after the run\n"
-    "  --load-state FILE      load a save state before the run\n"
+    "  --load-state FILE      load a save state before the run (also --loadstate)\n"
     "  --press KEY@A[-B]      hold KEY (up down left right a b select start) from frame A to B\n"
     "  --profile              print the ten most executed opcodes\n"
-    "  -q, --quiet            print only the speed line\n";
+    "  -q, --quiet            print only the speed line\n"
+    "  --version              print the version and exit\n";
 
 struct Press {
     int press, release, from, to;
@@ -249,7 +250,10 @@ int main(int argc, char **argv) {
             screen = value();
         } else if (arg == "--save-state") {
             save_path = value();
-        } else if (arg == "--load-state") {
+        } else if (arg == "--version") {
+            std::printf("zemno-run %s\n", ZEMNO_VERSION);
+            return 0;
+        } else if (arg == "--load-state" || arg == "--loadstate") {
             load_path = value();
         } else if (arg == "--press") {
             Press p{};

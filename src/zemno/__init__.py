@@ -4,7 +4,14 @@
 loaded on first use, so importing one of the package's modules loads only what it needs.
 """
 
-__all__ = ["Zemno", "WindowEvent"]
+from importlib import metadata as _metadata
+
+__all__ = ["Zemno", "WindowEvent", "__version__"]
+
+try:
+    __version__ = _metadata.version(__name__)
+except _metadata.PackageNotFoundError:  # a build tree on PYTHONPATH, never installed
+    __version__ = "0+unknown"
 
 
 def __getattr__(name):

@@ -6,6 +6,8 @@ import os
 import signal
 import sys
 
+import zemno
+
 WINDOWS = ("SDL2", "OpenGL", "headless", "dummy")
 # The plug-in manager's place of each window.
 WINDOW_PLACES = {"SDL2": "vindara", "OpenGL": "lucerno", "headless": "quietta", "dummy": "nullora"}
@@ -29,10 +31,12 @@ def build_parser():
 
     parser = argparse.ArgumentParser(prog="zemno", description="Runs a Game Boy ROM.")
     parser.add_argument("ROM", help="path of the ROM image")
+    parser.add_argument("--version", action="version", version=f"%(prog)s {zemno.__version__}")
     parser.add_argument("--window", default="SDL2", choices=WINDOWS, help="display back-end (default SDL2)")
     parser.add_argument("--scale", type=positive_int, default=3, help="window scale factor (default 3)")
     parser.add_argument("--frames", type=positive_int, help="stop after this many frames")
-    parser.add_argument("--loadstate", metavar="FILE", help="load this save state before the first frame")
+    parser.add_argument("--load-state", "--loadstate", dest="loadstate", metavar="FILE",
+                        help="load this save state before the first frame")
     parser.add_argument("--screen", metavar="FILE", help="write the last screen to this image file (PNG)")
     parser.add_argument("--boot", metavar="FILE", help='boot image file, or "zemno_fast" to skip it')
     parser.add_argument("--sound", action="store_true", help="play sound")
@@ -89,7 +93,7 @@ def load_state(zemno, path):
     finally:
         sys.unraisablehook = hook
     if refused:
-        raise LauncherError(f"--loadstate {path}: {refused[0]}")
+        raise LauncherError(f"--load-state {path}: {refused[0]}")
 
 
 def stop_on_signal(signum, frame):

@@ -1,5 +1,6 @@
 """The launcher, as a user runs it: python -m zemno ROM [flags]."""
 
+import importlib.metadata
 import os
 import signal
 import subprocess
@@ -24,6 +25,13 @@ def test_help_lists_every_flag():
                  "--record-input", "--autopause", "--no-input", "--debug"):
         assert flag in out
     assert out.count("--game-wrapper") == 2  # the usage line and its one entry
+
+
+def test_version_is_the_packages():
+    result = launch("--version")
+    assert result.returncode == 0 and result.stdout == f"zemno {zemno.__version__}\n"
+    if zemno.__version__ != "0+unknown":  # installed, not a bare build tree
+        assert zemno.__version__ == importlib.metadata.version("zemno")
 
 
 def test_headless_run_of_the_demo_writes_its_screen(tmp_path):
@@ -65,7 +73,8 @@ def test_a_state_to_load_and_the_errors_a_user_meets(tmp_path, make_rom):
     with open(state, "wb") as f:
         z.save_state(f)
     z.stop(False)
-    assert launch(rom, "--window", "dummy", "--frames", "3", "--loadstate", state, "--boot", "zemno_fast").returncode == 0
+    for flag in ("--load-state", "--loadstate"):
+        assert launch(rom, "--window", "dummy", "--frames", "3", flag, state, "--boot", "zemno_fast").returncode == 0
     cases = [
         ((tmp_path / "missing.gb", "--window", "dummy"), "zemno: ROM file "),
         ((rom, "--window", "dummy", "--loadstate", tmp_path / "none.state"), "zemno: [Errno 2]"),
@@ -122,7 +131,7 @@ def test_a_state_the_machine_refuses_ends_the_launcher(tmp_path, make_rom, conte
     state.write_bytes(content)
     result = launch(make_rom(), "--window", "dummy", "--boot", "zemno_fast", "--loadstate", state)
     assert result.returncode == 2
-    assert len(result.stderr.splitlines()) == 1 and result.stderr.startswith(f"zemno: --loadstate {state}: {reason}")
+    assert len(result.stderr.splitlines()) == 1 and result.stderr.startswith(f"zemno: --load-state {state}: {reason}")
 
 
 @pytest.mark.parametrize("window, name, message", [

@@ -1,6 +1,7 @@
 """The C++ runner zemno-run, as a user calls it."""
 
 import os
+import re
 import subprocess
 
 import pytest
@@ -54,3 +55,18 @@ def test_picture_without_drawing_equals_the_drawn_one(make_rom, tmp_path):
         assert run(rom, "--boot", "zemno_fast", "--frames", frames, "--no-render", "--screen", undrawn,
                    "-q").returncode == 0
         assert drawn.read_bytes() == undrawn.read_bytes()
+
+
+def test_version_is_the_packages():
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "pyproject.toml")) as f:
+        version = re.search(r'^version = "([^"]+)"$', f.read(), re.M).group(1)
+    result = run("--version")
+    assert result.returncode == 0 and result.stdout == f"zemno-run {version}\n"
+
+
+@pytest.mark.parametrize("flag", ["--load-state", "--loadstate"])
+def test_a_saved_state_loads_under_either_spelling(make_rom, tmp_path, flag):
+    rom, state = make_rom(HALT_LOOP), tmp_path / "run.state"
+    assert run(rom, "--boot", "zemno_fast", "--frames", "3", "--save-state", state).returncode == 0
+    result = run(rom, "--boot", "zemno_fast", "--frames", "3", flag, state)
+    assert result.returncode == 0, result.stderr
