@@ -171,3 +171,25 @@ def test_under_x_two_fronts_in_one_process_show_the_screen_with_their_titles_and
         assert report["window_title"] == report["front_title"]
         assert report["keys"] == [WindowEvent.PRESS_BUTTON_A, WindowEvent.STATE_SAVE, WindowEvent.PRESS_ARROW_UP]
         assert report["gone_after_stop"]
+
+
+XK_EACUTE = 0xE9
+
+
+@pytest.mark.skipif(not lucerno.opengl_enabled, reason="this build has no OpenGL")
+def test_under_x_a_key_beyond_ascii_is_reported_as_a_unicode_decode_error(xserver, make_rom, tmp_path):
+    child = windowkit.run_child(xserver, {"scene": "keys", "rom": make_rom(), "keysym": XK_EACUTE,
+                                          "out": str(tmp_path)})
+    assert child.returncode == 0, child.stderr
+    report = json.loads((tmp_path / "report.json").read_text())
+    assert report["opened"] and report["events"] == []
+    reports = report["reports"]
+    assert [r["where"] for r in reports] == ["zemno.plugins.lucerno.WindowOpenGL._key",
+                                             "zemno.plugins.lucerno.WindowOpenGL._keyUp"]
+    for r in reports:
+        assert r["type"] == "UnicodeDecodeError", r["message"]
+        # GLUT hands over the key's first byte, whose value depends on its text encoding; never ASCII.
+        [byte] = r["object"]
+        assert byte >= 0x80
+        assert (r["encoding"], r["start"], r["end"], r["reason"]) == ("ascii", 0, 1, "ordinal not in range(128)")
+        assert r["message"] == f"'ascii' codec can't decode byte {byte:#04x} in position 0: ordinal not in range(128)"
