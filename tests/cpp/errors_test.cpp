@@ -32,6 +32,14 @@ TEST(Error, MissingKeyCarriesTheKey) {
     EXPECT_STREQ(e.what(), "5");
 }
 
+TEST(Error, BytesBeyondAsciiCarryTheBytesAndTheDecodersMessage) {
+    const Error e = Error::not_ascii("ab\xFF");
+    EXPECT_EQ(e.type(), ErrorType::Value);
+    EXPECT_EQ(e.undecodable(), "ab\xFF");
+    EXPECT_STREQ(e.what(), "'ascii' codec can't decode byte 0xff in position 2: ordinal not in range(128)");
+    EXPECT_TRUE(Error(ErrorType::Value, "bad").undecodable().empty());
+}
+
 TEST(Host, ReportWithoutThrowingKeepsTheWholeError) {
     HostRecorder rec;
     zemno::host::report("zemno.test.Thing.stop", Error::os(ENOSPC, "/x/game.gb.ram"));

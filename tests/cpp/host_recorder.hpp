@@ -19,6 +19,7 @@ struct Report {
     std::string message;
     int errnum = 0; // of an engine error for a failed file operation
     std::string path;
+    std::string undecodable; // of an engine error for bytes that are not ASCII
 };
 
 class HostRecorder {
@@ -66,7 +67,7 @@ class HostRecorder {
 
   private:
     void record(const char *context, const zemno::Error &e) {
-        reports.push_back({context, e.what(), e.errnum(), e.path()});
+        reports.push_back({context, e.what(), e.errnum(), e.path(), e.undecodable()});
     }
     static HostRecorder *&self() {
         static HostRecorder *current = nullptr;

@@ -112,7 +112,23 @@ class _Attributes(ctypes.Structure):
                 ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
 
 
+class _KeyEvent(ctypes.Structure):
+    # XKeyEvent
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("root", ctypes.c_ulong),
+                ("subwindow", ctypes.c_ulong), ("time", ctypes.c_ulong), ("x", ctypes.c_int), ("y", ctypes.c_int),
+                ("x_root", ctypes.c_int), ("y_root", ctypes.c_int), ("state", ctypes.c_uint),
+                ("keycode", ctypes.c_uint), ("same_screen", ctypes.c_int)]
+
+
+class _Event(ctypes.Union):
+    # XEvent: 24 longs whatever the kind
+    _fields_ = [("key", _KeyEvent), ("pad", ctypes.c_long * 24)]
+
+
 _IS_VIEWABLE = 2
+_KEY_PRESS, _KEY_RELEASE = 2, 3
+_KEY_PRESS_MASK, _KEY_RELEASE_MASK = 1, 2
 _x11 = None
 _ignore_errors = None
 
@@ -141,6 +157,12 @@ def _lib():
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XSetErrorHandler.restype = ctypes.c_void_p
         x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        x.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+        x.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+        x.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                             ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_Event)]
         _ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
         _x11 = x
     return _x11
@@ -223,6 +245,33 @@ class Display:
         """Puts a window at the screen's top-left corner (there is no window manager to place it)."""
         with _errors_ignored(self._x, self._display):
             self._x.XMoveWindow(self._display, window["id"], 0, 0)
+
+    def map_key(self, keysym):
+        """Gives `keysym` to a keycode that has none, so that keys the layout lacks can be sent; returns it."""
+        x, d = self._x, self._display
+        low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        x.XDisplayKeycodes(d, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        symbols = x.XGetKeyboardMapping(d, low.value, count, ctypes.byref(per))
+        try:
+            keycode = next(low.value + i for i in reversed(range(count))
+                           if not any(symbols[i * per.value + j] for j in range(per.value)))
+        finally:
+            x.XFree(symbols)
+        x.XChangeKeyboardMapping(d, keycode, 1, (ctypes.c_ulong * 1)(keysym), 1)
+        x.XSync(d, 0)
+        return keycode
+
+    def send_key(self, window, keycode, press):
+        """Sends the window a press (or release) of the key `keycode`."""
+        x, d = self._x, self._display
+        event = _Event()
+        key = event.key
+        key.type = _KEY_PRESS if press else _KEY_RELEASE
+        key.display, key.window, key.root = d, window["id"], x.XDefaultRootWindow(d)
+        key.keycode, key.same_screen = keycode, 1
+        x.XSendEvent(d, window["id"], 1, _KEY_PRESS_MASK if press else _KEY_RELEASE_MASK, ctypes.byref(event))
+        x.XSync(d, 0)
 
     def grab(self, window):
         """What the server shows in the window's area, as rows x columns x (red, green, blue)."""
@@ -308,8 +357,43 @@ def run_scene(spec):
         json.dump(report, f)
 
 
+def run_key_scene(spec):
+    """Opens an OpenGL window on the ROM spec["rom"] under the X server in DISPLAY, gives the key symbol
+    spec["keysym"] a key, presses and releases it in the window, and reports in spec["out"]/report.json
+    what the host's unraisable hook received (context, exception type and, for a decoding error, its
+    fields) and the events handed over."""
+    from zemno import Zemno
+
+    display = Display(os.environ["DISPLAY"])
+    keycode = display.map_key(spec["keysym"])  # before the window's own connection reads the keyboard map
+    reports = []
+    sys.unraisablehook = lambda info: reports.append(info)
+    z = Zemno(spec["rom"], primeva_file="zemno_fast", window_type="OpenGL", scale=1)
+    z.set_emulation_speed(0)
+    window = _until(lambda: display.window_of_size(160, 144), z.tick)
+    events = []
+    if window:
+        display.send_key(window, keycode, press=True)
+        display.send_key(window, keycode, press=False)
+
+        def step():
+            z.tick()
+            events.extend(int(e) for e in z.get_input())
+
+        _until(lambda: len(reports) >= 2, step)
+    found = [{"where": info.object, "type": type(info.exc_value).__name__, "message": str(info.exc_value),
+              **({"encoding": info.exc_value.encoding, "object": list(info.exc_value.object),
+                  "start": info.exc_value.start, "end": info.exc_value.end, "reason": info.exc_value.reason}
+                 if isinstance(info.exc_value, UnicodeDecodeError) else {})} for info in reports]
+    z.stop(False)
+    display.close()
+    with open(os.path.join(spec["out"], "report.json"), "w") as f:
+        json.dump({"opened": bool(window), "reports": found, "events": events}, f)
+
+
 def run_child(display, spec, timeout=120):
-    """Runs `run_scene(spec)` in a new interpreter under `display`; returns the completed process."""
+    """Runs `run_key_scene(spec)` when spec["scene"] is "keys", else `run_scene(spec)`, in a new interpreter
+    under `display`; returns the completed process."""
     import zemno
 
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
@@ -319,4 +403,5 @@ def run_child(display, spec, timeout=120):
 
 
 if __name__ == "__main__":
-    run_scene(json.loads(sys.argv[1]))
+    spec = json.loads(sys.argv[1])
+    run_key_scene(spec) if spec.get("scene") == "keys" else run_scene(spec)

@@ -1,6 +1,10 @@
 // zemno.botsupport.tile: Tile, the view of one tile of tile data.
 #include "botsupport.hpp"
 
+#include <nanobind/ndarray.h>
+
+#include <cstring>
+
 #include "botsupport/tile.hpp"
 
 namespace nb = nanobind;
@@ -19,13 +23,14 @@ constexpr const char *TILE_DOC =
     "decoded from video memory, the background palette and the configured colours at every call, so they "
     "follow the running game.";
 
-// image_data's result: an 8 x 8 memoryview of pixel words over a new array.
+// image_data's result: a new, writable (8, 8) uint32 array of pixel words, row first.
 nb::object pixel_words(const Tile &t) {
     const Tile::Pixels pixels = t.image_data();
-    nb::object array = nb::steal(
-        PyByteArray_FromStringAndSize(reinterpret_cast<const char *>(pixels.data()), Py_ssize_t(sizeof pixels)));
-    nb::object view = nb::steal(PyMemoryView_FromObject(array.ptr()));
-    return view.attr("cast")("I", nb::make_tuple(tl::HEIGHT, tl::WIDTH));
+    nb::object np = module_handle.attr("np");
+    nb::object array = np.attr("zeros")(nb::make_tuple(tl::HEIGHT, tl::WIDTH), "dtype"_a = np.attr("uint32"));
+    auto words = nb::cast<nb::ndarray<uint32_t, nb::shape<tl::HEIGHT, tl::WIDTH>, nb::c_contig>>(array);
+    std::memcpy(words.data(), pixels.data(), sizeof pixels);
+    return array;
 }
 
 // The pixels as image_ndarray and image take them: through an override of image_data, if any.
@@ -69,7 +74,7 @@ NB_MODULE(tile, m) {
 
     cls.def(
         "image_data", [](const Tile &t) { return pixel_words(t); },
-        "The 8 x 8 pixels as 32-bit words (0xFF000000 | the configured colour), row first, over a new array.");
+        "The 8 x 8 pixels as a new NumPy array of 32-bit words (0xFF000000 | configured colour), row first.");
     cls.def(
         "image_ndarray",
         [](zb::Self<Tile> self) {

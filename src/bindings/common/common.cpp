@@ -45,7 +45,9 @@ void set_error_text(PyObject *type, std::string_view text) noexcept {
 
 // An engine error as the current Python error: a failed file operation as the
 // OSError subclass of its errno with its filename (as open() raises it), a
-// missing key as KeyError(key), the rest by kind; an empty message raises the bare type.
+// missing key as KeyError(key), bytes that are not ASCII as the
+// UnicodeDecodeError that decoding them raises, the rest by kind; an empty
+// message raises the bare type.
 void set_engine_error(const Error &e) {
     if (e.errnum() != 0) {
         nb::object message = nb::steal(PyUnicode_DecodeLocale(std::strerror(e.errnum()), "surrogateescape"));
@@ -68,6 +70,12 @@ void set_engine_error(const Error &e) {
         if (key.is_valid())
             PyErr_SetObject(PyExc_KeyError, key.ptr());
         return;
+    }
+    if (!e.undecodable().empty()) {
+        const std::string &bytes = e.undecodable();
+        PyObject *text = PyUnicode_DecodeASCII(bytes.data(), Py_ssize_t(bytes.size()), "strict");
+        if (!text) return;
+        Py_DECREF(text); // ASCII after all: raised by kind below
     }
     if (*e.what() == '\0')
         PyErr_SetNone(exception_type(e.type()));

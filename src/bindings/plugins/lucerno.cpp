@@ -1,5 +1,6 @@
 // zemno.plugins.lucerno: WindowOpenGL, the OpenGL window, and opengl_enabled,
 // whether this build has OpenGL and freeglut.
+#include "botsupport.hpp"
 #include "common.hpp"
 #include "plugins.hpp"
 
@@ -50,9 +51,10 @@ namespace {
 
 // A key byte as the script hands it to a keyboard callback: decoded as ASCII
 // (UnicodeDecodeError beyond it), then matched against the one-character keys.
+// Positions and codes, here and below, are truncated to integers.
 void script_key(WindowOpenGLShell &window, nb::handle c, nb::handle x, nb::handle y, bool up) {
     nb::object text = c.attr("decode")("ascii");
-    const int32_t xi = to_int<int32_t>(x), yi = to_int<int32_t>(y);
+    const int32_t xi = to_int_trunc<int32_t>(x), yi = to_int_trunc<int32_t>(y);
     // Only a one-character string can equal a key.
     if (!PyUnicode_Check(text.ptr()) || PyUnicode_GetLength(text.ptr()) != 1) return;
     window._glkeyboard(static_cast<char>(PyUnicode_ReadChar(text.ptr(), 0)), xi, yi, up);
@@ -60,11 +62,7 @@ void script_key(WindowOpenGLShell &window, nb::handle c, nb::handle x, nb::handl
 
 // A special-key code as a signed byte, with the char conversion's message.
 int32_t special_code(nb::handle c) {
-    nb::object index = nb::steal(PyNumber_Index(c.ptr()));
-    if (!index.is_valid()) {
-        clear_error_unless_interrupt();
-        raise(PyExc_TypeError, MSG_INTEGER_REQUIRED);
-    }
+    nb::object index = integer_of(c);
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
     if (overflow || v < INT8_MIN || v > INT8_MAX)
@@ -74,7 +72,7 @@ int32_t special_code(nb::handle c) {
 
 void script_special(WindowOpenGLShell &window, nb::handle c, nb::handle x, nb::handle y, bool up) {
     const int32_t code = special_code(c);
-    const int32_t xi = to_int<int32_t>(x), yi = to_int<int32_t>(y);
+    const int32_t xi = to_int_trunc<int32_t>(x), yi = to_int_trunc<int32_t>(y);
     if (up)
         window._specUp(code, xi, yi);
     else
@@ -109,7 +107,7 @@ NB_MODULE(lucerno, m) {
     cls.def(
         "_glreshape",
         [](WindowOpenGLShell &self, nb::handle width, nb::handle height) {
-            const int32_t w = zb::to_int<int32_t>(width), h = zb::to_int<int32_t>(height);
+            const int32_t w = zb::to_int_trunc<int32_t>(width), h = zb::to_int_trunc<int32_t>(height);
             ZEMNO_GUARD(lucerno::CONTEXT_GLRESHAPE, self._glreshape(w, h));
         },
         "width"_a.none(), "height"_a.none());

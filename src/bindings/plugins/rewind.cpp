@@ -18,10 +18,39 @@ namespace zemno::plugins {
 
 namespace rewind {
 inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.rewind.Rewind.enabled";
+// The traceback entry of an error that leaves handle_events.
+inline constexpr const char *FRAME_HANDLE_EVENTS = "zemno.plugins.rewind.Rewind.handle_events";
 inline constexpr const char *MSG_NO_KEYWORDS = "__init__() takes no keyword arguments";
 inline constexpr const char *FLAG = "--rewind";
 inline constexpr const char *FLAG_HELP = "Enable rewind function";
+nb::handle module; // this module, the home of its traceback entries
 } // namespace rewind
+
+namespace {
+
+// Raises the exception in flight as a Python error whose traceback passes
+// through `function` of this module, as a Python function's would. Call in a
+// catch block.
+[[noreturn]] void raise_through(const char *function) {
+    PyFrameObject *frame = nullptr;
+    if (PyObject *file = PyModule_GetFilenameObject(rewind::module.ptr())) {
+        const char *name = PyUnicode_AsUTF8(file);
+        PyCodeObject *code = name ? PyCode_NewEmpty(name, function, 0) : nullptr;
+        PyObject *globals = PyModule_GetDict(rewind::module.ptr());
+        if (code) frame = PyFrame_New(PyThreadState_Get(), code, globals, nullptr);
+        Py_XDECREF(code);
+        Py_DECREF(file);
+    }
+    PyErr_Clear(); // without the entry, the error in flight goes on as it is
+    zb::set_error_from_current();
+    if (frame) {
+        PyTraceBack_Here(frame);
+        Py_DECREF(frame);
+    }
+    throw nb::python_error();
+}
+
+} // namespace
 
 // The front as the rewind logic sees it: script-level lookups on the plug-in's
 // `zemno`, so that a script's subclass of the front is heard.
@@ -40,7 +69,11 @@ class ScriptFront final : public RewindFront {
 class Rewind : public ZemnoPlugin {
   public:
     utils::EventList &handle_events(utils::EventList &events) override {
-        logic().handle_events(events);
+        try {
+            logic().handle_events(events);
+        } catch (...) {
+            raise_through(rewind::FRAME_HANDLE_EVENTS);
+        }
         return events;
     }
     void post_tick() override { ZEMNO_GUARD(rewind::CONTEXT_POST_TICK, logic().post_tick()); }
@@ -145,6 +178,7 @@ void bind_buffers(nb::module_ &m) {
 NB_MODULE(rewind, m) {
     namespace rw = zemno::plugins::rewind;
     zb::init_module(m);
+    rw::module = m;
     nb::module_::import_("zemno.plugins.ostrade");
     nb::module_::import_("zemno.core.vostra");
 

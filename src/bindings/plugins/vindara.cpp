@@ -31,9 +31,18 @@ utils::WindowEvent script_key(void *, int32_t key, bool down) {
     return event_from(table.attr("get")(nb::int_(key), nb::int_(int(utils::PASS))));
 }
 
+// The names of the event codes, in code order.
+constexpr const char *EVENT_NAMES[] = {
+#define ZEMNO_EVENT_NAME(name, value) #name,
+    ZEMNO_WINDOW_EVENTS(ZEMNO_EVENT_NAME)
+#undef ZEMNO_EVENT_NAME
+};
+
+// A key table as a dictionary from key symbol to the WindowEvent class constant of its code.
 nb::dict key_dictionary(vindara::KeyTable table) {
+    nb::object window_event = nb::module_::import_("zemno.utils").attr("WindowEvent");
     nb::dict d;
-    for (const vindara::KeyBinding &b : table) d[nb::int_(b.key)] = nb::int_(b.event);
+    for (const vindara::KeyBinding &b : table) d[nb::int_(b.key)] = window_event.attr(EVENT_NAMES[b.event]);
     return d;
 }
 

@@ -1,6 +1,5 @@
 #include "plugins/lucerno.hpp"
 
-#include <cstdio>
 #include <span>
 #include <string>
 
@@ -15,11 +14,7 @@ namespace {
 
 // The character of a key byte, which must be ASCII.
 char ascii_key(uint8_t c) {
-    if (c >= 0x80) {
-        char message[96];
-        std::snprintf(message, sizeof message, MSG_KEY_NOT_ASCII, c);
-        raise(ErrorType::Value, message);
-    }
+    if (c >= 0x80) throw Error::not_ascii(std::string(1, static_cast<char>(c)));
     return static_cast<char>(c);
 }
 

@@ -36,8 +36,6 @@ inline constexpr const char *WINDOW_TITLE = "Zemno";
 inline constexpr const char *LOG_MISSING_DEPENDENCY =
     "Missing depencency \"PyOpenGL\". OpenGL window disabled";
 inline constexpr std::string_view MSG_INIT_FAILED = "OpenGL couldn't initialize!";
-inline constexpr const char *MSG_KEY_NOT_ASCII =
-    "'ascii' codec can't decode byte 0x%02x in position 0: ordinal not in range(128)";
 inline constexpr std::string_view MSG_SPECIAL_KEY_RANGE = "value too large to convert to char";
 inline constexpr std::string_view MSG_NO_EVENTS = "'NoneType' object has no attribute 'append'";
 
@@ -176,7 +174,7 @@ class WindowOpenGL : public ZemnoWindowPlugin {
     // scaled resolution and the pixel zoom; `scale` keeps its value.
     virtual void _glreshape(int32_t width, int32_t height);
 
-    // The keyboard callbacks: the key byte must be ASCII (else ErrorType::Value),
+    // The keyboard callbacks: the key byte must be ASCII (else Error::not_ascii),
     // a special-key code within -128..127 (else ErrorType::Overflow).
     void _key(uint8_t c, int32_t x, int32_t y);
     void _keyUp(uint8_t c, int32_t x, int32_t y);

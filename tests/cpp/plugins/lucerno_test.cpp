@@ -137,6 +137,7 @@ TEST_F(QueueingWindow, AKeyByteBeyondAsciiFailsBeforeAnyComparison) {
             EXPECT_EQ(e.type(), zemno::ErrorType::Value);
             EXPECT_STREQ(e.what(),
                          "'ascii' codec can't decode byte 0xe9 in position 0: ordinal not in range(128)");
+            EXPECT_EQ(e.undecodable(), "\xE9"); // the host raises its UnicodeDecodeError for it
         }
     }
     EXPECT_TRUE(handed_over().empty());
@@ -333,6 +334,7 @@ TEST_F(RecordedOpenGLWindow, ABadKeyFromThePassIsReportedAndTheOthersStillArrive
     EXPECT_EQ(host.reports[0].context, lucerno::CONTEXT_KEY);
     EXPECT_EQ(host.reports[0].message,
               "'ascii' codec can't decode byte 0xe9 in position 0: ordinal not in range(128)");
+    EXPECT_EQ(host.reports[0].undecodable, "\xE9");
     EXPECT_EQ(host.reports[1].context, lucerno::CONTEXT_SPEC_UP);
     EXPECT_EQ(host.reports[1].message, lucerno::MSG_SPECIAL_KEY_RANGE);
 }

@@ -64,8 +64,20 @@ def test_image_data_decodes_with_the_background_palette(machine, bgp):
     machine.tile(300, PATTERN)
     machine.mb.setitem(0xFF47, bgp)
     view = Tile(machine.mb, 300).image_data()
-    assert isinstance(view, memoryview) and view.shape == (8, 8) and view.nbytes == 256
+    assert view.shape == (8, 8) and view.nbytes == 256
     assert words_of(view) == model_words(PATTERN, bgp, machine.palette)
+
+
+def test_image_data_is_a_writable_uint32_array_indexed_either_way(machine):
+    machine.tile(300, PATTERN)
+    machine.mb.setitem(0xFF47, 0xE4)
+    data = Tile(machine.mb, 300).image_data()
+    assert type(data) is np.ndarray and data.shape == (8, 8) and data.dtype == np.uint32
+    assert data.flags.writeable and data.flags.c_contiguous
+    model = model_words(PATTERN, 0xE4, machine.palette)
+    assert [[data[y][x] for x in range(8)] for y in range(8)] == words_of(data) == model
+    # Its buffer: the 64 words row by row, least significant byte first.
+    assert bytes(data) == b"".join(word.to_bytes(4, "little") for row in model for word in row)
 
 
 def test_both_addressing_modes_reach_the_same_tiles(machine):

@@ -81,8 +81,10 @@ def test_enabled_without_options_is_reported_and_false(window, unraisable):
      ("_spec", (128, 0, 0), OverflowError, "^value too large to convert to char$"),
      ("_specUp", (-129, 0, 0), OverflowError, "^value too large to convert to char$"),
      ("_spec", (2**70, 0, 0), OverflowError, "^value too large to convert to char$"),
+     ("_spec", (128.5, 0, 0), OverflowError, "^value too large to convert to char$"),
      ("_spec", ("up", 0, 0), TypeError, "an integer is required")],
-    ids=["not-ascii", "not-ascii-up", "int-key", "bad-position", "code-128", "code-minus-129", "huge-code", "str-code"],
+    ids=["not-ascii", "not-ascii-up", "int-key", "bad-position", "code-128", "code-minus-129", "huge-code",
+         "float-code-128", "str-code"],
 )
 def test_callback_argument_errors_reach_the_caller(window, unraisable, callback, args, error, message):
     plugin, _ = window
@@ -96,8 +98,13 @@ def test_callback_argument_errors_reach_the_caller(window, unraisable, callback,
     [("_key", (b"a", 0, 0), "_glkeyboard"), ("_keyUp", (b"z", 1, 2), "_glkeyboard"),
      ("_spec", (101, 0, 0), "_glkeyboardspecial"), ("_specUp", (103, 0, 0), "_glkeyboardspecial"),
      ("_key", (b"q", 0, 0), None), ("_keyUp", (b"A", 0, 0), None), ("_key", (b"", 0, 0), None),
-     ("_spec", (1, 0, 0), None)],
-    ids=["a", "z-up", "up-arrow", "down-arrow-up", "q", "capital-a-up", "empty", "f1"],
+     ("_spec", (1, 0, 0), None),
+     # Numbers are truncated to integers: 101.9 is the up arrow.
+     ("_key", (b"a", 1.5, -2.5), "_glkeyboard"), ("_keyUp", (b"z", 0.0, 7.9), "_glkeyboard"),
+     ("_spec", (101.9, 0.5, 0), "_glkeyboardspecial"), ("_specUp", (103.0, 0, 3.3), "_glkeyboardspecial"),
+     ("_spec", (1.5, 0, 0), None)],
+    ids=["a", "z-up", "up-arrow", "down-arrow-up", "q", "capital-a-up", "empty", "f1", "a-float-position",
+         "z-up-float-position", "up-arrow-float-code", "down-arrow-up-float-code", "f1-float-code"],
 )
 def test_a_key_with_nowhere_to_go_is_reported_not_raised(window, unraisable, callback, args, context):
     plugin, _ = window
@@ -136,8 +143,10 @@ def test_reshape_keeps_the_largest_whole_zoom_as_the_scaled_resolution(window, u
 
 def test_reshape_converts_its_arguments(window):
     plugin, _ = window
+    plugin._glreshape(640.9, 480.0)  # truncated: 640 x 480 fits zoom 3
+    assert scaled_resolution(plugin) == (480, 432)
     with pytest.raises(TypeError, match="an integer is required"):
-        plugin._glreshape(640.0, 480)
+        plugin._glreshape("640", 480)
     with pytest.raises(OverflowError):
         plugin._glreshape(2**40, 480)
 
@@ -162,3 +171,25 @@ def test_under_x_two_fronts_in_one_process_show_the_screen_with_their_titles_and
         assert report["window_title"] == report["front_title"]
         assert report["keys"] == [WindowEvent.PRESS_BUTTON_A, WindowEvent.STATE_SAVE, WindowEvent.PRESS_ARROW_UP]
         assert report["gone_after_stop"]
+
+
+XK_EACUTE = 0xE9
+
+
+@pytest.mark.skipif(not lucerno.opengl_enabled, reason="this build has no OpenGL")
+def test_under_x_a_key_beyond_ascii_is_reported_as_a_unicode_decode_error(xserver, make_rom, tmp_path):
+    child = windowkit.run_child(xserver, {"scene": "keys", "rom": make_rom(), "keysym": XK_EACUTE,
+                                          "out": str(tmp_path)})
+    assert child.returncode == 0, child.stderr
+    report = json.loads((tmp_path / "report.json").read_text())
+    assert report["opened"] and report["events"] == []
+    reports = report["reports"]
+    assert [r["where"] for r in reports] == ["zemno.plugins.lucerno.WindowOpenGL._key",
+                                             "zemno.plugins.lucerno.WindowOpenGL._keyUp"]
+    for r in reports:
+        assert r["type"] == "UnicodeDecodeError", r["message"]
+        # GLUT hands over the key's first byte, whose value depends on its text encoding; never ASCII.
+        [byte] = r["object"]
+        assert byte >= 0x80
+        assert (r["encoding"], r["start"], r["end"], r["reason"]) == ("ascii", 0, 1, "ordinal not in range(128)")
+        assert r["message"] == f"'ascii' codec can't decode byte {byte:#04x} in position 0: ordinal not in range(128)"

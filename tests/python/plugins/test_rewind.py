@@ -4,6 +4,7 @@ import os
 import random
 import subprocess
 import sys
+import traceback
 
 import numpy as np
 import pytest
@@ -471,6 +472,15 @@ def test_front_errors_are_reported_from_post_tick_and_end_the_tick_from_events(m
     z.send_input(BACK)
     assert z.tick() is False
     assert z.frame_count == 1 and str(unraisable[-1][1]) == "pause fails"
+
+
+def test_an_error_in_the_key_handling_passes_through_handle_events(make_front, unraisable):
+    z = make_front(cls=PauseFails, rewind=True)
+    z.send_input(BACK)
+    assert z.tick() is False
+    [error] = [e for _, e in unraisable if str(e) == "pause fails"]
+    frames = [frame.name for frame in traceback.extract_tb(error.__traceback__)]
+    assert frames[-2:] == ["zemno.plugins.rewind.Rewind.handle_events", "_pause"]
 
 
 def test_history_stopped_by_a_script_leaves_the_front_running(make_front, caplog, unraisable):

@@ -249,14 +249,24 @@ def code(name):
     return getattr(WindowEvent, name or "PASS")
 
 
+# KEY_DOWN lists the press keys in the order of the arrows, the buttons, then space and rewind.
+PRESS_ORDER = ["up", "down", "right", "left", "a", "s", "return", "backspace", "space", "comma", "period"]
+PRESS_TABLE = [(sym, code(press)) for name in PRESS_ORDER for n, sym, press, _ in KEYS if n == name]
+RELEASE_TABLE = [(sym, code(release)) for _, sym, _, release in KEYS if release]
+
+
 def test_key_tables_are_dictionaries_of_codes_in_order():
-    # KEY_DOWN lists the press keys in the order of the arrows, the buttons, then space and rewind.
-    press_order = ["up", "down", "right", "left", "a", "s", "return", "backspace", "space", "comma", "period"]
-    by_name = {name: (sym, press, release) for name, sym, press, release in KEYS}
-    assert list(vindara.KEY_DOWN.items()) == [(by_name[n][0], code(by_name[n][1])) for n in press_order]
-    assert list(vindara.KEY_UP.items()) == [(sym, code(release)) for _, sym, _, release in KEYS if release]
-    assert all(type(v) is int for v in [*vindara.KEY_DOWN.values(), *vindara.KEY_UP.values()])
+    assert list(vindara.KEY_DOWN.items()) == PRESS_TABLE
+    assert list(vindara.KEY_UP.items()) == RELEASE_TABLE
     assert (vindara.ROWS, vindara.COLS) == (144, 160)
+
+
+@pytest.mark.parametrize("table, expected", [("KEY_DOWN", PRESS_TABLE), ("KEY_UP", RELEASE_TABLE)],
+                         ids=["KEY_DOWN", "KEY_UP"])
+def test_key_tables_hold_the_window_event_constants_themselves(table, expected):
+    values = list(getattr(vindara, table).values())
+    assert [type(v) for v in values] == [type(WindowEvent.QUIT)] * len(expected)
+    assert all(value is constant for value, (_, constant) in zip(values, expected))
 
 
 @pytest.mark.parametrize("sym, press, release", [k[1:] for k in KEYS], ids=[k[0] for k in KEYS])
