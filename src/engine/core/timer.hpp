@@ -58,6 +58,25 @@ class Timer {
         return false;
     }
 
+    // How many cycles advance() can be given, one step or many, that only add
+    // to the two counters: DIV and TIMA stay. 0 when the next cycle may move them.
+    uint32_t quiet_cycles() const noexcept {
+        const uint32_t div_room = DIV_counter <= 0xFF ? 0xFF - DIV_counter : 0;
+        if (!(TAC & timer::TAC_ENABLE))
+            return div_room;
+        const uint64_t d = dividers[TAC & 3];
+        const uint64_t tima_room = TIMA_counter < d ? d - 1 - TIMA_counter : 0;
+        return tima_room < div_room ? static_cast<uint32_t>(tima_room) : div_room;
+    }
+
+    // The steps of `cycles` in all, within quiet_cycles(): the same as advancing
+    // by each of them.
+    void add_quiet(uint32_t cycles) noexcept {
+        DIV_counter = static_cast<uint16_t>(DIV_counter + cycles);
+        if (TAC & timer::TAC_ENABLE)
+            TIMA_counter = static_cast<uint16_t>(TIMA_counter + cycles);
+    }
+
     // Cycles until the next overflow; a huge value (2^31 or more) when TIMA_counter
     // already overshoots the distance after a switch to a shorter period.
     uint64_t cycles_to_interrupt() const noexcept {

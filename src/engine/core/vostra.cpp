@@ -90,8 +90,10 @@ uint8_t Motherboard::getitem_slow(uint16_t a) noexcept {
 uint8_t Motherboard::get_io(uint16_t a) noexcept {
     switch (a) {
     case 0xFF04:
+        sync_timer();
         return static_cast<uint8_t>(timer.DIV);
     case 0xFF05:
+        sync_timer();
         return static_cast<uint8_t>(timer.TIMA);
     case 0xFF06:
         return static_cast<uint8_t>(timer.TMA);
@@ -165,15 +167,18 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
         ZEMNO_GUARD(CONTEXT_SETITEM, serialbuffer.push_back(static_cast<char>(v)); ram.io_ports[0x01] = v);
         break;
     case 0xFF04:
+        sync_timer();
         timer.DIV = 0;
         break; // DIV_counter keeps running
     case 0xFF05:
+        sync_timer();
         timer.TIMA = v;
         break;
     case 0xFF06:
         timer.TMA = v;
         break;
     case 0xFF07:
+        sync_timer();
         timer.TAC = v & 0x07;
         break;
     case lcd::LCDC:
@@ -248,40 +253,77 @@ void Motherboard::update_ly(int y) noexcept {
     }
 }
 
-int Motherboard::undefined_opcode_step() noexcept {
+int Motherboard::undefined_opcode_step(uint16_t pc) noexcept {
     // The real chip locks up; the CPU stays on the code and the frame goes on.
     if (!lock_reported_) {
         lock_reported_ = true;
-        const auto pc = static_cast<uint16_t>(cpu.PC);
         ZEMNO_GUARD(CONTEXT_RUN_CYCLES, logger.warning(LOG_UNDEFINED_OPCODE, getitem(pc), pc));
     }
     return UNDEFINED_OPCODE_CYCLES;
 }
 
+namespace {
+
+// The CPU's registers as a local of the cycle loop, on the board's bus: nothing
+// outside the loop can reach them, so they stay in host registers.
+struct LoopCore : Registers {
+    Motherboard &vostra;
+    std::array<int32_t, 512> &hitrate;
+};
+
+} // namespace
+
+void Motherboard::sync_timer() noexcept {
+    const int32_t used = slice_ - slice_left_;
+    timer.add_quiet(static_cast<uint32_t>(used));
+    slice_synced_ += used;
+    // The register access may change what the timer does next: end the slice.
+    slice_ = slice_left_ = 1;
+}
+
 // Neither flag changes inside run_cycles, so each of the four loops tests them once.
+// Each pass runs one slice: steps while their cycles stay within what the timer
+// can take without moving DIV or TIMA (they then only add to its counters) and
+// within the budget. The step that ends a slice is given to the timer on its own,
+// so every step still advances the timer exactly as a call of advance() would.
 template <bool PROFILING, bool SOUND> int32_t Motherboard::run_cycles_as(int32_t remaining) noexcept {
+    LoopCore core{static_cast<const Registers &>(cpu), *this, cpu.hitrate};
     while (remaining > 0) {
-        // The CPU's bus is this board: lets the compiler drop the reload of its reference.
-        if (&cpu.vostra != this) __builtin_unreachable();
-        int c = cpu.step_as(PROFILING);
-        if (c <= 0) [[unlikely]] {
+        slice_ = slice_left_ = static_cast<int32_t>(
+            std::min<uint32_t>(static_cast<uint32_t>(remaining), timer.quiet_cycles() + 1));
+        slice_synced_ = 0;
+        int c;
+        do {
+            c = cpu::step(core, PROFILING);
+            if (c <= 0) [[unlikely]]
+                break;
+        } while ((slice_left_ -= c) > 0);
+        int32_t used = slice_ - slice_left_;
+        if (c > 0) {
+            timer.add_quiet(static_cast<uint32_t>(used - c));
+        } else {
+            timer.add_quiet(static_cast<uint32_t>(used));
             if (c < 0) {
                 // Halted: only the timer can wake the CPU inside this call, so jump
                 // to its next overflow or to the end of the budget.
-                c = static_cast<int>(
-                    std::min<uint64_t>(timer.cycles_to_interrupt(), static_cast<uint64_t>(remaining)));
+                c = static_cast<int>(std::min<uint64_t>(timer.cycles_to_interrupt(),
+                                                        static_cast<uint64_t>(remaining - slice_synced_ - used)));
                 if (PROFILING)
-                    cpu.hitrate[HALT_OPCODE] += c / 4;
+                    core.hitrate[HALT_OPCODE] += c / 4;
             } else {
-                c = undefined_opcode_step();
+                c = undefined_opcode_step(static_cast<uint16_t>(core.PC));
             }
+            used += c;
         }
+        used += slice_synced_;
         if (SOUND)
-            sound->clock += c;
-        remaining -= c;
+            sound->clock += used;
+        remaining -= used;
         if (timer.advance(c)) [[unlikely]]
             cpu.request_interrupt(TIMER);
     }
+    static_cast<Registers &>(cpu) = core;
+    slice_ = slice_left_ = 0;
     return remaining;
 }
 

@@ -194,15 +194,25 @@ class Motherboard {
     void setitem_slow(uint16_t address, uint8_t value) noexcept;
     uint8_t get_io(uint16_t address) noexcept;
     void set_io(uint16_t address, uint8_t value) noexcept;
-    int undefined_opcode_step() noexcept;
+    int undefined_opcode_step(uint16_t pc) noexcept;
     // The cycle loop of run_cycles; returns the budget left.
     template <bool PROFILING, bool SOUND> int32_t run_cycles_as(int32_t remaining) noexcept;
+    // Brings the timer up to the last finished step, before its registers are
+    // read or written, and ends the slice after the current step.
+    void sync_timer() noexcept;
 
     // Calls `step(device)` for each block a version-`v` stream holds, in stream
     // order, while it returns true; true when every call did. The one place the
     // block order appears: saving and both phases of loading walk it.
     template <class Step> bool for_each_block(int v, Step &&step);
 
+    // The cycle loop runs in slices of steps that leave DIV and TIMA alone, so
+    // that the timer needs no work between them: `slice_` cycles at most, of which
+    // `slice_left_` are not used yet; `slice_synced_` of the used ones were handed
+    // to the timer early by sync_timer.
+    int32_t slice_ = 0;
+    int32_t slice_left_ = 0;
+    int32_t slice_synced_ = 0;
     const uint8_t *read_pages_[16]{};
     uint8_t *write_pages_[16]{};
     bool lock_reported_ = false;
