@@ -96,6 +96,13 @@ struct Registers {
 // `vostra` and the 512 counters `hitrate`.
 namespace cpu {
 
+// Called after IME or `halted` changed: a core that polls interrupts less often
+// than every step learns that it must poll before the next one.
+template <class Core> ZEMNO_HOT_INLINE void interrupts_changed(Core &c) noexcept {
+    if constexpr (requires { c.interrupts_changed(); })
+        c.interrupts_changed();
+}
+
 template <class Core>
 ZEMNO_HOT_INLINE bool service_interrupt(Core &c, uint8_t if_value, uint8_t ie_value, int16_t bit) noexcept {
     const uint8_t mask = static_cast<uint8_t>(1u << bit);

@@ -430,8 +430,12 @@ template <int OP, class Core> ZEMNO_HOT_INLINE uint8_t base(Core &c, [[maybe_unu
     };
 
     if constexpr (OP == 0x76) { // HALT: only with IME on; PC stays on it until an interrupt
-        if (c.interrupt_master_enable) c.halted = true;
-        else next();
+        if (c.interrupt_master_enable) {
+            c.halted = true;
+            cpu::interrupts_changed(c);
+        } else {
+            next();
+        }
     } else if constexpr (OP >= 0x40 && OP < 0x80) {
         put<Y>(c, get<Z>(c));
         next();
@@ -536,7 +540,10 @@ template <int OP, class Core> ZEMNO_HOT_INLINE uint8_t base(Core &c, [[maybe_unu
         else c.A = high, c.F = static_cast<int16_t>(low & 0xF0);
         next();
     } else if constexpr (OP == 0xC9 || OP == 0xD9) {
-        if constexpr (OP == 0xD9) c.interrupt_master_enable = true;
+        if constexpr (OP == 0xD9) {
+            c.interrupt_master_enable = true;
+            cpu::interrupts_changed(c);
+        }
         c.PC = pop(c);
     } else if constexpr (OP == 0xE9) {
         c.PC = c.HL;
@@ -553,6 +560,7 @@ template <int OP, class Core> ZEMNO_HOT_INLINE uint8_t base(Core &c, [[maybe_unu
         c.PC = v & 0xFFFF;
     } else if constexpr (OP == 0xF3 || OP == 0xFB) { // DI / EI act at once
         c.interrupt_master_enable = OP == 0xFB;
+        cpu::interrupts_changed(c);
         next();
     } else if constexpr ((Z == 4 && Y < 4) || OP == 0xCD) { // CALL, CALL cc
         next();

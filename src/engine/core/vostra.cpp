@@ -262,16 +262,14 @@ int Motherboard::undefined_opcode_step(uint16_t pc) noexcept {
     return UNDEFINED_OPCODE_CYCLES;
 }
 
-namespace {
-
 // The CPU's registers as a local of the cycle loop, on the board's bus: nothing
 // outside the loop can reach them, so they stay in host registers.
-struct LoopCore : Registers {
+struct Motherboard::LoopCore : Registers {
     Motherboard &vostra;
     std::array<int32_t, 512> &hitrate;
+    // IME or HALT changed: poll interrupts before the next step.
+    void interrupts_changed() noexcept { vostra.end_slice(); }
 };
-
-} // namespace
 
 void Motherboard::sync_timer() noexcept {
     const int32_t used = slice_ - slice_left_;
@@ -281,89 +279,111 @@ void Motherboard::sync_timer() noexcept {
     slice_ = slice_left_ = 1;
 }
 
-// Neither flag changes inside run_cycles, so each of the four loops tests them once.
-// Each pass runs one slice: steps while their cycles stay within what the timer
-// can take without moving DIV or TIMA (they then only add to its counters) and
-// within the budget. The step that ends a slice is given to the timer on its own,
-// so every step still advances the timer exactly as a call of advance() would.
-template <bool PROFILING, bool SOUND> int32_t Motherboard::run_cycles_as(int32_t remaining) noexcept {
+int Motherboard::begin_stretch(int k) noexcept {
+    if (k < 3 * VISIBLE_LINES) {
+        const int y = k / 3;
+        switch (k % 3) {
+        case 0:
+            update_ly(y);
+            enter_lcd_mode(2);
+            return MODE2_CYCLES;
+        case 1:
+            enter_lcd_mode(3);
+            return MODE3_CYCLES;
+        default:
+            renderer.scanline(y, lcd);
+            enter_lcd_mode(0);
+            return MODE0_CYCLES;
+        }
+    }
+    const int y = VISIBLE_LINES + (k - 3 * VISIBLE_LINES);
+    if (y == VISIBLE_LINES) {
+        cpu.request_interrupt(VBLANK);
+        if (!disable_renderer)
+            renderer.render_screen(lcd);
+    }
+    update_ly(y);
+    enter_lcd_mode(1);
+    return LINE_CYCLES;
+}
+
+// Neither flag changes inside a frame, so each of the four loops tests them once.
+// A stretch runs in slices: interrupts are polled before each, and its steps run while
+// their cycles stay within the budget and within what the timer can take without
+// moving DIV or TIMA (they then only add to its counters), and until IF, IE, IME
+// or HALT change. The step that ends a slice is given to the timer on its own,
+// so the timer advances exactly as by one call of advance() per step.
+template <bool PROFILING, bool SOUND> void Motherboard::run_as(int stretches, bool frame, int cycles) noexcept {
     LoopCore core{static_cast<const Registers &>(cpu), *this, cpu.hitrate};
-    while (remaining > 0) {
-        slice_ = slice_left_ = static_cast<int32_t>(
-            std::min<uint32_t>(static_cast<uint32_t>(remaining), timer.quiet_cycles() + 1));
-        slice_synced_ = 0;
-        int c;
-        do {
-            c = cpu::step(core, PROFILING);
-            if (c <= 0) [[unlikely]]
-                break;
-        } while ((slice_left_ -= c) > 0);
-        int32_t used = slice_ - slice_left_;
-        if (c > 0) {
-            timer.add_quiet(static_cast<uint32_t>(used - c));
-        } else {
-            timer.add_quiet(static_cast<uint32_t>(used));
-            if (c < 0) {
-                // Halted: only the timer can wake the CPU inside this call, so jump
+    int32_t remaining = cycles_remaining;
+    for (int k = 0; k < stretches; ++k) {
+        remaining += frame ? begin_stretch(k) : cycles;
+        while (remaining > 0) {
+            int c;
+            if ((core.interrupt_master_enable | core.halted) && !cpu::interrupts_and_halt(core)) {
+                // Halted: only the timer can wake the CPU inside a stretch, so jump
                 // to its next overflow or to the end of the budget.
-                c = static_cast<int>(std::min<uint64_t>(timer.cycles_to_interrupt(),
-                                                        static_cast<uint64_t>(remaining - slice_synced_ - used)));
+                c = static_cast<int>(
+                    std::min<uint64_t>(timer.cycles_to_interrupt(), static_cast<uint64_t>(remaining)));
                 if (PROFILING)
                     core.hitrate[HALT_OPCODE] += c / 4;
-            } else {
-                c = undefined_opcode_step(static_cast<uint16_t>(core.PC));
+                if (SOUND)
+                    sound->clock += c;
+                remaining -= c;
+                if (timer.advance(c)) [[unlikely]]
+                    cpu.request_interrupt(TIMER);
+                continue;
             }
-            used += c;
+            slice_ = slice_left_ = static_cast<int32_t>(
+                std::min<uint32_t>(static_cast<uint32_t>(remaining), timer.quiet_cycles() + 1));
+            slice_synced_ = 0;
+            do {
+                c = cpu::fetch_execute(core, core.PC, PROFILING);
+                if (c == 0) [[unlikely]]
+                    break;
+            } while ((slice_left_ -= c) > 0);
+            int32_t used = slice_ - slice_left_;
+            if (c > 0) {
+                timer.add_quiet(static_cast<uint32_t>(used - c));
+            } else {
+                timer.add_quiet(static_cast<uint32_t>(used));
+                c = undefined_opcode_step(static_cast<uint16_t>(core.PC));
+                used += c;
+            }
+            used += slice_synced_;
+            if (SOUND)
+                sound->clock += used;
+            remaining -= used;
+            if (timer.advance(c)) [[unlikely]]
+                cpu.request_interrupt(TIMER);
         }
-        used += slice_synced_;
-        if (SOUND)
-            sound->clock += used;
-        remaining -= used;
-        if (timer.advance(c)) [[unlikely]]
-            cpu.request_interrupt(TIMER);
     }
+    cycles_remaining = remaining;
     static_cast<Registers &>(cpu) = core;
     slice_ = slice_left_ = 0;
-    return remaining;
+}
+
+void Motherboard::run(int stretches, bool frame, int cycles) noexcept {
+    if (cpu.profiling)
+        sound_enabled ? run_as<true, true>(stretches, frame, cycles) : run_as<true, false>(stretches, frame, cycles);
+    else
+        sound_enabled ? run_as<false, true>(stretches, frame, cycles)
+                      : run_as<false, false>(stretches, frame, cycles);
 }
 
 void Motherboard::run_cycles(int cycles) noexcept {
-    // A local budget: the compiler keeps it in a register across the CPU's bus calls.
-    const int32_t remaining = cycles_remaining + cycles;
-    if (cpu.profiling)
-        cycles_remaining = sound_enabled ? run_cycles_as<true, true>(remaining) : run_cycles_as<true, false>(remaining);
-    else
-        cycles_remaining =
-            sound_enabled ? run_cycles_as<false, true>(remaining) : run_cycles_as<false, false>(remaining);
+    run(1, false, cycles);
 }
 
 void Motherboard::tickframe() noexcept {
     // The display state read here holds for the whole frame.
     if (lcd.LCDC.lcd_enable) {
-        for (int y = 0; y < VISIBLE_LINES; ++y) {
-            update_ly(y);
-            enter_lcd_mode(2);
-            run_cycles(MODE2_CYCLES);
-            enter_lcd_mode(3);
-            run_cycles(MODE3_CYCLES);
-            renderer.scanline(y, lcd);
-            enter_lcd_mode(0);
-            run_cycles(MODE0_CYCLES);
-        }
-        cpu.request_interrupt(VBLANK);
-        if (!disable_renderer)
-            renderer.render_screen(lcd);
-        for (int y = VISIBLE_LINES; y < FRAME_LINES; ++y) {
-            update_ly(y);
-            enter_lcd_mode(1);
-            run_cycles(LINE_CYCLES);
-        }
+        run(DISPLAY_STRETCHES, true, 0);
     } else {
         renderer.blank_screen();
         enter_lcd_mode(0);
         setitem(LY, 0);
-        for (int i = 0; i < FRAME_LINES; ++i)
-            run_cycles(LINE_CYCLES);
+        run(FRAME_LINES, false, LINE_CYCLES);
     }
     if (sound_enabled)
         sound->sync();
