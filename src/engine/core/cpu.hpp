@@ -140,13 +140,22 @@ template <class Core> ZEMNO_HOT_INLINE bool interrupts_and_halt(Core &c) noexcep
     return true;
 }
 
+// Byte `k` of the instruction at `pc`, as the bus reads it; a core may read it
+// from a window on the instruction's memory page instead.
+template <class Core> ZEMNO_HOT_INLINE uint8_t instruction_byte(Core &c, int64_t pc, int k) noexcept {
+    if constexpr (requires { c.instruction_byte(pc, k); })
+        return c.instruction_byte(pc, k);
+    else
+        return c.vostra.getitem(static_cast<uint16_t>((pc + k) & 0xFFFF));
+}
+
 template <class Core> ZEMNO_HOT_INLINE int8_t fetch_execute(Core &c, int64_t pc, bool count_hits) noexcept {
-    const uint8_t code = c.vostra.getitem(static_cast<uint16_t>(pc & 0xFFFF));
+    const uint8_t code = instruction_byte(c, pc, 0);
     if (code != 0xCB) [[likely]] {
         if (count_hits) ++c.hitrate[code];
         return static_cast<int8_t>(execute_base(c, code));
     }
-    const uint8_t suffix = c.vostra.getitem(static_cast<uint16_t>((pc + 1) & 0xFFFF));
+    const uint8_t suffix = instruction_byte(c, pc, 1);
     if (count_hits) ++c.hitrate[0x100 + suffix];
     return static_cast<int8_t>(execute_prefixed(c, suffix));
 }

@@ -620,10 +620,10 @@ template <class Core> constexpr uint8_t no_opcode(Core &) noexcept { return 0; }
 namespace opcodes::detail {
 // Operand of a code of length 2 or 3, at the CPU's PC; the high byte is read first.
 template <int LENGTH, class Core> ZEMNO_HOT_INLINE int operand(Core &c) noexcept {
-    if constexpr (LENGTH == 2) return read(c, c.PC + 1);
+    if constexpr (LENGTH == 2) return cpu::instruction_byte(c, c.PC, 1);
     else {
-        const int high = read(c, c.PC + 2);
-        return (high << 8) | read(c, c.PC + 1);
+        const int high = cpu::instruction_byte(c, c.PC, 2);
+        return (high << 8) | cpu::instruction_byte(c, c.PC, 1);
     }
 }
 

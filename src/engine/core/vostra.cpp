@@ -43,6 +43,8 @@ Motherboard::Motherboard(const std::string &gamerom_file, const std::optional<st
 }
 
 void Motherboard::refresh_pages() noexcept {
+    // The cycle loop keeps a page for instruction fetches only within a slice.
+    end_slice();
     for (int i = 0; i < 4; ++i) {
         read_pages_[i] = cartridge->rom_low ? cartridge->rom_low + 0x1000 * i : nullptr;
         read_pages_[4 + i] = cartridge->rom_high ? cartridge->rom_high + 0x1000 * i : nullptr;
@@ -267,8 +269,27 @@ int Motherboard::undefined_opcode_step(uint16_t pc) noexcept {
 struct Motherboard::LoopCore : Registers {
     Motherboard &vostra;
     std::array<int32_t, 512> &hitrate;
+    // The page of plain memory that the last instruction came from, at `code_base`
+    // (never a match while `code` is null). Valid within a slice: anything that
+    // remaps pages ends the slice.
+    const uint8_t *code = nullptr;
+    int64_t code_base = INVALID_CODE_BASE;
+    static constexpr int64_t INVALID_CODE_BASE = -0x10000;
+
     // IME or HALT changed: poll interrupts before the next step.
     void interrupts_changed() noexcept { vostra.end_slice(); }
+
+    // What the bus reads at pc + k, from the page when the whole instruction
+    // (up to three bytes) lies on it.
+    uint8_t instruction_byte(int64_t pc, int k) noexcept {
+        if (static_cast<uint64_t>(pc - code_base) >= 0x1000 - 2) [[unlikely]] {
+            if (k != 0 || (pc & 0xFFF) >= 0x1000 - 2 || !vostra.read_pages_[pc >> 12])
+                return vostra.getitem(static_cast<uint16_t>((pc + k) & 0xFFFF));
+            code = vostra.read_pages_[pc >> 12];
+            code_base = pc & 0xF000;
+        }
+        return code[pc - code_base + k];
+    }
 };
 
 void Motherboard::sync_timer() noexcept {
@@ -337,6 +358,7 @@ template <bool PROFILING, bool SOUND> void Motherboard::run_as(int stretches, bo
             slice_ = slice_left_ = static_cast<int32_t>(
                 std::min<uint32_t>(static_cast<uint32_t>(remaining), timer.quiet_cycles() + 1));
             slice_synced_ = 0;
+            core.code_base = LoopCore::INVALID_CODE_BASE;
             do {
                 c = cpu::fetch_execute(core, core.PC, PROFILING);
                 if (c == 0) [[unlikely]]
