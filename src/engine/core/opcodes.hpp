@@ -326,25 +326,29 @@ template <class Core> ZEMNO_HOT_INLINE int pop(Core &c) noexcept {
 constexpr int flag(bool value, uint16_t bit) noexcept { return static_cast<int>(value) << bit; }
 constexpr int signed_byte(int v) noexcept { return ((v & 0xFF) ^ 0x80) - 0x80; }
 
+// Bit n of v (0 or 1); v may be negative: a borrow sets every bit above.
+constexpr int bit_of(int v, int n) noexcept { return (v >> n) & 1; }
+
 // The eight ALU operations on A; `xh` is the operand as seen for the half carry
-// (the (HL) forms read memory a second time for it).
+// (the (HL) forms read memory a second time for it). A carry out of bit 3 or 7
+// shows in bit 4 or 8 of the sum, a borrow in bit 4 or 8 of the difference.
 template <int K, class Core> ZEMNO_HOT_INLINE void alu(Core &c, int x, int xh) noexcept {
     const int a = c.A;
     int r, f;
     if constexpr (K == 0) {
         r = a + x;
-        f = flag(((a & 0xF) + (xh & 0xF)) > 0xF, FLAGH) | flag(r > 0xFF, FLAGC);
+        f = flag(bit_of((a & 0xF) + (xh & 0xF), 4), FLAGH) | flag(bit_of(r, 8), FLAGC);
     } else if constexpr (K == 1) {
         const int carry = c.flag_c();
         r = a + x + carry;
-        f = flag(((a & 0xF) + (xh & 0xF) + carry) > 0xF, FLAGH) | flag(r > 0xFF, FLAGC);
+        f = flag(bit_of((a & 0xF) + (xh & 0xF) + carry, 4), FLAGH) | flag(bit_of(r, 8), FLAGC);
     } else if constexpr (K == 2 || K == 7) {
         r = a - x;
-        f = 0x40 | flag((a & 0xF) < (xh & 0xF), FLAGH) | flag(r < 0, FLAGC);
+        f = 0x40 | flag(bit_of((a & 0xF) - (xh & 0xF), 4), FLAGH) | flag(bit_of(r, 8), FLAGC);
     } else if constexpr (K == 3) {
         const int carry = c.flag_c();
         r = a - x - carry;
-        f = 0x40 | flag(((a & 0xF) - (xh & 0xF) - carry) < 0, FLAGH) | flag(r < 0, FLAGC);
+        f = 0x40 | flag(bit_of((a & 0xF) - (xh & 0xF) - carry, 4), FLAGH) | flag(bit_of(r, 8), FLAGC);
     } else if constexpr (K == 4) {
         r = a & x;
         f = 0x20;
@@ -371,14 +375,29 @@ template <int K, int S, class Core> ZEMNO_HOT_INLINE void alu_operand(Core &c) n
     }
 }
 
+// Z, N and H of INC r and DEC r by the result: for a register the half carry
+// follows from it (INC carries out of bit 3 into a low nibble 0, DEC borrows
+// into a low nibble 0xF).
+inline constexpr std::array<std::array<uint8_t, 256>, 2> INC_DEC_FLAGS = [] {
+    std::array<std::array<uint8_t, 256>, 2> t{};
+    for (int n = 0; n < 256; ++n) {
+        t[0][n] = static_cast<uint8_t>(flag(n == 0, FLAGZ) | flag((n & 0xF) == 0, FLAGH));
+        t[1][n] = static_cast<uint8_t>(flag(n == 0, FLAGZ) | 0x40 | flag((n & 0xF) == 0xF, FLAGH));
+    }
+    return t;
+}();
+
 // INC r / DEC r; the (HL) form reads twice (value, then half carry) and writes once.
 template <int R, bool DEC, class Core> ZEMNO_HOT_INLINE void inc_dec(Core &c) noexcept {
     const int o = get<R>(c);
-    int oh = o;
-    if constexpr (R == 6) oh = read(c, c.HL);
     const int n = (DEC ? o - 1 : o + 1) & 0xFF;
-    const bool half = DEC ? (oh & 0xF) == 0 : (oh & 0xF) == 0xF;
-    c.F = static_cast<int16_t>(flag(n == 0, FLAGZ) | (DEC ? 0x40 : 0) | flag(half, FLAGH) | (c.F & 0x10));
+    if constexpr (R == 6) {
+        const int oh = read(c, c.HL);
+        const bool half = DEC ? (oh & 0xF) == 0 : (oh & 0xF) == 0xF;
+        c.F = static_cast<int16_t>(flag(n == 0, FLAGZ) | (DEC ? 0x40 : 0) | flag(half, FLAGH) | (c.F & 0x10));
+    } else {
+        c.F = static_cast<int16_t>(INC_DEC_FLAGS[DEC][n] | (c.F & 0x10));
+    }
     put<R>(c, n);
 }
 

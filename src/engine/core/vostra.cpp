@@ -300,10 +300,9 @@ void Motherboard::sync_timer() noexcept {
     slice_ = slice_left_ = 1;
 }
 
-int Motherboard::begin_stretch(int k) noexcept {
-    if (k < 3 * VISIBLE_LINES) {
-        const int y = k / 3;
-        switch (k % 3) {
+ZEMNO_HOT_INLINE int Motherboard::begin_stretch(int y, int phase) noexcept {
+    if (y < VISIBLE_LINES) {
+        switch (phase) {
         case 0:
             update_ly(y);
             enter_lcd_mode(2);
@@ -317,7 +316,6 @@ int Motherboard::begin_stretch(int k) noexcept {
             return MODE0_CYCLES;
         }
     }
-    const int y = VISIBLE_LINES + (k - 3 * VISIBLE_LINES);
     if (y == VISIBLE_LINES) {
         cpu.request_interrupt(VBLANK);
         if (!disable_renderer)
@@ -328,69 +326,76 @@ int Motherboard::begin_stretch(int k) noexcept {
     return LINE_CYCLES;
 }
 
-// Neither flag changes inside a frame, so each of the four loops tests them once.
-// A stretch runs in slices: interrupts are polled before each, and its steps run while
-// their cycles stay within the budget and within what the timer can take without
-// moving DIV or TIMA (they then only add to its counters), and until IF, IE, IME
-// or HALT change. The step that ends a slice is given to the timer on its own,
-// so the timer advances exactly as by one call of advance() per step.
-template <bool PROFILING, bool SOUND> void Motherboard::run_as(int stretches, bool frame, int cycles) noexcept {
-    LoopCore core{static_cast<const Registers &>(cpu), *this, cpu.hitrate};
-    int32_t remaining = cycles_remaining;
-    for (int k = 0; k < stretches; ++k) {
-        remaining += frame ? begin_stretch(k) : cycles;
-        while (remaining > 0) {
-            int c;
-            if ((core.interrupt_master_enable | core.halted) && !cpu::interrupts_and_halt(core)) {
-                // Halted: only the timer can wake the CPU inside a stretch, so jump
-                // to its next overflow or to the end of the budget.
-                c = static_cast<int>(
-                    std::min<uint64_t>(timer.cycles_to_interrupt(), static_cast<uint64_t>(remaining)));
-                if (PROFILING)
-                    core.hitrate[HALT_OPCODE] += c / 4;
-                if (SOUND)
-                    sound->clock += c;
-                remaining -= c;
-                if (timer.advance(c)) [[unlikely]]
-                    cpu.request_interrupt(TIMER);
-                continue;
-            }
-            slice_ = slice_left_ = static_cast<int32_t>(
-                std::min<uint32_t>(static_cast<uint32_t>(remaining), timer.quiet_cycles() + 1));
-            slice_synced_ = 0;
-            core.code_base = LoopCore::INVALID_CODE_BASE;
-            do {
-                c = cpu::fetch_execute(core, core.PC, PROFILING);
-                if (c == 0) [[unlikely]]
-                    break;
-            } while ((slice_left_ -= c) > 0);
-            int32_t used = slice_ - slice_left_;
-            if (c > 0) {
-                timer.add_quiet(static_cast<uint32_t>(used - c));
-            } else {
-                timer.add_quiet(static_cast<uint32_t>(used));
-                c = undefined_opcode_step(static_cast<uint16_t>(core.PC));
-                used += c;
-            }
-            used += slice_synced_;
+// Runs steps until the budget is used up (a step is never cut short, so it ends
+// at 0 or a little below), in slices: interrupts are polled before each, and its
+// steps run while their cycles stay within the budget and within what the timer
+// can take without moving TIMA (they then only count, and DIV with them), and
+// until IF, IE, IME or HALT change or the pages are remapped. The step that ends
+// a slice is given to the timer on its own, so the timer advances exactly as by
+// one call of advance() per step.
+template <bool PROFILING, bool SOUND>
+ZEMNO_HOT_INLINE int32_t Motherboard::run_budget(LoopCore &core, int32_t remaining) noexcept {
+    while (remaining > 0) {
+        int c;
+        if ((core.interrupt_master_enable | core.halted) && !cpu::interrupts_and_halt(core)) {
+            // Halted: only the timer can wake the CPU inside a stretch, so jump
+            // to its next overflow or to the end of the budget.
+            c = static_cast<int>(std::min<uint64_t>(timer.cycles_to_interrupt(), static_cast<uint64_t>(remaining)));
+            if (PROFILING)
+                core.hitrate[HALT_OPCODE] += c / 4;
             if (SOUND)
-                sound->clock += used;
-            remaining -= used;
+                sound->clock += c;
+            remaining -= c;
             if (timer.advance(c)) [[unlikely]]
                 cpu.request_interrupt(TIMER);
+            continue;
         }
+        slice_ = slice_left_ =
+            static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(remaining), timer.quiet_cycles() + 1));
+        slice_synced_ = 0;
+        core.code_base = LoopCore::INVALID_CODE_BASE;
+        do {
+            c = cpu::fetch_execute(core, core.PC, PROFILING);
+            if (c == 0) [[unlikely]]
+                break;
+        } while ((slice_left_ -= c) > 0);
+        int32_t used = slice_ - slice_left_;
+        if (c > 0) {
+            timer.add_quiet(static_cast<uint32_t>(used - c));
+        } else {
+            timer.add_quiet(static_cast<uint32_t>(used));
+            c = undefined_opcode_step(static_cast<uint16_t>(core.PC));
+            used += c;
+        }
+        used += slice_synced_;
+        if (SOUND)
+            sound->clock += used;
+        remaining -= used;
+        if (timer.advance(c)) [[unlikely]]
+            cpu.request_interrupt(TIMER);
+    }
+    return remaining;
+}
+
+// Neither flag changes inside a run, so each of the four loops tests them once.
+template <bool PROFILING, bool SOUND> void Motherboard::run_as(int lines, bool frame, int cycles) noexcept {
+    LoopCore core{static_cast<const Registers &>(cpu), *this, cpu.hitrate};
+    int32_t remaining = cycles_remaining;
+    for (int y = 0; y < lines; ++y) {
+        const int stretches = frame && y < VISIBLE_LINES ? 3 : 1;
+        for (int phase = 0; phase < stretches; ++phase)
+            remaining = run_budget<PROFILING, SOUND>(core, remaining + (frame ? begin_stretch(y, phase) : cycles));
     }
     cycles_remaining = remaining;
     static_cast<Registers &>(cpu) = core;
     slice_ = slice_left_ = 0;
 }
 
-void Motherboard::run(int stretches, bool frame, int cycles) noexcept {
+void Motherboard::run(int lines, bool frame, int cycles) noexcept {
     if (cpu.profiling)
-        sound_enabled ? run_as<true, true>(stretches, frame, cycles) : run_as<true, false>(stretches, frame, cycles);
+        sound_enabled ? run_as<true, true>(lines, frame, cycles) : run_as<true, false>(lines, frame, cycles);
     else
-        sound_enabled ? run_as<false, true>(stretches, frame, cycles)
-                      : run_as<false, false>(stretches, frame, cycles);
+        sound_enabled ? run_as<false, true>(lines, frame, cycles) : run_as<false, false>(lines, frame, cycles);
 }
 
 void Motherboard::run_cycles(int cycles) noexcept {
@@ -400,7 +405,7 @@ void Motherboard::run_cycles(int cycles) noexcept {
 void Motherboard::tickframe() noexcept {
     // The display state read here holds for the whole frame.
     if (lcd.LCDC.lcd_enable) {
-        run(DISPLAY_STRETCHES, true, 0);
+        run(FRAME_LINES, true, 0);
     } else {
         renderer.blank_screen();
         enter_lcd_mode(0);

@@ -44,9 +44,6 @@ inline constexpr int LINE_CYCLES = MODE2_CYCLES + MODE3_CYCLES + MODE0_CYCLES;
 inline constexpr int VISIBLE_LINES = 144;
 inline constexpr int FRAME_LINES = 154;
 inline constexpr int FRAME_CYCLES = LINE_CYCLES * FRAME_LINES;
-// A frame with the display on runs in stretches: three per visible line (modes
-// 2, 3 and 0), one per vertical-blank line.
-inline constexpr int DISPLAY_STRETCHES = 3 * VISIBLE_LINES + FRAME_LINES - VISIBLE_LINES;
 // What a step on an undefined opcode costs, so that every frame still ends.
 inline constexpr int UNDEFINED_OPCODE_CYCLES = 4;
 inline constexpr uint16_t HALT_OPCODE = 0x76;
@@ -205,15 +202,17 @@ class Motherboard {
     void set_io(uint16_t address, uint8_t value) noexcept;
     int undefined_opcode_step(uint16_t pc) noexcept;
 
-    // The cycle loop. It runs `stretches` stretches of `cycles` each, or with
-    // `frame` the stretches of a frame with the display on, each after its
+    // The cycle loop. It runs `lines` stretches of `cycles` each, or with `frame`
+    // the lines of a frame with the display on, in stretches of one mode each
+    // (modes 2, 3 and 0 on a visible line, mode 1 after), each after its
     // begin_stretch; the CPU's registers stay in a local LoopCore throughout.
     struct LoopCore;
-    void run(int stretches, bool frame, int cycles) noexcept;
-    template <bool PROFILING, bool SOUND> void run_as(int stretches, bool frame, int cycles) noexcept;
-    // The line register, the mode and the renderer before stretch `k` of a frame
-    // with the display on; returns the stretch's cycles.
-    int begin_stretch(int k) noexcept;
+    void run(int lines, bool frame, int cycles) noexcept;
+    template <bool PROFILING, bool SOUND> void run_as(int lines, bool frame, int cycles) noexcept;
+    template <bool PROFILING, bool SOUND> int32_t run_budget(LoopCore &core, int32_t remaining) noexcept;
+    // The line register, the mode and the renderer before stretch `phase` of line
+    // `y` of a frame with the display on; returns the stretch's cycles.
+    int begin_stretch(int y, int phase) noexcept;
     // Brings the timer up to the last finished step, before its registers are
     // read or written, and ends the slice after the current step.
     void sync_timer() noexcept;
@@ -229,8 +228,8 @@ class Motherboard {
     // block order appears: saving and both phases of loading walk it.
     template <class Step> bool for_each_block(int v, Step &&step);
 
-    // The cycle loop runs in slices of steps that leave DIV and TIMA alone and
-    // take no interrupt after the first, so that neither the timer nor the
+    // The cycle loop runs in slices of steps that leave TIMA alone and take no
+    // interrupt after the first, so that neither the timer nor the
     // interrupt lines need work between them: `slice_` cycles at most, of which
     // `slice_left_` are not used yet; `slice_synced_` of the used ones were handed
     // to the timer early by sync_timer.
