@@ -293,11 +293,11 @@ struct Motherboard::LoopCore : Registers {
 };
 
 void Motherboard::sync_timer() noexcept {
-    const int32_t used = slice_ - slice_left_;
+    const int32_t used = slice_ - slice_left_ - slice_synced_;
     timer.add_quiet(static_cast<uint32_t>(used));
     slice_synced_ += used;
-    // The register access may change what the timer does next: end the slice.
-    slice_ = slice_left_ = 1;
+    // A write may change what the timer does next.
+    slice_break_ = true;
 }
 
 ZEMNO_HOT_INLINE int Motherboard::begin_stretch(int y, int phase) noexcept {
@@ -350,24 +350,27 @@ ZEMNO_HOT_INLINE int32_t Motherboard::run_budget(LoopCore &core, int32_t remaini
                 cpu.request_interrupt(TIMER);
             continue;
         }
-        slice_ = slice_left_ =
+        // The countdown stays in a host register; the bus sees it through slice_left_.
+        int32_t left = slice_ =
             static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(remaining), timer.quiet_cycles() + 1));
         slice_synced_ = 0;
+        slice_break_ = false;
         core.code_base = LoopCore::INVALID_CODE_BASE;
         do {
+            slice_left_ = left;
             c = cpu::fetch_execute(core, core.PC, PROFILING);
             if (c == 0) [[unlikely]]
                 break;
-        } while ((slice_left_ -= c) > 0);
-        int32_t used = slice_ - slice_left_;
+            left -= c;
+        } while (left > 0 && !slice_break_);
+        int32_t used = slice_ - left;
         if (c > 0) {
-            timer.add_quiet(static_cast<uint32_t>(used - c));
+            timer.add_quiet(static_cast<uint32_t>(used - c - slice_synced_));
         } else {
-            timer.add_quiet(static_cast<uint32_t>(used));
+            timer.add_quiet(static_cast<uint32_t>(used - slice_synced_));
             c = undefined_opcode_step(static_cast<uint16_t>(core.PC));
             used += c;
         }
-        used += slice_synced_;
         if (SOUND)
             sound->clock += used;
         remaining -= used;

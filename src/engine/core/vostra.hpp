@@ -213,15 +213,12 @@ class Motherboard {
     // The line register, the mode and the renderer before stretch `phase` of line
     // `y` of a frame with the display on; returns the stretch's cycles.
     int begin_stretch(int y, int phase) noexcept;
-    // Brings the timer up to the last finished step, before its registers are
+    // Brings the timer up to the last finished step before its registers are
     // read or written, and ends the slice after the current step.
     void sync_timer() noexcept;
     // Ends the slice after the current step: IF or IE was written, so interrupts
     // must be polled again.
-    void end_slice() noexcept {
-        slice_ -= slice_left_ - 1;
-        slice_left_ = 1;
-    }
+    void end_slice() noexcept { slice_break_ = true; }
 
     // Calls `step(device)` for each block a version-`v` stream holds, in stream
     // order, while it returns true; true when every call did. The one place the
@@ -229,13 +226,15 @@ class Motherboard {
     template <class Step> bool for_each_block(int v, Step &&step);
 
     // The cycle loop runs in slices of steps that leave TIMA alone and take no
-    // interrupt after the first, so that neither the timer nor the
-    // interrupt lines need work between them: `slice_` cycles at most, of which
-    // `slice_left_` are not used yet; `slice_synced_` of the used ones were handed
-    // to the timer early by sync_timer.
+    // interrupt after the first, so that neither the timer nor the interrupt
+    // lines need work between them: `slice_` cycles at most, of which
+    // `slice_left_` were not used yet when the current step began; `slice_synced_`
+    // of the used ones were handed to the timer early by sync_timer.
+    // `slice_break_` ends the slice after the current step.
     int32_t slice_ = 0;
     int32_t slice_left_ = 0;
     int32_t slice_synced_ = 0;
+    bool slice_break_ = false;
     const uint8_t *read_pages_[16]{};
     uint8_t *write_pages_[16]{};
     bool lock_reported_ = false;
