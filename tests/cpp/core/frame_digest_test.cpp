@@ -532,10 +532,16 @@ fs::path package_dir() {
     return fs::path(zemno::core::Primeva::default_path()).parent_path().parent_path();
 }
 
+// A cartridge the build assembled, copied into the folder so that no battery
+// file left beside the original takes part.
 std::function<std::string(const TempDir &)> built(const std::string &name) {
-    return [name](const TempDir &) {
-        if (name == "demo.gb") return (package_dir() / name).string();
-        return (package_dir().parent_path().parent_path() / "roms" / name).string();
+    return [name](const TempDir &dir) {
+        const fs::path from = name == "demo.gb" ? package_dir() / name
+                                                : package_dir().parent_path().parent_path() / "roms" / name;
+        const std::string path = dir.file(name);
+        std::error_code error;
+        fs::copy_file(from, path, error);
+        return path;
     };
 }
 
