@@ -611,12 +611,12 @@ template <int OP, class Core> ZEMNO_HOT_INLINE uint8_t base(Core &c, [[maybe_unu
 namespace opcodes {
 
 #define ZEMNO_DEFINE_NO_OPERAND(NAME, HEX)                                                                   \
-    template <class Core> ZEMNO_HOT_INLINE uint8_t NAME##_##HEX(Core &cpu) noexcept {                     \
+    template <class Core> ZEMNO_HOT_INLINE uint8_t NAME##_##HEX(Core &cpu) noexcept {                        \
         if constexpr (0x##HEX >= 0x100) return detail::prefixed<0x##HEX - 0x100>(cpu);                       \
         else return detail::base<0x##HEX>(cpu, 0);                                                           \
     }
 #define ZEMNO_DEFINE_OPERAND(NAME, HEX)                                                                      \
-    template <class Core> ZEMNO_HOT_INLINE uint8_t NAME##_##HEX(Core &cpu, int v) noexcept {              \
+    template <class Core> ZEMNO_HOT_INLINE uint8_t NAME##_##HEX(Core &cpu, int v) noexcept {                 \
         return detail::base<0x##HEX>(cpu, v);                                                                \
     }
 ZEMNO_OPCODES_NO_OPERAND(ZEMNO_DEFINE_NO_OPERAND)

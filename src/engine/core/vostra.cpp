@@ -95,8 +95,7 @@ uint8_t Motherboard::get_io(uint16_t a) noexcept {
         sync_timer();
         return static_cast<uint8_t>(timer.DIV);
     case 0xFF05:
-        sync_timer();
-        return static_cast<uint8_t>(timer.TIMA);
+        return static_cast<uint8_t>(timer.TIMA); // TIMA does not move within a slice
     case 0xFF06:
         return static_cast<uint8_t>(timer.TMA);
     case 0xFF07:
@@ -173,14 +172,15 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
         timer.DIV = 0;
         break; // DIV_counter keeps running
     case 0xFF05:
-        sync_timer();
-        timer.TIMA = v;
+        timer.TIMA = v; // TIMA does not move within a slice, whatever its value
         break;
     case 0xFF06:
         timer.TMA = v;
         break;
     case 0xFF07:
+        // TAC decides what the timer takes quietly: the slice ends after this step.
         sync_timer();
+        end_slice();
         timer.TAC = v & 0x07;
         break;
     case lcd::LCDC:
@@ -296,8 +296,6 @@ void Motherboard::sync_timer() noexcept {
     const int32_t used = slice_ - slice_left_ - slice_synced_;
     timer.add_quiet(static_cast<uint32_t>(used));
     slice_synced_ += used;
-    // A write may change what the timer does next.
-    slice_break_ = true;
 }
 
 ZEMNO_HOT_INLINE int Motherboard::begin_stretch(int y, int phase) noexcept {

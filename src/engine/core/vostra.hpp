@@ -213,11 +213,12 @@ class Motherboard {
     // The line register, the mode and the renderer before stretch `phase` of line
     // `y` of a frame with the display on; returns the stretch's cycles.
     int begin_stretch(int y, int phase) noexcept;
-    // Brings the timer up to the last finished step before its registers are
-    // read or written, and ends the slice after the current step.
+    // Brings the timer's counters up to the start of the current step, before DIV
+    // is read or DIV or TAC written.
     void sync_timer() noexcept;
-    // Ends the slice after the current step: IF or IE was written, so interrupts
-    // must be polled again.
+    // Ends the slice after the current step: IF, IE, IME or HALT changed (so
+    // interrupts must be polled again), TAC was written, or the pages were
+    // remapped.
     void end_slice() noexcept { slice_break_ = true; }
 
     // Calls `step(device)` for each block a version-`v` stream holds, in stream

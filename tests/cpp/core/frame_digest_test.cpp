@@ -163,8 +163,9 @@ void count(Asm &a, uint16_t counter) {
 
 // The timer at one rate (TAC & 3) with its interrupt, a vertical-blank interrupt,
 // DIV and TIMA read into a ring, DIV reset now and then, HALT every 16th timer
-// tick; the timer handler flips to the partner rate every 128 ticks and the
-// vertical-blank handler stops and restarts the timer every 64 frames.
+// tick; the timer handler flips to the partner rate every 128 ticks, and the
+// main loop every 16 rounds and the vertical-blank handler every 64 frames stop
+// and restart the timer.
 romkit::RomLayout timer_program(int rate) {
     Asm a;
     a({0xF3, 0x31, 0xFE, 0xFF});                   // DI; LD SP,0xFFFE
@@ -183,7 +184,11 @@ romkit::RomLayout timer_program(int rate) {
     a({0x76});                                     // HALT
     a.label("awake")({0xFA, 0x00, 0xC0, 0xE6, 0x3F}).jr(0x20, "keep_div");
     a({0xE0, 0x04});                               // LDH (DIV),A: reset
-    a.label("keep_div").word(0xC3, "loop");
+    a.label("keep_div");
+    count(a, 0xC002);
+    a({0xE6, 0x0F}).jr(0x20, "keep_tac");
+    a({0xF0, 0x07, 0xEE, 0x04, 0xE0, 0x07});       // TAC ^= 4, from the main loop
+    a.label("keep_tac")({0xF1}).word(0xC3, "loop"); // POP AF
     a.label("sub")({0xC5, 0xC1, 0xC9});            // PUSH BC; POP BC; RET
     a.label("timer");
     count(a, 0xC000);
@@ -203,8 +208,9 @@ romkit::RomLayout timer_program(int rate) {
 
 // Every interrupt source with HALT in each situation: with IME on, with IME off
 // and an interrupt pending, with IME off and nothing pending, EI with a request
-// already waiting. The LCD-status handler moves LYC and rotates the STAT enables;
-// the timer handler returns with EI; RET.
+// already waiting; requests made by writing IF and IE while IME is on. The
+// LCD-status handler moves LYC and rotates the STAT enables; the timer handler
+// returns with EI; RET.
 romkit::RomLayout interrupts_program() {
     Asm a;
     a({0xF3, 0x31, 0xFE, 0xFF, 0xAF, 0xE0, 0x0F});   // DI; LD SP; XOR A; LDH (IF),A
@@ -225,9 +231,18 @@ romkit::RomLayout interrupts_program() {
     a({0xF0, 0xFF, 0xEE, 0x02, 0xE0, 0xFF});         // IE ^= LCDC
     a.label("keep_ie")({0x3E, 0x01, 0xE0, 0x0F});    // IF = VBLANK
     a({0xFB, 0x76});                                 // EI; HALT with the request waiting
+    // The handlers fold the marker in D into memory, so when a request is taken shows.
+    a({0x16, 0x01, 0x3E, 0x01, 0xE0, 0x0F});         // D = 1; IF = VBLANK: taken right after the write
+    a({0x16, 0x02, 0x00, 0x16, 0x03});               // D = 2; NOP; D = 3
+    a({0xF3, 0x3E, 0x04, 0xE0, 0x0F});               // DI; IF = TIMER
+    a({0xF0, 0xFF, 0xE6, 0xFB, 0xE0, 0xFF});         // IE &= ~TIMER
+    a({0xFB, 0x16, 0x04, 0x00});                     // EI; D = 4; NOP: nothing to take
+    a({0xF0, 0xFF, 0xF6, 0x04, 0xE0, 0xFF});         // IE |= TIMER: taken right after the write
+    a({0x16, 0x05, 0x00, 0x16, 0x06});               // D = 5; NOP; D = 6
     a({0xC5, 0x01, 0x34, 0x12, 0xC1}).word(0xC3, "loop"); // PUSH BC; LD BC; POP BC; JP loop
     a.label("vblank");
     count(a, 0xC000);
+    a({0xFA, 0x08, 0xC0, 0x07, 0x82, 0xEA, 0x08, 0xC0}); // fold the marker D into 0xC008
     a({0xF1, 0xD9});
     a.label("stat");
     count(a, 0xC001);
@@ -237,6 +252,7 @@ romkit::RomLayout interrupts_program() {
     a.label("lyc")({0xE0, 0x45, 0xF1, 0xD9});
     a.label("timer");
     count(a, 0xC002);
+    a({0xFA, 0x09, 0xC0, 0x07, 0x82, 0xEA, 0x09, 0xC0}); // fold the marker D into 0xC009
     a({0xF1, 0xFB, 0xC9});                           // POP AF; EI; RET
     a.label("serial");
     count(a, 0xC003);
@@ -297,7 +313,8 @@ romkit::RomLayout dma_program() {
 // Switches ROM banks through 0x2100 and writes 0x4000 (upper ROM bits, RAM bank
 // or clock register, by controller), calls a routine in the switched bank,
 // writes and reads cartridge RAM, toggles 0x6000 and the RAM enable. Each bank
-// n holds n at 0x4000 and its routine at 0x4010.
+// n holds 7n + 1 at 0x4000, a routine at 0x4010 and at 0x4020 one that switches
+// to the next bank and goes on in it.
 romkit::RomLayout banks_program(uint8_t cart_type, size_t rom_banks, uint8_t ram_size) {
     Asm a;
     a({0xF3, 0x31, 0xFE, 0xFF, 0x06, 0x00});
@@ -309,6 +326,7 @@ romkit::RomLayout banks_program(uint8_t cart_type, size_t rom_banks, uint8_t ram
     a({0x79, 0xE6, 0x1F, 0xEA, 0x00, 0x21});         // ROM bank: C & 0x1F
     a({0x79, 0xCB, 0x37, 0xE6, 0x0B, 0xEA, 0x00, 0x40}); // (C >> 4) & 0x0B at 0x4000
     a({0xCD, 0x10, 0x40});                           // CALL 0x4010: B += bank byte
+    a({0xCD, 0x20, 0x40});                           // CALL 0x4020: switches banks under itself
     a({0x26, 0xA0, 0x69, 0x70, 0x2D, 0x7E, 0x80, 0xEA, 0x01, 0xC0}); // RAM[C] = B; A = RAM[C-1] + B
     a({0x79, 0xE6, 0x0F}).jr(0x20, "keep_mode");
     a({0x79, 0xCB, 0x37, 0xE6, 0x01, 0xEA, 0x00, 0x60}); // 0x6000 = (C >> 4) & 1
@@ -326,6 +344,9 @@ romkit::RomLayout banks_program(uint8_t cart_type, size_t rom_banks, uint8_t ram
         const size_t at = n * romkit::BANK_SIZE;
         layout.data[at] = {static_cast<uint8_t>(n * 7 + 1)};
         layout.data[at + 0x10] = {0xFA, 0x00, 0x40, 0x80, 0x47, 0xC9}; // LD A,(0x4000); ADD A,B; LD B,A; RET
+        // LD A,next bank; LD (0x2100),A; then LD B,k; RET, run from the next bank.
+        const auto next = static_cast<uint8_t>(n + 1 < rom_banks ? n + 1 : 1);
+        layout.data[at + 0x20] = {0x3E, next, 0xEA, 0x00, 0x21, 0x06, static_cast<uint8_t>(n * 3 + 1), 0xC9};
         // A controller that maps bank 0x20 * k low finds the same program there.
         if (n % 0x20 == 0 && n > 0) layout.data[at + romkit::CODE_START] = layout.code;
     }
@@ -523,6 +544,9 @@ struct DigestCase {
     std::vector<Press> presses{};
     // A state saved after frame `reload_from` is loaded back after frame `reload_at`.
     int reload_from = 0, reload_at = 0;
+    // Changes the machine directly after frame `poke_at`, as a script or a game wrapper may.
+    int poke_at = 0;
+    std::function<void(Motherboard &)> poke{};
     std::vector<Checkpoint> golden{};
 };
 
@@ -589,61 +613,65 @@ const std::map<std::string, std::vector<Checkpoint>> &golden() {
           {300, 0x47B1781A137F6D5A, 0x052AB2E8D8E48325}, {400, 0xDCAC0BB5CAB423A0, 0x48982FCCEA7AA325},
           {500, 0xADF6C0A7260AD38D, 0x72E78A224C10C325}, {600, 0xAD0E36C7A172002B, 0xB48509E8FDA6E325}}},
         {"timer_1024_cycles",
-         {{100, 0x4849169CE9DF924B, 0x75443174A5B84325}, {200, 0x12DB2FA00A034276, 0xAC32CB76174E6325},
-          {300, 0x72B478EB5C82C1AB, 0x052AB2E8D8E48325}, {400, 0xF87B30CD5B38ED46, 0x48982FCCEA7AA325},
-          {500, 0x5DE0415733DC4EBB, 0x72E78A224C10C325}, {600, 0x148CBEB60796ADAE, 0xB48509E8FDA6E325}}},
+         {{100, 0xDE10C07E3322680E, 0x75443174A5B84325}, {200, 0xF08DB278576A4865, 0xAC32CB76174E6325},
+          {300, 0x055D0CC98D215BA2, 0x052AB2E8D8E48325}, {400, 0x556572579DFFD882, 0x48982FCCEA7AA325},
+          {500, 0x2F13F357686D5A63, 0x72E78A224C10C325}, {600, 0xC849D892EF429C8D, 0xB48509E8FDA6E325}}},
         {"timer_16_cycles",
-         {{100, 0x7142A1FF7F083C8D, 0x75443174A5B84325}, {200, 0x0ACB5B364A82D306, 0xAC32CB76174E6325},
-          {300, 0x85ADB88277DB2699, 0x052AB2E8D8E48325}, {400, 0x03E1F4C62299B5F5, 0x48982FCCEA7AA325},
-          {500, 0x56FDD7887919F4DF, 0x72E78A224C10C325}, {600, 0xD0B54921D2787275, 0xB48509E8FDA6E325}}},
+         {{100, 0x35B1AD7A141F3D25, 0x75443174A5B84325}, {200, 0xAA7EC27D72C7B040, 0xAC32CB76174E6325},
+          {300, 0x88C07127F75E5082, 0x052AB2E8D8E48325}, {400, 0xCDFB05CEC94C68BB, 0x48982FCCEA7AA325},
+          {500, 0x522C728418D8AFCE, 0x72E78A224C10C325}, {600, 0x0EAD04F25F7DCECE, 0xB48509E8FDA6E325}}},
         {"timer_64_cycles",
-         {{100, 0x75538A6E5D14F7AC, 0x75443174A5B84325}, {200, 0x38082EE7E51881BF, 0xAC32CB76174E6325},
-          {300, 0x7105B9D2324FB163, 0x052AB2E8D8E48325}, {400, 0x10B4C1B16ACBF00D, 0x48982FCCEA7AA325},
-          {500, 0x3DACD2BDEC9C1DED, 0x72E78A224C10C325}, {600, 0x764669B222B59625, 0xB48509E8FDA6E325}}},
+         {{100, 0x6D3652679FFB4F84, 0x75443174A5B84325}, {200, 0x8166AC8980949680, 0xAC32CB76174E6325},
+          {300, 0x3C6764C34B09629D, 0x052AB2E8D8E48325}, {400, 0x2A4852D321ADF5A1, 0x48982FCCEA7AA325},
+          {500, 0xFC634EDCA26B1DBF, 0x72E78A224C10C325}, {600, 0xB55244776E637259, 0xB48509E8FDA6E325}}},
         {"timer_256_cycles",
-         {{100, 0xC334F1284FB46FD1, 0x75443174A5B84325}, {200, 0xB0C8D90094AD2D82, 0xAC32CB76174E6325},
-          {300, 0x88CEDC20A3EE9C6A, 0x052AB2E8D8E48325}, {400, 0xB53EBFE3384FBC14, 0x48982FCCEA7AA325},
-          {500, 0x97BE8A59B47875E3, 0x72E78A224C10C325}, {600, 0xB8A5CC307F98DE7D, 0xB48509E8FDA6E325}}},
+         {{100, 0x96F3D6D689702D7F, 0x75443174A5B84325}, {200, 0x526AAC0D4BD37392, 0xAC32CB76174E6325},
+          {300, 0xE2F2656BDE82B920, 0x052AB2E8D8E48325}, {400, 0xADA9C8F33F99455D, 0x48982FCCEA7AA325},
+          {500, 0x039E8CECF44E112E, 0x72E78A224C10C325}, {600, 0x18244924B72E0571, 0xB48509E8FDA6E325}}},
         {"timer_16_cycles_with_a_state_loaded_back",
-         {{100, 0x7142A1FF7F083C8D, 0x75443174A5B84325}, {200, 0x0ACB5B364A82D306, 0xAC32CB76174E6325},
-          {300, 0xF10880D6431874F3, 0x052AB2E8D8E48325}, {400, 0xDCCBE0730A27DFEF, 0x48982FCCEA7AA325},
-          {500, 0x3AE96C8F11882DEE, 0x72E78A224C10C325}, {600, 0x8FBB7B88688A6DBC, 0xB48509E8FDA6E325}}},
+         {{100, 0x35B1AD7A141F3D25, 0x75443174A5B84325}, {200, 0xAA7EC27D72C7B040, 0xAC32CB76174E6325},
+          {300, 0x71BD3FF8ADDC0643, 0x052AB2E8D8E48325}, {400, 0x8638501B0ECEB78D, 0x48982FCCEA7AA325},
+          {500, 0x5A6BABB4F4326ED8, 0x72E78A224C10C325}, {600, 0x30AF8B6A859F9D9C, 0xB48509E8FDA6E325}}},
+        {"timer_16_cycles_with_counters_set_past_their_range",
+         {{100, 0x7155C0AF209338FD, 0x75443174A5B84325}, {200, 0xDCFC0366921EF876, 0xAC32CB76174E6325},
+          {300, 0x34E03985C3AD8AC1, 0x052AB2E8D8E48325}, {400, 0x5BDC27ABA1146BB6, 0x48982FCCEA7AA325},
+          {500, 0x3261CEC502228022, 0x72E78A224C10C325}, {600, 0x69350301AF72213B, 0xB48509E8FDA6E325}}},
         {"timer_64_cycles_profiling",
-         {{100, 0xBC549C252066A994, 0x75443174A5B84325}, {200, 0x88F349ABADD1DB9F, 0xAC32CB76174E6325},
-          {300, 0x781DD8826A33D216, 0x052AB2E8D8E48325}, {400, 0xFE9D1361F2CB9965, 0x48982FCCEA7AA325},
-          {500, 0xA6CA5A19EFAF8B9F, 0x72E78A224C10C325}, {600, 0x9B583A3F15B10381, 0xB48509E8FDA6E325}}},
+         {{100, 0xB0B6F038270D4FCB, 0x75443174A5B84325}, {200, 0x93BF03CB79383BA4, 0xAC32CB76174E6325},
+          {300, 0x387ABAD144969F40, 0x052AB2E8D8E48325}, {400, 0xB66499EB89A78ECD, 0x48982FCCEA7AA325},
+          {500, 0xCA5AC7E26560CE62, 0x72E78A224C10C325}, {600, 0xFAF3E252D8E4490E, 0xB48509E8FDA6E325}}},
         {"interrupts_and_halt",
-         {{100, 0xDA018AD49A441407, 0x75443174A5B84325}, {200, 0x660B3BE1C9D44E4D, 0xAC32CB76174E6325},
-          {300, 0xE69B1E7E6943669F, 0x052AB2E8D8E48325}, {400, 0x5DA623EFCA77272F, 0x48982FCCEA7AA325},
-          {500, 0x2B10252CD3ACE23E, 0x72E78A224C10C325}, {600, 0xD36680822EC6947A, 0xB48509E8FDA6E325}}},
+         {{100, 0xD4CF5319D6EFDE42, 0x75443174A5B84325}, {200, 0xF4E46957EACF3EE4, 0xAC32CB76174E6325},
+          {300, 0x9ACE5BA5FC39C552, 0x052AB2E8D8E48325}, {400, 0x03E7FF9AD8E3212F, 0x48982FCCEA7AA325},
+          {500, 0x342DD987DC44FD33, 0x72E78A224C10C325}, {600, 0x9ED88C27417139DA, 0xB48509E8FDA6E325}}},
         {"interrupts_and_halt_profiling",
-         {{100, 0x9A3D8528C6C0ED99, 0x75443174A5B84325}, {200, 0xD2B7C55DA4910659, 0xAC32CB76174E6325},
-          {300, 0xC5210DF03D65DAB0, 0x052AB2E8D8E48325}, {400, 0x251E628676FEDF38, 0x48982FCCEA7AA325},
-          {500, 0x54BD25600468D810, 0x72E78A224C10C325}, {600, 0xBC5463F740987479, 0xB48509E8FDA6E325}}},
+         {{100, 0xADC31F4F416FA31B, 0x75443174A5B84325}, {200, 0x641384BB6F0DD026, 0xAC32CB76174E6325},
+          {300, 0x6B42DDDB3A790007, 0x052AB2E8D8E48325}, {400, 0xEA8A7F5EE4EB0CDE, 0x48982FCCEA7AA325},
+          {500, 0x34122EBD6F9743B8, 0x72E78A224C10C325}, {600, 0x23672DFBD11972F6, 0xB48509E8FDA6E325}}},
         {"oam_dma",
          {{100, 0x8DE1B0AFB2245F85, 0x67016BEBDCF3D34E}, {200, 0x9C42B769B1E357D9, 0x25FDF4C50E29C38D},
           {300, 0x35EC667CD5F9201B, 0x4C84077920788B85}, {400, 0x5CF76A48F56AF372, 0x644426A53E657AE6},
           {500, 0x727E718E822647E1, 0x937D268CC97B382E}, {600, 0xE1B6B2C7D7A44789, 0xD9ACE0D2E269AD4E}}},
         {"banks_rom_only",
-         {{100, 0xBE5D32FFE1295173, 0x75443174A5B84325}, {200, 0xDD33CC5C73B1CEC1, 0xAC32CB76174E6325},
-          {300, 0x870B252A927B2FDC, 0x052AB2E8D8E48325}, {400, 0xC37087F278BC3A98, 0x48982FCCEA7AA325},
-          {500, 0x5BE1707253D27BBA, 0x72E78A224C10C325}, {600, 0x7A4D911C91DE3816, 0xB48509E8FDA6E325}}},
+         {{100, 0xC63254C5DC9358E6, 0x75443174A5B84325}, {200, 0x22B4B316586FC55F, 0xAC32CB76174E6325},
+          {300, 0x32CC276C7DD1D2C6, 0x052AB2E8D8E48325}, {400, 0x9117DE00A1E812DB, 0x48982FCCEA7AA325},
+          {500, 0xF351FFBA726BAF59, 0x72E78A224C10C325}, {600, 0xDAE84A3DFE09EF00, 0xB48509E8FDA6E325}}},
         {"banks_tessel1",
-         {{100, 0x5636E1AFA3D3AE46, 0x75443174A5B84325}, {200, 0x12A597CF8E8105D8, 0xAC32CB76174E6325},
-          {300, 0xE50B95121E159D11, 0x052AB2E8D8E48325}, {400, 0xE98F9274F57816D0, 0x48982FCCEA7AA325},
-          {500, 0xEECFFB26690C9BF3, 0x72E78A224C10C325}, {600, 0xBEE35944C595061C, 0xB48509E8FDA6E325}}},
+         {{100, 0x2900983982C80A7B, 0x75443174A5B84325}, {200, 0x1FCDD6D27F8D934D, 0xAC32CB76174E6325},
+          {300, 0xEF7B9B2B1F752664, 0x052AB2E8D8E48325}, {400, 0x8E83994C671E6082, 0x48982FCCEA7AA325},
+          {500, 0x991E93D2C01103D1, 0x72E78A224C10C325}, {600, 0x05F1FA904BFE31EC, 0xB48509E8FDA6E325}}},
         {"banks_tessel2",
-         {{100, 0xA12919DBF459F34C, 0x75443174A5B84325}, {200, 0x76B999823212F460, 0xAC32CB76174E6325},
-          {300, 0x36B714AEE140EF7C, 0x052AB2E8D8E48325}, {400, 0xAF76788486213634, 0x48982FCCEA7AA325},
-          {500, 0xC5C306DCC9C1AE4A, 0x72E78A224C10C325}, {600, 0x06C3376EE26F819E, 0xB48509E8FDA6E325}}},
+         {{100, 0x7C8CEF7481DEE198, 0x75443174A5B84325}, {200, 0xBABDFBE8AD280955, 0xAC32CB76174E6325},
+          {300, 0x4D91C82B96A8D0BE, 0x052AB2E8D8E48325}, {400, 0xD1F2D71A54AD3757, 0x48982FCCEA7AA325},
+          {500, 0x1EA2FB507BFB24AE, 0x72E78A224C10C325}, {600, 0xA40F6D12C0BCD3A3, 0xB48509E8FDA6E325}}},
         {"banks_tessel3_with_clock",
-         {{100, 0x6C58B846F8547794, 0x75443174A5B84325}, {200, 0xF074B548C4B3EC7E, 0xAC32CB76174E6325},
-          {300, 0x3D366AC998467C00, 0x052AB2E8D8E48325}, {400, 0x221DA50D53A816D9, 0x48982FCCEA7AA325},
-          {500, 0x95A84DFC587E1B52, 0x72E78A224C10C325}, {600, 0x024599E0CAE2CA5F, 0xB48509E8FDA6E325}}},
+         {{100, 0xE399C8D310006584, 0x75443174A5B84325}, {200, 0xBF4DC81CE06A4280, 0xAC32CB76174E6325},
+          {300, 0xE2FF00D878B49619, 0x052AB2E8D8E48325}, {400, 0x10F6540FD25D6229, 0x48982FCCEA7AA325},
+          {500, 0xDD24E33A4B1DF337, 0x72E78A224C10C325}, {600, 0xA1091D1BB58EE618, 0xB48509E8FDA6E325}}},
         {"banks_tessel5",
-         {{100, 0xAF12FAC0DC06B9C7, 0x75443174A5B84325}, {200, 0xD7F237B1BB96C228, 0xAC32CB76174E6325},
-          {300, 0x01CF074846311D1F, 0x052AB2E8D8E48325}, {400, 0xE84726EEEA70E61E, 0x48982FCCEA7AA325},
-          {500, 0xE38DA733DFB7AA64, 0x72E78A224C10C325}, {600, 0x3D482A641FA8B075, 0xB48509E8FDA6E325}}},
+         {{100, 0x367AA7B0094B9109, 0x75443174A5B84325}, {200, 0x7FAC63954C9ACF7C, 0xAC32CB76174E6325},
+          {300, 0x2D09A0DDC745FDC6, 0x052AB2E8D8E48325}, {400, 0xF1B92AA2656787D6, 0x48982FCCEA7AA325},
+          {500, 0x71B22BC2A3F968B4, 0x72E78A224C10C325}, {600, 0x28DF8874B3EFB970, 0xB48509E8FDA6E325}}},
         {"lcd_switched_off_and_on_mid_frame",
          {{100, 0x293BEEEEDA6EE443, 0x1E8E2207CC6F0A32}, {200, 0xF6819618F0E32C61, 0xC138977F8C123376},
           {300, 0xADCFBE7F961E3C2D, 0x5E73B4E6BFEBF692}, {400, 0x05AE1BD0DE65FCC7, 0xAC8FE560D67AE9BE},
@@ -719,6 +747,7 @@ TEST_P(FrameDigest, EveryFrameMatchesTheRecordedDigests) {
                 u::MemoryIO back(saved);
                 ASSERT_TRUE(mb.load_state(back));
             }
+            if (frame == c.poke_at) c.poke(mb);
             if (frame % CHECKPOINT_EVERY == 0) got.push_back({frame, state.value, screen.value});
         }
     }
@@ -757,6 +786,14 @@ const DigestCase CASES[] = {
     {"timer_16_cycles_with_a_state_loaded_back", composed([] { return timer_program(1); }), Boot::Fast, false,
      false, false, {}, 170, 260},
     {"timer_64_cycles_profiling", composed([] { return timer_program(2); }), Boot::Fast, false, true},
+    // Counters past their range (a loaded state can hold them) and DIV written directly.
+    {"timer_16_cycles_with_counters_set_past_their_range", composed([] { return timer_program(1); }),
+     Boot::Fast, false, false, false, {}, 0, 0, 50,
+     [](Motherboard &mb) {
+         mb.timer.DIV = 0x1AB;
+         mb.timer.DIV_counter = 0x2F0;
+         mb.timer.TIMA_counter = 0x150;
+     }},
     {"interrupts_and_halt", composed(interrupts_program), Boot::Fast, false, false, false, SOME_KEYS},
     {"interrupts_and_halt_profiling", composed(interrupts_program), Boot::Fast, false, true, false, SOME_KEYS},
     {"oam_dma", composed(dma_program)},
