@@ -229,6 +229,12 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
 void Motherboard::oam_dma(uint8_t source) noexcept {
     // Instant: the copy is complete when the write to 0xFF46 returns.
     const uint16_t base = static_cast<uint16_t>(source << 8);
+    // From plain memory (all 160 bytes lie on one page) the byte-wise copy below
+    // comes down to this: reads there have no effects, and OAM is plain memory.
+    if (const uint8_t *page = read_pages_[base >> 12]) {
+        std::copy_n(page + (base & 0xFFF), lcd::OBJECT_ATTRIBUTE_MEMORY, lcd.OAM.begin());
+        return;
+    }
     for (uint16_t k = 0; k < lcd::OBJECT_ATTRIBUTE_MEMORY; ++k)
         setitem(static_cast<uint16_t>(0xFE00 + k), getitem(static_cast<uint16_t>(base + k)));
 }
