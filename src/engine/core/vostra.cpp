@@ -92,7 +92,7 @@ uint8_t Motherboard::getitem_slow(uint16_t a) noexcept {
 uint8_t Motherboard::get_io(uint16_t a) noexcept {
     switch (a) {
     case 0xFF04:
-        sync_timer();
+        sync_clocks();
         return static_cast<uint8_t>(timer.DIV);
     case 0xFF05:
         return static_cast<uint8_t>(timer.TIMA); // TIMA does not move within a slice
@@ -118,8 +118,12 @@ uint8_t Motherboard::get_io(uint16_t a) noexcept {
         return lcd.WX;
     default:
         // Sound registers read 0 while there is no sound unit.
-        if (a >= sound::FIRST_REGISTER && a <= sound::LAST_REGISTER)
-            return sound_enabled ? sound->getitem(a) : 0;
+        if (a >= sound::FIRST_REGISTER && a <= sound::LAST_REGISTER) {
+            if (!sound_enabled)
+                return 0;
+            sync_clocks();
+            return sound->getitem(a);
+        }
         return ram.io_ports[a - 0xFF00];
     }
 }
@@ -168,7 +172,7 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
         ZEMNO_GUARD(CONTEXT_SETITEM, serialbuffer.push_back(static_cast<char>(v)); ram.io_ports[0x01] = v);
         break;
     case 0xFF04:
-        sync_timer();
+        sync_clocks();
         timer.DIV = 0;
         break; // DIV_counter keeps running
     case 0xFF05:
@@ -179,7 +183,7 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
         break;
     case 0xFF07:
         // TAC decides what the timer takes quietly: the slice ends after this step.
-        sync_timer();
+        sync_clocks();
         end_slice();
         timer.TAC = v & 0x07;
         break;
@@ -217,8 +221,10 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
         // Sound registers are dropped while there is no sound unit. STAT and LY
         // take all 8 bits; the timing code rewrites their low bits.
         if (a >= sound::FIRST_REGISTER && a <= sound::LAST_REGISTER) {
-            if (sound_enabled)
+            if (sound_enabled) {
+                sync_clocks();
                 sound->setitem(a, v);
+            }
             break;
         }
         ram.io_ports[a - 0xFF00] = v;
@@ -298,9 +304,11 @@ struct Motherboard::LoopCore : Registers {
     }
 };
 
-void Motherboard::sync_timer() noexcept {
+void Motherboard::sync_clocks() noexcept {
     const int32_t used = slice_ - slice_left_ - slice_synced_;
     timer.add_quiet(static_cast<uint32_t>(used));
+    if (sound_enabled)
+        sound->clock += used;
     slice_synced_ += used;
 }
 
@@ -376,7 +384,7 @@ ZEMNO_HOT_INLINE int32_t Motherboard::run_budget(LoopCore &core, int32_t remaini
             used += c;
         }
         if (SOUND)
-            sound->clock += used;
+            sound->clock += used - slice_synced_;
         remaining -= used;
         if (timer.advance(c)) [[unlikely]]
             cpu.request_interrupt(TIMER);

@@ -213,9 +213,10 @@ class Motherboard {
     // The line register, the mode and the renderer before stretch `phase` of line
     // `y` of a frame with the display on; returns the stretch's cycles.
     int begin_stretch(int y, int phase) noexcept;
-    // Brings the timer's counters up to the start of the current step, before DIV
-    // is read or DIV or TAC written.
-    void sync_timer() noexcept;
+    // Brings the timer's counters and the sound unit's clock up to the start of
+    // the current step, before DIV or a sound register is read, or DIV, TAC or
+    // a sound register written.
+    void sync_clocks() noexcept;
     // Ends the slice after the current step: IF, IE, IME or HALT changed (so
     // interrupts must be polled again), TAC was written, or the pages were
     // remapped.
@@ -230,7 +231,8 @@ class Motherboard {
     // interrupt after the first, so that neither the timer nor the interrupt
     // lines need work between them: `slice_` cycles at most, of which
     // `slice_left_` were not used yet when the current step began; `slice_synced_`
-    // of the used ones were handed to the timer early by sync_timer.
+    // of the used ones were handed to the timer and the sound unit early by
+    // sync_clocks.
     // `slice_break_` ends the slice after the current step.
     int32_t slice_ = 0;
     int32_t slice_left_ = 0;

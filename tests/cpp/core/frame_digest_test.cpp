@@ -1,6 +1,7 @@
 // Runs cartridges frame by frame and folds, after every frame, the whole save
-// state, the screen buffer, the serial output, the log lines and error reports
-// (and, while profiling, the opcode counters) into running digests. The table
+// state, the screen buffer, the serial output, the log lines and error reports,
+// the audio queued (with sound) and, while profiling, the opcode counters into
+// running digests. The table
 // holds the digests a known-good build gave every 100 frames: any change in
 // what the machine computes, or when, shows as a mismatch.
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "case_names.hpp"
 #include "core/cartridge/horolin.hpp"
 #include "core/opcodes.hpp"
+#include "core/sound.hpp"
 #include "core/vostra.hpp"
 #include "errors.hpp"
 #include "host.hpp"
@@ -80,6 +82,20 @@ class HostCapture {
                               }});
     }
     ~HostCapture() { zemno::host::reset(); }
+};
+
+// Folds the audio the sound unit queues into a digest; it never holds a backlog.
+class DigestSink : public zemno::core::AudioSink {
+  public:
+    explicit DigestSink(Digest &audio) : audio_(audio) {}
+    int sample_rate() const noexcept override { return 32768; }
+    uint32_t queued_bytes() noexcept override { return 0; }
+    void clear_queue() noexcept override {}
+    void queue(const int8_t *data, uint32_t bytes) noexcept override { audio_.fold(data, bytes); }
+    void close() noexcept override {}
+
+  private:
+    Digest &audio_;
 };
 
 // The cartridge clock reads this instead of the wall clock.
@@ -411,6 +427,26 @@ romkit::RomLayout joypad_program() {
     return layout;
 }
 
+// Sound: channel 1 triggered again and again with a varying length, NR52 polled,
+// registers read back into a ring; the audio rendered between the register
+// accesses shows when each happened.
+romkit::RomLayout sound_program() {
+    Asm a;
+    a({0xF3, 0x31, 0xFE, 0xFF, 0x21, 0x00, 0xC1});   // DI; LD SP; LD HL,0xC100
+    a({0x3E, 0x80, 0xE0, 0x26, 0x3E, 0x77, 0xE0, 0x24, 0x3E, 0xFF, 0xE0, 0x25}); // on, volume, panning
+    a.label("loop");
+    count(a, 0xC000);
+    a({0xF6, 0xC0, 0xE0, 0x11, 0xF1});               // NR11 = 0xC0 | count: length
+    a({0x3E, 0xF3, 0xE0, 0x12, 0xAF, 0xE0, 0x13});   // NR12 envelope, NR13
+    a({0x3E, 0xC7, 0xE0, 0x14, 0x01, 0x00, 0x00});   // NR14: trigger with length; BC = 0
+    a.label("poll")({0x03, 0xF0, 0x26, 0xE6, 0x01}).jr(0x20, "poll"); // INC BC; until NR52 bit 0 clears
+    a({0x71, 0x23, 0x70, 0x23, 0xF0, 0x12, 0x77, 0x23}); // polls and NR12 into the ring
+    a({0x7C, 0xFE, 0xC2}).jr(0x20, "ring");
+    a({0x26, 0xC1});
+    a.label("ring").word(0xC3, "loop");
+    return {a.bytes()};
+}
+
 // A short run into an undefined opcode, where the processor locks up.
 romkit::RomLayout lockup_program() {
     Asm a;
@@ -700,10 +736,14 @@ const std::map<std::string, std::vector<Checkpoint>> &golden() {
          {{100, 0xB25C0C68BFB8B031, 0x75443174A5B84325}, {200, 0x5A25D63E87A0774C, 0xAC32CB76174E6325},
           {300, 0x01250EEFDD6B99CB, 0x052AB2E8D8E48325}, {400, 0xE6FE465C9B4233FE, 0x48982FCCEA7AA325},
           {500, 0xA9AEA133FB2A4668, 0x72E78A224C10C325}, {600, 0x5417100F030583AE, 0xB48509E8FDA6E325}}},
+        {"sound_registers_with_sound",
+         {{100, 0x48B5803FE08F92D4, 0x75443174A5B84325}, {200, 0x207663629C509757, 0xAC32CB76174E6325},
+          {300, 0x8FDF8408C839BC30, 0x052AB2E8D8E48325}, {400, 0x47623040AD571BA3, 0x48982FCCEA7AA325},
+          {500, 0xA3257ABDA5DADA48, 0x72E78A224C10C325}, {600, 0xCC2A27898FC62329, 0xB48509E8FDA6E325}}},
         {"random_code_tessel5_with_sound",
-         {{100, 0x0F16733DB6DB6702, 0x50659D0A6CEF4B3E}, {200, 0x8D7FF566C366CA8F, 0x9901268F0C975965},
-          {300, 0x9DCD0F016E656A2F, 0xE4669F33E6B75FD5}, {400, 0xAE5A03954B7A1FB1, 0x6A45ECDD10873CED},
-          {500, 0x4CDE957F5C1C1DAF, 0x83CA56327018F310}, {600, 0xB77B62D4FEFA6168, 0xFEA1FAE887F6FED8}}},
+         {{100, 0x0A458025F373EEEC, 0x50659D0A6CEF4B3E}, {200, 0xD49E1330FA8768C3, 0x9901268F0C975965},
+          {300, 0xECE8127AB3B63E60, 0xE4669F33E6B75FD5}, {400, 0xE0D333DA67A7CCFA, 0x6A45ECDD10873CED},
+          {500, 0xA13F03E11A4F89D4, 0x83CA56327018F310}, {600, 0x52A714CAFE9EFCF8, 0xFEA1FAE887F6FED8}}},
         {"random_code_tessel3_with_a_state_loaded_back",
          {{100, 0x3DC3945DD7F43607, 0x75443174A5B84325}, {200, 0x64A4531E0355CA1F, 0xAC32CB76174E6325},
           {300, 0x495F5340211899D7, 0x052AB2E8D8E48325}, {400, 0x46EE691EAFFCF3AB, 0x48982FCCEA7AA325},
@@ -727,7 +767,8 @@ TEST_P(FrameDigest, EveryFrameMatchesTheRecordedDigests) {
         const std::optional<std::string> boot =
             c.boot == Boot::Fast ? std::optional<std::string>(std::string(zemno::core::primeva::FAST)) : std::nullopt;
         Motherboard mb(rom, boot, PALETTE, c.disable_renderer, c.sound, c.profiling);
-        Digest state, screen;
+        Digest state, screen, audio;
+        if (c.sound) mb.sound = std::make_unique<zemno::core::Sound>(std::make_unique<DigestSink>(audio));
         std::vector<uint8_t> saved;
         size_t press = 0;
         for (int frame = 1; frame <= FRAMES; ++frame) {
@@ -740,6 +781,7 @@ TEST_P(FrameDigest, EveryFrameMatchesTheRecordedDigests) {
             state.fold(mb.getserial());
             if (c.profiling) state.fold(mb.cpu.hitrate.data(), sizeof mb.cpu.hitrate);
             state.fold(host_output());
+            if (c.sound) state.fold(audio.value);
             host_output().clear();
             screen.fold(mb.renderer._screenbuffer_raw, zemno::core::lcd::ROWS * zemno::core::lcd::COLS * 4);
             if (frame == c.reload_from) saved = io.data();
@@ -811,6 +853,7 @@ const DigestCase CASES[] = {
     {"random_code_rom_only", composed([] { return random_program(1, 0x00, 2, 0x00); })},
     {"random_code_tessel1", composed([] { return random_program(2, 0x03, 8, 0x03); }), Boot::Fast, false,
      false, false, SOME_KEYS},
+    {"sound_registers_with_sound", composed(sound_program), Boot::Fast, false, false, true},
     {"random_code_tessel5_with_sound", composed([] { return random_program(3, 0x1B, 16, 0x03); }), Boot::Fast,
      false, false, true},
     {"random_code_tessel3_with_a_state_loaded_back", composed([] { return random_program(4, 0x13, 8, 0x03); }),
