@@ -51,22 +51,130 @@ void log_state_loaded(int A, int F, int B, int C, int D, int E, int HL, int SP, 
 
 } // namespace cpu
 
-template <class Bus> class CPU;
-template <class Bus> inline uint8_t execute_opcode(CPU<Bus> &cpu, uint16_t code) noexcept;
-template <class Bus> inline uint8_t execute_base(CPU<Bus> &cpu, uint8_t code) noexcept;
-template <class Bus> inline uint8_t execute_prefixed(CPU<Bus> &cpu, uint8_t code) noexcept;
+template <class Core> inline uint8_t execute_opcode(Core &cpu, uint16_t code) noexcept;
+template <class Core> inline uint8_t execute_base(Core &cpu, uint8_t code) noexcept;
+template <class Core> inline uint8_t execute_prefixed(Core &cpu, uint8_t code) noexcept;
 
-template <class Bus> class CPU {
+// The register file with its flag and pair operations. The CPU is one; the
+// Motherboard's cycle loop steps a local copy, so that for a whole run of
+// cycles the registers live in host registers rather than in the object.
+struct Registers {
+    int16_t A = 0, F = 0, B = 0, C = 0, D = 0, E = 0;
+    int32_t HL = 0, SP = 0, PC = 0;
+    bool interrupt_master_enable = false;
+    bool halted = false;
+
+    void set_bc(int value) noexcept {
+        if (static_cast<unsigned>(value) > 0xFFFF) [[unlikely]]
+            return cpu::report_pair_overflow(cpu::CONTEXT_SET_BC, value);
+        B = static_cast<int16_t>(value >> 8);
+        C = static_cast<int16_t>(value & 0xFF);
+    }
+
+    void set_de(int value) noexcept {
+        if (static_cast<unsigned>(value) > 0xFFFF) [[unlikely]]
+            return cpu::report_pair_overflow(cpu::CONTEXT_SET_DE, value);
+        D = static_cast<int16_t>(value >> 8);
+        E = static_cast<int16_t>(value & 0xFF);
+    }
+
+    int flag_c() const noexcept { return (F >> cpu::FLAGC) & 1; }
+    int flag_h() const noexcept { return (F >> cpu::FLAGH) & 1; }
+    int flag_n() const noexcept { return (F >> cpu::FLAGN) & 1; }
+    int flag_z() const noexcept { return (F >> cpu::FLAGZ) & 1; }
+    int flag_nc() const noexcept { return 1 - flag_c(); }
+    int flag_nz() const noexcept { return 1 - flag_z(); }
+
+    int test_flag(int bit) const noexcept { return (F >> bit) & 1; }
+    void set_flag(int bit, bool value = true) noexcept {
+        F = static_cast<int16_t>((F & (0xFF - (1 << bit))) + (value ? (1 << bit) : 0));
+    }
+    void clear_flag(int bit) noexcept { F = static_cast<int16_t>(F & (0xFF - (1 << bit))); }
+};
+
+// Interrupt entry, HALT and stepping for any core: Registers with a bus
+// `vostra` and the 512 counters `hitrate`.
+namespace cpu {
+
+// Called after IME or `halted` changed: a core that polls interrupts less often
+// than every step learns that it must poll before the next one.
+template <class Core> ZEMNO_HOT_INLINE void interrupts_changed(Core &c) noexcept {
+    if constexpr (requires { c.interrupts_changed(); })
+        c.interrupts_changed();
+}
+
+template <class Core>
+ZEMNO_HOT_INLINE bool service_interrupt(Core &c, uint8_t if_value, uint8_t ie_value, int16_t bit) noexcept {
+    const uint8_t mask = static_cast<uint8_t>(1u << bit);
+    if (!(ie_value & mask) || !(if_value & mask)) return false;
+    c.vostra.setitem(IF_ADDRESS, c.vostra.getitem(IF_ADDRESS) & static_cast<uint8_t>(~mask));
+    c.interrupt_master_enable = false;
+    if (c.halted) c.PC = (c.PC + 1) & 0xFFFF; // HALT leaves PC on itself; return after it
+    c.vostra.setitem(static_cast<uint16_t>((c.SP - 1) & 0xFFFF), static_cast<uint8_t>(c.PC >> 8));
+    c.vostra.setitem(static_cast<uint16_t>((c.SP - 2) & 0xFFFF), static_cast<uint8_t>(c.PC & 0xFF));
+    c.SP = (c.SP - 2) & 0xFFFF;
+    return true;
+}
+
+template <class Core> ZEMNO_HOT_INLINE bool poll_interrupts(Core &c) noexcept {
+    if (!c.interrupt_master_enable) return false;
+    const uint8_t if_value = c.vostra.getitem(IF_ADDRESS);
+    const uint8_t ie_value = c.vostra.getitem(IE_ADDRESS);
+    if (!(if_value & ie_value & 0x1F)) return false;
+    for (int16_t bit = VBLANK; bit <= HIGHTOLOW; ++bit) {
+        if (service_interrupt(c, if_value, ie_value, bit)) {
+            c.PC = 0x40 + 8 * bit;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Polls interrupts and settles HALT; false while the CPU stays halted.
+template <class Core> ZEMNO_HOT_INLINE bool interrupts_and_halt(Core &c) noexcept {
+    const bool taken = poll_interrupts(c);
+    if (c.halted) {
+        if (!taken) return false;
+        c.halted = false;
+    }
+    return true;
+}
+
+// Byte `k` of the instruction at `pc`, as the bus reads it; a core may read it
+// from a window on the instruction's memory page instead.
+template <class Core> ZEMNO_HOT_INLINE uint8_t instruction_byte(Core &c, int64_t pc, int k) noexcept {
+    if constexpr (requires { c.instruction_byte(pc, k); })
+        return c.instruction_byte(pc, k);
+    else
+        return c.vostra.getitem(static_cast<uint16_t>((pc + k) & 0xFFFF));
+}
+
+template <class Core> ZEMNO_HOT_INLINE int8_t fetch_execute(Core &c, int64_t pc, bool count_hits) noexcept {
+    const uint8_t code = instruction_byte(c, pc, 0);
+    if (code != 0xCB) [[likely]] {
+        if (count_hits) ++c.hitrate[code];
+        return static_cast<int8_t>(execute_base(c, code));
+    }
+    const uint8_t suffix = instruction_byte(c, pc, 1);
+    if (count_hits) ++c.hitrate[0x100 + suffix];
+    return static_cast<int8_t>(execute_prefixed(c, suffix));
+}
+
+// Cycles of the instruction run, -1 while halted, 0 on an undefined code.
+template <class Core> ZEMNO_HOT_INLINE int step(Core &c, bool count_hits) noexcept {
+    if ((c.interrupt_master_enable | c.halted) && !interrupts_and_halt(c)) [[unlikely]]
+        return -1;
+    return fetch_execute(c, c.PC, count_hits);
+}
+
+} // namespace cpu
+
+template <class Bus> class CPU : public Registers {
   public:
     explicit CPU(Bus &vostra, bool profiling = false) noexcept : profiling(profiling), vostra(vostra) {}
     CPU(const CPU &) = delete;
     CPU &operator=(const CPU &) = delete;
 
-    // Registers first: they are touched by every instruction.
-    int16_t A = 0, F = 0, B = 0, C = 0, D = 0, E = 0;
-    int32_t HL = 0, SP = 0, PC = 0;
-    bool interrupt_master_enable = false;
-    bool halted = false;
     bool profiling;
     bool stopped = false;
     // Debugging hooks: kept, read by nothing.
@@ -87,43 +195,15 @@ template <class Bus> class CPU {
 
   public:
     ZEMNO_HOT_INLINE bool service_interrupt(uint8_t if_value, uint8_t ie_value, int16_t bit) noexcept {
-        const uint8_t mask = static_cast<uint8_t>(1u << bit);
-        if (!(ie_value & mask) || !(if_value & mask)) return false;
-        vostra.setitem(cpu::IF_ADDRESS, vostra.getitem(cpu::IF_ADDRESS) & static_cast<uint8_t>(~mask));
-        interrupt_master_enable = false;
-        if (halted) PC = (PC + 1) & 0xFFFF; // HALT leaves PC on itself; return after it
-        vostra.setitem(static_cast<uint16_t>((SP - 1) & 0xFFFF), static_cast<uint8_t>(PC >> 8));
-        vostra.setitem(static_cast<uint16_t>((SP - 2) & 0xFFFF), static_cast<uint8_t>(PC & 0xFF));
-        SP = (SP - 2) & 0xFFFF;
-        return true;
+        return cpu::service_interrupt(*this, if_value, ie_value, bit);
     }
-
-    ZEMNO_HOT_INLINE bool poll_interrupts() noexcept {
-        if (!interrupt_master_enable) return false;
-        const uint8_t if_value = vostra.getitem(cpu::IF_ADDRESS);
-        const uint8_t ie_value = vostra.getitem(cpu::IE_ADDRESS);
-        if (!(if_value & ie_value & 0x1F)) return false;
-        for (int16_t bit = cpu::VBLANK; bit <= cpu::HIGHTOLOW; ++bit) {
-            if (service_interrupt(if_value, ie_value, bit)) {
-                PC = 0x40 + 8 * bit;
-                return true;
-            }
-        }
-        return false;
-    }
+    ZEMNO_HOT_INLINE bool poll_interrupts() noexcept { return cpu::poll_interrupts(*this); }
 
     ZEMNO_HOT_INLINE int8_t fetch_execute(int64_t pc) noexcept { return fetch_execute_as(pc, profiling); }
 
     // `count_hits` is `profiling`, passed in so that a loop can test it once.
     ZEMNO_HOT_INLINE int8_t fetch_execute_as(int64_t pc, bool count_hits) noexcept {
-        const uint8_t code = vostra.getitem(static_cast<uint16_t>(pc & 0xFFFF));
-        if (code != 0xCB) [[likely]] {
-            if (count_hits) ++hitrate[code];
-            return static_cast<int8_t>(execute_base(*this, code));
-        }
-        const uint8_t suffix = vostra.getitem(static_cast<uint16_t>((pc + 1) & 0xFFFF));
-        if (count_hits) ++hitrate[0x100 + suffix];
-        return static_cast<int8_t>(execute_prefixed(*this, suffix));
+        return cpu::fetch_execute(*this, pc, count_hits);
     }
 
     // Cycles of the instruction run, -1 while halted, 0 on an undefined code
@@ -131,21 +211,10 @@ template <class Bus> class CPU {
     ZEMNO_HOT_INLINE int step() noexcept { return step_as(profiling); }
 
     // step() with `profiling` passed in (see fetch_execute_as).
-    ZEMNO_HOT_INLINE int step_as(bool count_hits) noexcept {
-        if ((interrupt_master_enable | halted) && !_interrupts_and_halt()) [[unlikely]]
-            return -1;
-        return fetch_execute_as(PC, count_hits);
-    }
+    ZEMNO_HOT_INLINE int step_as(bool count_hits) noexcept { return cpu::step(*this, count_hits); }
 
     // Polls interrupts and settles HALT; false while the CPU stays halted.
-    ZEMNO_HOT_INLINE bool _interrupts_and_halt() noexcept {
-        const bool taken = poll_interrupts();
-        if (halted) {
-            if (!taken) return false;
-            halted = false;
-        }
-        return true;
-    }
+    ZEMNO_HOT_INLINE bool _interrupts_and_halt() noexcept { return cpu::interrupts_and_halt(*this); }
 
     // ---- save state (the contract of utils.hpp) ---------------------------------
 
@@ -179,33 +248,6 @@ template <class Bus> class CPU {
     bool load_state(utils::IntIOInterface &f, int state_version) noexcept {
         return parse_state(f, state_version) && (commit_state(state_version), true);
     }
-
-    void set_bc(int value) noexcept {
-        if (static_cast<unsigned>(value) > 0xFFFF) [[unlikely]]
-            return cpu::report_pair_overflow(cpu::CONTEXT_SET_BC, value);
-        B = static_cast<int16_t>(value >> 8);
-        C = static_cast<int16_t>(value & 0xFF);
-    }
-
-    void set_de(int value) noexcept {
-        if (static_cast<unsigned>(value) > 0xFFFF) [[unlikely]]
-            return cpu::report_pair_overflow(cpu::CONTEXT_SET_DE, value);
-        D = static_cast<int16_t>(value >> 8);
-        E = static_cast<int16_t>(value & 0xFF);
-    }
-
-    int flag_c() const noexcept { return (F >> cpu::FLAGC) & 1; }
-    int flag_h() const noexcept { return (F >> cpu::FLAGH) & 1; }
-    int flag_n() const noexcept { return (F >> cpu::FLAGN) & 1; }
-    int flag_z() const noexcept { return (F >> cpu::FLAGZ) & 1; }
-    int flag_nc() const noexcept { return 1 - flag_c(); }
-    int flag_nz() const noexcept { return 1 - flag_z(); }
-
-    int test_flag(int bit) const noexcept { return (F >> bit) & 1; }
-    void set_flag(int bit, bool value = true) noexcept {
-        F = static_cast<int16_t>((F & (0xFF - (1 << bit))) + (value ? (1 << bit) : 0));
-    }
-    void clear_flag(int bit) noexcept { F = static_cast<int16_t>(F & (0xFF - (1 << bit))); }
 
     void request_interrupt(int bit) noexcept {
         vostra.setitem(cpu::IF_ADDRESS, static_cast<uint8_t>(vostra.getitem(cpu::IF_ADDRESS) | (1 << bit)));

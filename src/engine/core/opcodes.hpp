@@ -259,15 +259,15 @@ ZEMNO_OPCODES_OPERAND(ZEMNO_OPCODE_CHECK_OPERAND)
 
 namespace opcodes::detail {
 
-template <class Bus> ZEMNO_HOT_INLINE int read(CPU<Bus> &c, int address) noexcept {
+template <class Core> ZEMNO_HOT_INLINE int read(Core &c, int address) noexcept {
     return c.vostra.getitem(static_cast<uint16_t>(address & 0xFFFF));
 }
-template <class Bus> ZEMNO_HOT_INLINE void write(CPU<Bus> &c, int address, int value) noexcept {
+template <class Core> ZEMNO_HOT_INLINE void write(Core &c, int address, int value) noexcept {
     c.vostra.setitem(static_cast<uint16_t>(address & 0xFFFF), static_cast<uint8_t>(value & 0xFF));
 }
 
 // 8-bit operand by code bits: B C D E H L (HL) A.
-template <int R, class Bus> ZEMNO_HOT_INLINE int get(CPU<Bus> &c) noexcept {
+template <int R, class Core> ZEMNO_HOT_INLINE int get(Core &c) noexcept {
     if constexpr (R == 0) return c.B;
     else if constexpr (R == 1) return c.C;
     else if constexpr (R == 2) return c.D;
@@ -278,7 +278,7 @@ template <int R, class Bus> ZEMNO_HOT_INLINE int get(CPU<Bus> &c) noexcept {
     else return c.A;
 }
 // `value` is already within 0..255.
-template <int R, class Bus> ZEMNO_HOT_INLINE void put(CPU<Bus> &c, int value) noexcept {
+template <int R, class Core> ZEMNO_HOT_INLINE void put(Core &c, int value) noexcept {
     if constexpr (R == 0) c.B = static_cast<int16_t>(value);
     else if constexpr (R == 1) c.C = static_cast<int16_t>(value);
     else if constexpr (R == 2) c.D = static_cast<int16_t>(value);
@@ -290,13 +290,13 @@ template <int R, class Bus> ZEMNO_HOT_INLINE void put(CPU<Bus> &c, int value) no
 }
 
 // 16-bit pair by code bits 5-4: BC DE HL SP.
-template <int P, class Bus> ZEMNO_HOT_INLINE int pair(CPU<Bus> &c) noexcept {
+template <int P, class Core> ZEMNO_HOT_INLINE int pair(Core &c) noexcept {
     if constexpr (P == 0) return c.B * 256 + c.C;
     else if constexpr (P == 1) return c.D * 256 + c.E;
     else if constexpr (P == 2) return c.HL;
     else return c.SP;
 }
-template <int P, class Bus> ZEMNO_HOT_INLINE void set_pair(CPU<Bus> &c, int value) noexcept {
+template <int P, class Core> ZEMNO_HOT_INLINE void set_pair(Core &c, int value) noexcept {
     if constexpr (P == 0) c.set_bc(value);
     else if constexpr (P == 1) c.set_de(value);
     else if constexpr (P == 2) c.HL = value;
@@ -304,19 +304,19 @@ template <int P, class Bus> ZEMNO_HOT_INLINE void set_pair(CPU<Bus> &c, int valu
 }
 
 // Condition by code bits 4-3: NZ Z NC C.
-template <int CC, class Bus> ZEMNO_HOT_INLINE int condition(const CPU<Bus> &c) noexcept {
+template <int CC, class Core> ZEMNO_HOT_INLINE int condition(const Core &c) noexcept {
     if constexpr (CC == 0) return c.flag_nz();
     else if constexpr (CC == 1) return c.flag_z();
     else if constexpr (CC == 2) return c.flag_nc();
     else return c.flag_c();
 }
 
-template <class Bus> ZEMNO_HOT_INLINE void push(CPU<Bus> &c, int value) noexcept {
+template <class Core> ZEMNO_HOT_INLINE void push(Core &c, int value) noexcept {
     write(c, c.SP - 1, value >> 8);
     write(c, c.SP - 2, value & 0xFF);
     c.SP = (c.SP - 2) & 0xFFFF;
 }
-template <class Bus> ZEMNO_HOT_INLINE int pop(CPU<Bus> &c) noexcept {
+template <class Core> ZEMNO_HOT_INLINE int pop(Core &c) noexcept {
     const int high = read(c, c.SP + 1);
     const int low = read(c, c.SP);
     c.SP = (c.SP + 2) & 0xFFFF;
@@ -326,25 +326,29 @@ template <class Bus> ZEMNO_HOT_INLINE int pop(CPU<Bus> &c) noexcept {
 constexpr int flag(bool value, uint16_t bit) noexcept { return static_cast<int>(value) << bit; }
 constexpr int signed_byte(int v) noexcept { return ((v & 0xFF) ^ 0x80) - 0x80; }
 
+// Bit n of v (0 or 1); v may be negative: a borrow sets every bit above.
+constexpr int bit_of(int v, int n) noexcept { return (v >> n) & 1; }
+
 // The eight ALU operations on A; `xh` is the operand as seen for the half carry
-// (the (HL) forms read memory a second time for it).
-template <int K, class Bus> ZEMNO_HOT_INLINE void alu(CPU<Bus> &c, int x, int xh) noexcept {
+// (the (HL) forms read memory a second time for it). A carry out of bit 3 or 7
+// shows in bit 4 or 8 of the sum, a borrow in bit 4 or 8 of the difference.
+template <int K, class Core> ZEMNO_HOT_INLINE void alu(Core &c, int x, int xh) noexcept {
     const int a = c.A;
     int r, f;
     if constexpr (K == 0) {
         r = a + x;
-        f = flag(((a & 0xF) + (xh & 0xF)) > 0xF, FLAGH) | flag(r > 0xFF, FLAGC);
+        f = flag(bit_of((a & 0xF) + (xh & 0xF), 4), FLAGH) | flag(bit_of(r, 8), FLAGC);
     } else if constexpr (K == 1) {
         const int carry = c.flag_c();
         r = a + x + carry;
-        f = flag(((a & 0xF) + (xh & 0xF) + carry) > 0xF, FLAGH) | flag(r > 0xFF, FLAGC);
+        f = flag(bit_of((a & 0xF) + (xh & 0xF) + carry, 4), FLAGH) | flag(bit_of(r, 8), FLAGC);
     } else if constexpr (K == 2 || K == 7) {
         r = a - x;
-        f = 0x40 | flag((a & 0xF) < (xh & 0xF), FLAGH) | flag(r < 0, FLAGC);
+        f = 0x40 | flag(bit_of((a & 0xF) - (xh & 0xF), 4), FLAGH) | flag(bit_of(r, 8), FLAGC);
     } else if constexpr (K == 3) {
         const int carry = c.flag_c();
         r = a - x - carry;
-        f = 0x40 | flag(((a & 0xF) - (xh & 0xF) - carry) < 0, FLAGH) | flag(r < 0, FLAGC);
+        f = 0x40 | flag(bit_of((a & 0xF) - (xh & 0xF) - carry, 4), FLAGH) | flag(bit_of(r, 8), FLAGC);
     } else if constexpr (K == 4) {
         r = a & x;
         f = 0x20;
@@ -360,7 +364,7 @@ template <int K, class Bus> ZEMNO_HOT_INLINE void alu(CPU<Bus> &c, int x, int xh
     if constexpr (K != 7) c.A = static_cast<int16_t>(r);
 }
 
-template <int K, int S, class Bus> ZEMNO_HOT_INLINE void alu_operand(CPU<Bus> &c) noexcept {
+template <int K, int S, class Core> ZEMNO_HOT_INLINE void alu_operand(Core &c) noexcept {
     if constexpr (S == 6 && K != 4 && K != 5 && K != 6) {
         const int x1 = read(c, c.HL);
         const int x2 = read(c, c.HL);
@@ -371,21 +375,36 @@ template <int K, int S, class Bus> ZEMNO_HOT_INLINE void alu_operand(CPU<Bus> &c
     }
 }
 
+// Z, N and H of INC r and DEC r by the result: for a register the half carry
+// follows from it (INC carries out of bit 3 into a low nibble 0, DEC borrows
+// into a low nibble 0xF).
+inline constexpr std::array<std::array<uint8_t, 256>, 2> INC_DEC_FLAGS = [] {
+    std::array<std::array<uint8_t, 256>, 2> t{};
+    for (int n = 0; n < 256; ++n) {
+        t[0][n] = static_cast<uint8_t>(flag(n == 0, FLAGZ) | flag((n & 0xF) == 0, FLAGH));
+        t[1][n] = static_cast<uint8_t>(flag(n == 0, FLAGZ) | 0x40 | flag((n & 0xF) == 0xF, FLAGH));
+    }
+    return t;
+}();
+
 // INC r / DEC r; the (HL) form reads twice (value, then half carry) and writes once.
-template <int R, bool DEC, class Bus> ZEMNO_HOT_INLINE void inc_dec(CPU<Bus> &c) noexcept {
+template <int R, bool DEC, class Core> ZEMNO_HOT_INLINE void inc_dec(Core &c) noexcept {
     const int o = get<R>(c);
-    int oh = o;
-    if constexpr (R == 6) oh = read(c, c.HL);
     const int n = (DEC ? o - 1 : o + 1) & 0xFF;
-    const bool half = DEC ? (oh & 0xF) == 0 : (oh & 0xF) == 0xF;
-    c.F = static_cast<int16_t>(flag(n == 0, FLAGZ) | (DEC ? 0x40 : 0) | flag(half, FLAGH) | (c.F & 0x10));
+    if constexpr (R == 6) {
+        const int oh = read(c, c.HL);
+        const bool half = DEC ? (oh & 0xF) == 0 : (oh & 0xF) == 0xF;
+        c.F = static_cast<int16_t>(flag(n == 0, FLAGZ) | (DEC ? 0x40 : 0) | flag(half, FLAGH) | (c.F & 0x10));
+    } else {
+        c.F = static_cast<int16_t>(INC_DEC_FLAGS[DEC][n] | (c.F & 0x10));
+    }
     put<R>(c, n);
 }
 
 // Bus reads of the (HL) form of each rotate/shift: RLC RRC RL RR SLA SRA SWAP SRL.
 inline constexpr int SHIFT_HL_READS[8] = {2, 3, 1, 2, 1, 3, 2, 2};
 
-template <int X, class Bus> ZEMNO_HOT_INLINE uint8_t prefixed(CPU<Bus> &c) noexcept {
+template <int X, class Core> ZEMNO_HOT_INLINE uint8_t prefixed(Core &c) noexcept {
     constexpr int R = X & 7, OP = X >> 3, BIT = (X >> 3) & 7;
     if constexpr (OP < 8) {
         // The result comes from the first read, the new carry from the last.
@@ -418,7 +437,7 @@ template <int X, class Bus> ZEMNO_HOT_INLINE uint8_t prefixed(CPU<Bus> &c) noexc
 }
 
 // One base instruction; v is the operand (0 for codes of length 1).
-template <int OP, class Bus> ZEMNO_HOT_INLINE uint8_t base(CPU<Bus> &c, [[maybe_unused]] int v) noexcept {
+template <int OP, class Core> ZEMNO_HOT_INLINE uint8_t base(Core &c, [[maybe_unused]] int v) noexcept {
     constexpr uint8_t CYCLES = OPCODE_CYCLES[OP];
     constexpr uint8_t NOT_TAKEN = OPCODE_CYCLES_NOT_TAKEN[OP];
     constexpr int LENGTH = OPCODE_LENGTHS[OP];
@@ -430,8 +449,12 @@ template <int OP, class Bus> ZEMNO_HOT_INLINE uint8_t base(CPU<Bus> &c, [[maybe_
     };
 
     if constexpr (OP == 0x76) { // HALT: only with IME on; PC stays on it until an interrupt
-        if (c.interrupt_master_enable) c.halted = true;
-        else next();
+        if (c.interrupt_master_enable) {
+            c.halted = true;
+            cpu::interrupts_changed(c);
+        } else {
+            next();
+        }
     } else if constexpr (OP >= 0x40 && OP < 0x80) {
         put<Y>(c, get<Z>(c));
         next();
@@ -536,7 +559,10 @@ template <int OP, class Bus> ZEMNO_HOT_INLINE uint8_t base(CPU<Bus> &c, [[maybe_
         else c.A = high, c.F = static_cast<int16_t>(low & 0xF0);
         next();
     } else if constexpr (OP == 0xC9 || OP == 0xD9) {
-        if constexpr (OP == 0xD9) c.interrupt_master_enable = true;
+        if constexpr (OP == 0xD9) {
+            c.interrupt_master_enable = true;
+            cpu::interrupts_changed(c);
+        }
         c.PC = pop(c);
     } else if constexpr (OP == 0xE9) {
         c.PC = c.HL;
@@ -553,6 +579,7 @@ template <int OP, class Bus> ZEMNO_HOT_INLINE uint8_t base(CPU<Bus> &c, [[maybe_
         c.PC = v & 0xFFFF;
     } else if constexpr (OP == 0xF3 || OP == 0xFB) { // DI / EI act at once
         c.interrupt_master_enable = OP == 0xFB;
+        cpu::interrupts_changed(c);
         next();
     } else if constexpr ((Z == 4 && Y < 4) || OP == 0xCD) { // CALL, CALL cc
         next();
@@ -584,12 +611,12 @@ template <int OP, class Bus> ZEMNO_HOT_INLINE uint8_t base(CPU<Bus> &c, [[maybe_
 namespace opcodes {
 
 #define ZEMNO_DEFINE_NO_OPERAND(NAME, HEX)                                                                   \
-    template <class Bus> ZEMNO_HOT_INLINE uint8_t NAME##_##HEX(CPU<Bus> &cpu) noexcept {                     \
+    template <class Core> ZEMNO_HOT_INLINE uint8_t NAME##_##HEX(Core &cpu) noexcept {                        \
         if constexpr (0x##HEX >= 0x100) return detail::prefixed<0x##HEX - 0x100>(cpu);                       \
         else return detail::base<0x##HEX>(cpu, 0);                                                           \
     }
 #define ZEMNO_DEFINE_OPERAND(NAME, HEX)                                                                      \
-    template <class Bus> ZEMNO_HOT_INLINE uint8_t NAME##_##HEX(CPU<Bus> &cpu, int v) noexcept {              \
+    template <class Core> ZEMNO_HOT_INLINE uint8_t NAME##_##HEX(Core &cpu, int v) noexcept {                 \
         return detail::base<0x##HEX>(cpu, v);                                                                \
     }
 ZEMNO_OPCODES_NO_OPERAND(ZEMNO_DEFINE_NO_OPERAND)
@@ -598,7 +625,7 @@ ZEMNO_OPCODES_OPERAND(ZEMNO_DEFINE_OPERAND)
 #undef ZEMNO_DEFINE_OPERAND
 
 // The bare prefix never reaches dispatch from a fetch; called directly it raises and changes nothing.
-template <class Bus> uint8_t PREFIX_CB(CPU<Bus> &) { raise(ErrorType::Generic, MSG_PREFIX_CB); }
+template <class Core> uint8_t PREFIX_CB(Core &) { raise(ErrorType::Generic, MSG_PREFIX_CB); }
 
 } // namespace opcodes
 
@@ -607,20 +634,20 @@ inline constexpr uint16_t opcode_length(uint16_t code) noexcept {
     return code < 512 ? opcodes::OPCODE_LENGTHS[code] : 0;
 }
 
-template <class Bus> constexpr uint8_t no_opcode(CPU<Bus> &) noexcept { return 0; }
+template <class Core> constexpr uint8_t no_opcode(Core &) noexcept { return 0; }
 
 namespace opcodes::detail {
 // Operand of a code of length 2 or 3, at the CPU's PC; the high byte is read first.
-template <int LENGTH, class Bus> ZEMNO_HOT_INLINE int operand(CPU<Bus> &c) noexcept {
-    if constexpr (LENGTH == 2) return read(c, c.PC + 1);
+template <int LENGTH, class Core> ZEMNO_HOT_INLINE int operand(Core &c) noexcept {
+    if constexpr (LENGTH == 2) return cpu::instruction_byte(c, c.PC, 1);
     else {
-        const int high = read(c, c.PC + 2);
-        return (high << 8) | read(c, c.PC + 1);
+        const int high = cpu::instruction_byte(c, c.PC, 2);
+        return (high << 8) | cpu::instruction_byte(c, c.PC, 1);
     }
 }
 
 // The bare prefix reached through dispatch: reported, nothing changes.
-template <class Bus> [[gnu::cold, gnu::noinline]] uint8_t prefix_cb_entry(CPU<Bus> &cpu) noexcept {
+template <class Core> [[gnu::cold, gnu::noinline]] uint8_t prefix_cb_entry(Core &cpu) noexcept {
     try {
         return PREFIX_CB(cpu);
     } catch (...) {
@@ -645,7 +672,7 @@ template <class Bus> [[gnu::cold, gnu::noinline]] uint8_t prefix_cb_entry(CPU<Bu
 #define ZEMNO_CASE_UNDEFINED(HEX) case 0x##HEX:
 
 // Runs a code of the first page: 0 for an undefined one (nothing changes).
-template <class Bus> ZEMNO_HOT_INLINE uint8_t execute_base(CPU<Bus> &cpu, uint8_t code) noexcept {
+template <class Core> ZEMNO_HOT_INLINE uint8_t execute_base(Core &cpu, uint8_t code) noexcept {
     using namespace opcodes;
     switch (code) {
         ZEMNO_OPCODES_BASE_NO_OPERAND(ZEMNO_CASE_NO_OPERAND)
@@ -659,7 +686,7 @@ template <class Bus> ZEMNO_HOT_INLINE uint8_t execute_base(CPU<Bus> &cpu, uint8_
 }
 
 // Runs code 0x100 + `code` (the byte after the prefix).
-template <class Bus> ZEMNO_HOT_INLINE uint8_t execute_prefixed(CPU<Bus> &cpu, uint8_t code) noexcept {
+template <class Core> ZEMNO_HOT_INLINE uint8_t execute_prefixed(Core &cpu, uint8_t code) noexcept {
     using namespace opcodes;
     switch (code) { ZEMNO_OPCODES_PREFIXED(ZEMNO_CASE_NO_OPERAND) }
     __builtin_unreachable();
@@ -670,7 +697,7 @@ template <class Bus> ZEMNO_HOT_INLINE uint8_t execute_prefixed(CPU<Bus> &cpu, ui
 #undef ZEMNO_CASE_UNDEFINED
 
 // Runs one code: 0 for an undefined code (nothing changes) or a code above 0x1FF.
-template <class Bus> ZEMNO_HOT_INLINE uint8_t execute_opcode(CPU<Bus> &cpu, uint16_t code) noexcept {
+template <class Core> ZEMNO_HOT_INLINE uint8_t execute_opcode(Core &cpu, uint16_t code) noexcept {
     if (code > 0x1FF) return 0;
     return code < 0x100 ? execute_base(cpu, static_cast<uint8_t>(code))
                         : execute_prefixed(cpu, static_cast<uint8_t>(code));

@@ -92,7 +92,7 @@ class Sound {
     int32_t sample_rate;
     int32_t sampleclocks;
     std::array<int8_t, 2 * sound::BUFFER_FRAMES> audiobuffer{};
-    // CPU clocks not yet rendered; the Motherboard adds each instruction's clocks.
+    // CPU clocks not yet rendered; the Motherboard adds the clocks the CPU runs.
     int64_t clock = 0;
     SweepChannel sweepchannel;
     ToneChannel tonechannel;

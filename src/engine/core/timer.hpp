@@ -1,5 +1,6 @@
 #pragma once
 // DIV and the programmable timer TIMA/TMA/TAC.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,8 @@ inline constexpr std::array<uint64_t, 4> DIVIDERS{1024, 16, 64, 256};
 // What cycles_to_interrupt() answers while TIMA is stopped.
 inline constexpr uint64_t STOPPED_DISTANCE = 0x10000;
 inline constexpr uint8_t TAC_ENABLE = 0x04;
+// The most cycles quiet_cycles() grants at once.
+inline constexpr uint32_t QUIET_LIMIT = 0xFFFF;
 // The timer block: DIV, TIMA, DIV_counter (16 bit), TIMA_counter (16 bit), TMA, TAC.
 inline constexpr size_t STATE_SIZE = 8;
 
@@ -56,6 +59,34 @@ class Timer {
             }
         }
         return false;
+    }
+
+    // How many cycles advance() can be given, one step or many, without moving
+    // TIMA: the steps then only count, and add_quiet() can take them all at once.
+    // 0 when the next cycle may move TIMA (or DIV_counter holds more than a step
+    // of DIV leaves in it, which only a loaded state can do).
+    uint32_t quiet_cycles() const noexcept {
+        if (DIV_counter > 0xFF)
+            return 0;
+        if (!(TAC & timer::TAC_ENABLE))
+            return timer::QUIET_LIMIT;
+        const uint64_t d = dividers[TAC & 3];
+        return TIMA_counter < d ? static_cast<uint32_t>(std::min<uint64_t>(d - 1 - TIMA_counter, timer::QUIET_LIMIT))
+                                : 0;
+    }
+
+    // Steps of `cycles` in all, within quiet_cycles(): the same as advancing by
+    // each of them, since every step leaves DIV_counter below 0x100.
+    void add_quiet(uint32_t cycles) noexcept {
+        const uint32_t t = DIV_counter + cycles;
+        if (t > 0xFF) {
+            DIV = (DIV + (t >> 8)) & 0xFF;
+            DIV_counter = static_cast<uint16_t>(t & 0xFF);
+        } else {
+            DIV_counter = static_cast<uint16_t>(t);
+        }
+        if (TAC & timer::TAC_ENABLE)
+            TIMA_counter = static_cast<uint16_t>(TIMA_counter + cycles);
     }
 
     // Cycles until the next overflow; a huge value (2^31 or more) when TIMA_counter

@@ -43,6 +43,8 @@ Motherboard::Motherboard(const std::string &gamerom_file, const std::optional<st
 }
 
 void Motherboard::refresh_pages() noexcept {
+    // The cycle loop keeps a page for instruction fetches only within a slice.
+    end_slice();
     for (int i = 0; i < 4; ++i) {
         read_pages_[i] = cartridge->rom_low ? cartridge->rom_low + 0x1000 * i : nullptr;
         read_pages_[4 + i] = cartridge->rom_high ? cartridge->rom_high + 0x1000 * i : nullptr;
@@ -90,9 +92,10 @@ uint8_t Motherboard::getitem_slow(uint16_t a) noexcept {
 uint8_t Motherboard::get_io(uint16_t a) noexcept {
     switch (a) {
     case 0xFF04:
+        sync_clocks();
         return static_cast<uint8_t>(timer.DIV);
     case 0xFF05:
-        return static_cast<uint8_t>(timer.TIMA);
+        return static_cast<uint8_t>(timer.TIMA); // TIMA does not move within a slice
     case 0xFF06:
         return static_cast<uint8_t>(timer.TMA);
     case 0xFF07:
@@ -115,8 +118,12 @@ uint8_t Motherboard::get_io(uint16_t a) noexcept {
         return lcd.WX;
     default:
         // Sound registers read 0 while there is no sound unit.
-        if (a >= sound::FIRST_REGISTER && a <= sound::LAST_REGISTER)
-            return sound_enabled ? sound->getitem(a) : 0;
+        if (a >= sound::FIRST_REGISTER && a <= sound::LAST_REGISTER) {
+            if (!sound_enabled)
+                return 0;
+            sync_clocks();
+            return sound->getitem(a);
+        }
         return ram.io_ports[a - 0xFF00];
     }
 }
@@ -165,15 +172,19 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
         ZEMNO_GUARD(CONTEXT_SETITEM, serialbuffer.push_back(static_cast<char>(v)); ram.io_ports[0x01] = v);
         break;
     case 0xFF04:
+        sync_clocks();
         timer.DIV = 0;
         break; // DIV_counter keeps running
     case 0xFF05:
-        timer.TIMA = v;
+        timer.TIMA = v; // TIMA does not move within a slice, whatever its value
         break;
     case 0xFF06:
         timer.TMA = v;
         break;
     case 0xFF07:
+        // TAC decides what the timer takes quietly: the slice ends after this step.
+        sync_clocks();
+        end_slice();
         timer.TAC = v & 0x07;
         break;
     case lcd::LCDC:
@@ -210,8 +221,10 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
         // Sound registers are dropped while there is no sound unit. STAT and LY
         // take all 8 bits; the timing code rewrites their low bits.
         if (a >= sound::FIRST_REGISTER && a <= sound::LAST_REGISTER) {
-            if (sound_enabled)
+            if (sound_enabled) {
+                sync_clocks();
                 sound->setitem(a, v);
+            }
             break;
         }
         ram.io_ports[a - 0xFF00] = v;
@@ -222,6 +235,12 @@ void Motherboard::set_io(uint16_t a, uint8_t v) noexcept {
 void Motherboard::oam_dma(uint8_t source) noexcept {
     // Instant: the copy is complete when the write to 0xFF46 returns.
     const uint16_t base = static_cast<uint16_t>(source << 8);
+    // From plain memory (all 160 bytes lie on one page) the byte-wise copy below
+    // comes down to this: reads there have no effects, and OAM is plain memory.
+    if (const uint8_t *page = read_pages_[base >> 12]) {
+        std::copy_n(page + (base & 0xFFF), lcd::OBJECT_ATTRIBUTE_MEMORY, lcd.OAM.begin());
+        return;
+    }
     for (uint16_t k = 0; k < lcd::OBJECT_ATTRIBUTE_MEMORY; ++k)
         setitem(static_cast<uint16_t>(0xFE00 + k), getitem(static_cast<uint16_t>(base + k)));
 }
@@ -248,80 +267,165 @@ void Motherboard::update_ly(int y) noexcept {
     }
 }
 
-int Motherboard::undefined_opcode_step() noexcept {
+int Motherboard::undefined_opcode_step(uint16_t pc) noexcept {
     // The real chip locks up; the CPU stays on the code and the frame goes on.
     if (!lock_reported_) {
         lock_reported_ = true;
-        const auto pc = static_cast<uint16_t>(cpu.PC);
         ZEMNO_GUARD(CONTEXT_RUN_CYCLES, logger.warning(LOG_UNDEFINED_OPCODE, getitem(pc), pc));
     }
     return UNDEFINED_OPCODE_CYCLES;
 }
 
-// Neither flag changes inside run_cycles, so each of the four loops tests them once.
-template <bool PROFILING, bool SOUND> int32_t Motherboard::run_cycles_as(int32_t remaining) noexcept {
+// The CPU's registers as a local of the cycle loop, on the board's bus: nothing
+// outside the loop can reach them, so they stay in host registers.
+struct Motherboard::LoopCore : Registers {
+    Motherboard &vostra;
+    std::array<int32_t, 512> &hitrate;
+    // The page of plain memory that the last instruction came from, at `code_base`
+    // (never a match while `code` is null). Valid within a slice: anything that
+    // remaps pages ends the slice.
+    const uint8_t *code = nullptr;
+    int64_t code_base = INVALID_CODE_BASE;
+    static constexpr int64_t INVALID_CODE_BASE = -0x10000;
+
+    // IME or HALT changed: poll interrupts before the next step.
+    void interrupts_changed() noexcept { vostra.end_slice(); }
+
+    // What the bus reads at pc + k, from the page when the whole instruction
+    // (up to three bytes) lies on it.
+    uint8_t instruction_byte(int64_t pc, int k) noexcept {
+        if (static_cast<uint64_t>(pc - code_base) >= 0x1000 - 2) [[unlikely]] {
+            if (k != 0 || (pc & 0xFFF) >= 0x1000 - 2 || !vostra.read_pages_[pc >> 12])
+                return vostra.getitem(static_cast<uint16_t>((pc + k) & 0xFFFF));
+            code = vostra.read_pages_[pc >> 12];
+            code_base = pc & 0xF000;
+        }
+        return code[pc - code_base + k];
+    }
+};
+
+void Motherboard::sync_clocks() noexcept {
+    const int32_t used = slice_ - slice_left_ - slice_synced_;
+    timer.add_quiet(static_cast<uint32_t>(used));
+    if (sound_enabled)
+        sound->clock += used;
+    slice_synced_ += used;
+}
+
+ZEMNO_HOT_INLINE int Motherboard::begin_stretch(int y, int phase) noexcept {
+    if (y < VISIBLE_LINES) {
+        switch (phase) {
+        case 0:
+            update_ly(y);
+            enter_lcd_mode(2);
+            return MODE2_CYCLES;
+        case 1:
+            enter_lcd_mode(3);
+            return MODE3_CYCLES;
+        default:
+            renderer.scanline(y, lcd);
+            enter_lcd_mode(0);
+            return MODE0_CYCLES;
+        }
+    }
+    if (y == VISIBLE_LINES) {
+        cpu.request_interrupt(VBLANK);
+        if (!disable_renderer)
+            renderer.render_screen(lcd);
+    }
+    update_ly(y);
+    enter_lcd_mode(1);
+    return LINE_CYCLES;
+}
+
+// Runs steps until the budget is used up (a step is never cut short, so it ends
+// at 0 or a little below), in slices: interrupts are polled before each, and its
+// steps run while their cycles stay within the budget and within what the timer
+// can take without moving TIMA (they then only count, and DIV with them), and
+// until IF, IE, IME or HALT change or the pages are remapped. The step that ends
+// a slice is given to the timer on its own, so the timer advances exactly as by
+// one call of advance() per step.
+template <bool PROFILING, bool SOUND>
+ZEMNO_HOT_INLINE int32_t Motherboard::run_budget(LoopCore &core, int32_t remaining) noexcept {
     while (remaining > 0) {
-        // The CPU's bus is this board: lets the compiler drop the reload of its reference.
-        if (&cpu.vostra != this) __builtin_unreachable();
-        int c = cpu.step_as(PROFILING);
-        if (c <= 0) [[unlikely]] {
-            if (c < 0) {
-                // Halted: only the timer can wake the CPU inside this call, so jump
-                // to its next overflow or to the end of the budget.
-                c = static_cast<int>(
-                    std::min<uint64_t>(timer.cycles_to_interrupt(), static_cast<uint64_t>(remaining)));
-                if (PROFILING)
-                    cpu.hitrate[HALT_OPCODE] += c / 4;
-            } else {
-                c = undefined_opcode_step();
-            }
+        int c;
+        if ((core.interrupt_master_enable | core.halted) && !cpu::interrupts_and_halt(core)) {
+            // Halted: only the timer can wake the CPU inside a stretch, so jump
+            // to its next overflow or to the end of the budget.
+            c = static_cast<int>(std::min<uint64_t>(timer.cycles_to_interrupt(), static_cast<uint64_t>(remaining)));
+            if (PROFILING)
+                core.hitrate[HALT_OPCODE] += c / 4;
+            if (SOUND)
+                sound->clock += c;
+            remaining -= c;
+            if (timer.advance(c)) [[unlikely]]
+                cpu.request_interrupt(TIMER);
+            continue;
+        }
+        // The countdown stays in a host register; the bus sees it through slice_left_.
+        int32_t left = slice_ =
+            static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(remaining), timer.quiet_cycles() + 1));
+        slice_synced_ = 0;
+        slice_break_ = false;
+        core.code_base = LoopCore::INVALID_CODE_BASE;
+        do {
+            slice_left_ = left;
+            c = cpu::fetch_execute(core, core.PC, PROFILING);
+            if (c == 0) [[unlikely]]
+                break;
+            left -= c;
+        } while (left > 0 && !slice_break_);
+        int32_t used = slice_ - left;
+        if (c > 0) {
+            timer.add_quiet(static_cast<uint32_t>(used - c - slice_synced_));
+        } else {
+            timer.add_quiet(static_cast<uint32_t>(used - slice_synced_));
+            c = undefined_opcode_step(static_cast<uint16_t>(core.PC));
+            used += c;
         }
         if (SOUND)
-            sound->clock += c;
-        remaining -= c;
+            sound->clock += used - slice_synced_;
+        remaining -= used;
         if (timer.advance(c)) [[unlikely]]
             cpu.request_interrupt(TIMER);
     }
     return remaining;
 }
 
-void Motherboard::run_cycles(int cycles) noexcept {
-    // A local budget: the compiler keeps it in a register across the CPU's bus calls.
-    const int32_t remaining = cycles_remaining + cycles;
+// Neither flag changes inside a run, so each of the four loops tests them once.
+template <bool PROFILING, bool SOUND> void Motherboard::run_as(int lines, bool frame, int cycles) noexcept {
+    LoopCore core{static_cast<const Registers &>(cpu), *this, cpu.hitrate};
+    int32_t remaining = cycles_remaining;
+    for (int y = 0; y < lines; ++y) {
+        const int stretches = frame && y < VISIBLE_LINES ? 3 : 1;
+        for (int phase = 0; phase < stretches; ++phase)
+            remaining = run_budget<PROFILING, SOUND>(core, remaining + (frame ? begin_stretch(y, phase) : cycles));
+    }
+    cycles_remaining = remaining;
+    static_cast<Registers &>(cpu) = core;
+    slice_ = slice_left_ = 0;
+}
+
+void Motherboard::run(int lines, bool frame, int cycles) noexcept {
     if (cpu.profiling)
-        cycles_remaining = sound_enabled ? run_cycles_as<true, true>(remaining) : run_cycles_as<true, false>(remaining);
+        sound_enabled ? run_as<true, true>(lines, frame, cycles) : run_as<true, false>(lines, frame, cycles);
     else
-        cycles_remaining =
-            sound_enabled ? run_cycles_as<false, true>(remaining) : run_cycles_as<false, false>(remaining);
+        sound_enabled ? run_as<false, true>(lines, frame, cycles) : run_as<false, false>(lines, frame, cycles);
+}
+
+void Motherboard::run_cycles(int cycles) noexcept {
+    run(1, false, cycles);
 }
 
 void Motherboard::tickframe() noexcept {
     // The display state read here holds for the whole frame.
     if (lcd.LCDC.lcd_enable) {
-        for (int y = 0; y < VISIBLE_LINES; ++y) {
-            update_ly(y);
-            enter_lcd_mode(2);
-            run_cycles(MODE2_CYCLES);
-            enter_lcd_mode(3);
-            run_cycles(MODE3_CYCLES);
-            renderer.scanline(y, lcd);
-            enter_lcd_mode(0);
-            run_cycles(MODE0_CYCLES);
-        }
-        cpu.request_interrupt(VBLANK);
-        if (!disable_renderer)
-            renderer.render_screen(lcd);
-        for (int y = VISIBLE_LINES; y < FRAME_LINES; ++y) {
-            update_ly(y);
-            enter_lcd_mode(1);
-            run_cycles(LINE_CYCLES);
-        }
+        run(FRAME_LINES, true, 0);
     } else {
         renderer.blank_screen();
         enter_lcd_mode(0);
         setitem(LY, 0);
-        for (int i = 0; i < FRAME_LINES; ++i)
-            run_cycles(LINE_CYCLES);
+        run(FRAME_LINES, false, LINE_CYCLES);
     }
     if (sound_enabled)
         sound->sync();

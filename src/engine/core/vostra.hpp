@@ -132,11 +132,17 @@ class Motherboard {
             }
         if (address >= 0xFF00) {
             if (address >= 0xFF80) {
-                (address == 0xFFFF ? ram.interrupt_register[0] : ram.internal_ram1[address - 0xFF80]) = value;
+                if (address == 0xFFFF) {
+                    ram.interrupt_register[0] = value;
+                    end_slice();
+                } else {
+                    ram.internal_ram1[address - 0xFF80] = value;
+                }
                 return;
             }
             if (address == cpu::IF_ADDRESS) {
                 ram.io_ports[cpu::IF_ADDRESS - 0xFF00] = value;
+                end_slice();
                 return;
             }
         }
@@ -197,15 +203,44 @@ class Motherboard {
     void setitem_slow(uint16_t address, uint8_t value) noexcept;
     uint8_t get_io(uint16_t address) noexcept;
     void set_io(uint16_t address, uint8_t value) noexcept;
-    int undefined_opcode_step() noexcept;
-    // The cycle loop of run_cycles; returns the budget left.
-    template <bool PROFILING, bool SOUND> int32_t run_cycles_as(int32_t remaining) noexcept;
+    int undefined_opcode_step(uint16_t pc) noexcept;
+
+    // The cycle loop. It runs `lines` stretches of `cycles` each, or with `frame`
+    // the lines of a frame with the display on, in stretches of one mode each
+    // (modes 2, 3 and 0 on a visible line, mode 1 after), each after its
+    // begin_stretch; the CPU's registers stay in a local LoopCore throughout.
+    struct LoopCore;
+    void run(int lines, bool frame, int cycles) noexcept;
+    template <bool PROFILING, bool SOUND> void run_as(int lines, bool frame, int cycles) noexcept;
+    template <bool PROFILING, bool SOUND> int32_t run_budget(LoopCore &core, int32_t remaining) noexcept;
+    // The line register, the mode and the renderer before stretch `phase` of line
+    // `y` of a frame with the display on; returns the stretch's cycles.
+    int begin_stretch(int y, int phase) noexcept;
+    // Brings the timer's counters and the sound unit's clock up to the start of
+    // the current step, before DIV or a sound register is read, or DIV, TAC or
+    // a sound register written.
+    void sync_clocks() noexcept;
+    // Ends the slice after the current step: IF, IE, IME or HALT changed (so
+    // interrupts must be polled again), TAC was written, or the pages were
+    // remapped.
+    void end_slice() noexcept { slice_break_ = true; }
 
     // Calls `step(device)` for each block a version-`v` stream holds, in stream
     // order, while it returns true; true when every call did. The one place the
     // block order appears: saving and both phases of loading walk it.
     template <class Step> bool for_each_block(int v, Step &&step);
 
+    // The cycle loop runs in slices of steps that leave TIMA alone and take no
+    // interrupt after the first, so that neither the timer nor the interrupt
+    // lines need work between them: `slice_` cycles at most, of which
+    // `slice_left_` were not used yet when the current step began; `slice_synced_`
+    // of the used ones were handed to the timer and the sound unit early by
+    // sync_clocks.
+    // `slice_break_` ends the slice after the current step.
+    int32_t slice_ = 0;
+    int32_t slice_left_ = 0;
+    int32_t slice_synced_ = 0;
+    bool slice_break_ = false;
     const uint8_t *read_pages_[16]{};
     uint8_t *write_pages_[16]{};
     bool lock_reported_ = false;
