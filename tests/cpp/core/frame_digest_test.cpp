@@ -759,16 +759,15 @@ TEST_P(FrameDigest, EveryFrameMatchesTheRecordedDigests) {
     TempDir dir;
     const std::string rom = c.rom(dir);
     ASSERT_TRUE(fs::exists(rom)) << rom;
-    if (c.sound) setenv("SDL_AUDIODRIVER", "dummy", 1);
     const auto previous_time = zemno::core::cartridge::set_time_source(fixed_time);
     std::vector<Checkpoint> got;
     {
         HostCapture capture;
         const std::optional<std::string> boot =
             c.boot == Boot::Fast ? std::optional<std::string>(std::string(zemno::core::primeva::FAST)) : std::nullopt;
-        Motherboard mb(rom, boot, PALETTE, c.disable_renderer, c.sound, c.profiling);
         Digest state, screen, audio;
-        if (c.sound) mb.sound = std::make_unique<zemno::core::Sound>(std::make_unique<DigestSink>(audio));
+        Motherboard mb(rom, boot, PALETTE, c.disable_renderer, c.sound, c.profiling,
+                       [&audio] { return std::make_unique<DigestSink>(audio); });
         std::vector<uint8_t> saved;
         size_t press = 0;
         for (int frame = 1; frame <= FRAMES; ++frame) {
