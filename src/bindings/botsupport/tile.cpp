@@ -30,7 +30,7 @@ nb::object pixel_words(const Tile &t) {
 
 // The pixels as image_ndarray and image take them: through an override of image_data, if any.
 nb::object image_data_of(zb::Self<Tile> self) {
-    if (zb::overrides(self.h, nb::type<Tile>(), "image_data")) return self.h.attr("image_data")();
+    if (nb::object image_data = zb::script_override(self.h, nb::type<Tile>(), "image_data")) return image_data();
     return pixel_words(*self.p);
 }
 

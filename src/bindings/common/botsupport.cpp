@@ -76,13 +76,4 @@ void import_names(nb::module_ &m, const char *source, std::initializer_list<cons
     for (const char *name : names) m.attr(name) = from.attr(name);
 }
 
-bool overrides(nb::handle self, nb::handle base, const char *name) {
-    nb::handle type = self.type();
-    if (type.is(base)) return false;
-    nb::object own = nb::getattr(self, "__dict__", nb::none());
-    if (PyDict_Check(own.ptr()) && PyDict_GetItemString(own.ptr(), name)) return true;
-    nb::str key(name);
-    return !nb::type_lookup(type, key).is(nb::type_lookup(base, key));
-}
-
 } // namespace zemno::bind

@@ -111,11 +111,6 @@ template <class C> using Self = nb::pointer_and_handle<C>;
 // Copies `names` from the module `source` into `m` (`from source import names`).
 void import_names(nb::module_ &m, const char *source, std::initializer_list<const char *> names);
 
-// True when `self` is an instance of a script subclass of `base` that
-// replaces `name` (in its class or its own attributes), so a call has to go
-// through the host; false for `base`'s own instances at the cost of one test.
-bool overrides(nb::handle self, nb::handle base, const char *name);
-
 // ---- cycle collection ---------------------------------------------------------
 
 // tp_traverse / tp_clear for a view C whose host references `Refs` lists;

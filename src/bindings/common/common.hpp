@@ -13,6 +13,7 @@
 
 #include "errors.hpp"
 #include "host.hpp"
+#include "trampolines.hpp"
 
 namespace zemno::bind {
 
@@ -83,22 +84,6 @@ void clear_error_unless_interrupt();
 // The name of an object's type as the messages show it: a class's own name, a
 // built-in type's tp_name.
 std::string obj_type_name(nb::handle obj);
-
-// ---- instances made before __init__ ---------------------------------------------
-
-// tp_new body for classes whose object exists before any __init__ runs: the
-// object of `type` holds a default-built T, or Alias (T's trampoline) for a
-// script's subclass, so that its overrides are seen.
-template <class T, class Alias> nb::object new_instance(PyTypeObject *type) {
-    nb::object self = nb::inst_alloc(nb::handle(reinterpret_cast<PyObject *>(type)));
-    void *storage = nb::inst_ptr<void>(self);
-    if (nb::type<T>().ptr() == reinterpret_cast<PyObject *>(type))
-        new (storage) T();
-    else
-        new (storage) Alias();
-    nb::inst_mark_ready(self);
-    return self;
-}
 
 // ---- optional libraries ------------------------------------------------------
 

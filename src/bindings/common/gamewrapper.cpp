@@ -411,7 +411,7 @@ std::string grid_text(nb::handle rows, int columns, int rule) {
 LineScrolls::LineScrolls(const GameWrapper &wrapper) {
     nb::handle front = wrapper.front();
     if (nb::isinstance<Zemno>(front) && nb::inst_ready(front) &&
-        !overrides(front, nb::type<Zemno>(), "botsupport_manager")) {
+        !script_override(front, nb::type<Zemno>(), "botsupport_manager")) {
         if (const core::Motherboard *board = nb::inst_ptr<Zemno>(front)->vostra) {
             renderer_ = &board->renderer;
             return;

@@ -190,73 +190,51 @@ void game_wrapper_init_section(nb::handle self, nb::args args, nb::kwargs kwargs
 // The trampoline of a game wrapper class: a script's subclass replaces the
 // table's operations by methods of the same names (the wrapper's own
 // `post_tick` included); results are checked before they are used.
-template <class Base> class PyGameWrapper : public Base {
+template <class Base> class PyGameWrapper : public PyPlugin<Base> {
   public:
-    NB_TRAMPOLINE(Base);
+    using PyPlugin<Base>::PyPlugin;
+    using PyPlugin<Base>::script_override;
+    using PyPlugin<Base>::self;
     // A wrapper's own further start_game entries stay visible beside the base's.
     using Base::start_game;
 
-    utils::EventList &handle_events(utils::EventList &events) override {
-        nb::object method = find_override(nb_trampoline.base(), "handle_events");
-        if (!method.is_valid()) return Base::handle_events(events);
-        return call_handle_events(method, events, returned_);
-    }
-    std::string window_title() override {
-        nb::object method = find_override(nb_trampoline.base(), "window_title");
-        if (!method.is_valid()) return Base::window_title();
-        return call_window_title(method);
-    }
-    void stop() override {
-        nb::object method = find_override(nb_trampoline.base(), "stop");
-        if (!method.is_valid()) return Base::stop();
-        call_reported(nb_trampoline.base(), method, "stop");
-    }
     void wrapper_post_tick() override {
-        nanobind::detail::ticket t(nb_trampoline, "post_tick", nanobind::detail::str_hash("post_tick"), false);
-        if (!t.key.is_valid()) return Base::wrapper_post_tick();
-        call_reported(nb_trampoline.base(), nb_trampoline.base().attr(t.key), "post_tick");
+        if (Override method = script_override("post_tick")) return call_reported(self(), method, "post_tick");
+        Base::wrapper_post_tick();
     }
     nb::object _game_area_tiles() override {
-        nanobind::detail::ticket t(nb_trampoline, "_game_area_tiles", nanobind::detail::str_hash("_game_area_tiles"),
-                                   false);
-        if (!t.key.is_valid()) return Base::_game_area_tiles();
-        return nb_trampoline.base().attr(t.key)();
+        if (Override method = script_override("_game_area_tiles")) return method();
+        return Base::_game_area_tiles();
     }
     nb::object game_area() override {
-        nanobind::detail::ticket t(nb_trampoline, "game_area", nanobind::detail::str_hash("game_area"), false);
-        if (!t.key.is_valid()) return Base::game_area();
-        return nb_trampoline.base().attr(t.key)();
+        if (Override method = script_override("game_area")) return method();
+        return Base::game_area();
     }
     nb::object _sprites_on_screen() override {
-        nanobind::detail::ticket t(nb_trampoline, "_sprites_on_screen",
-                                   nanobind::detail::str_hash("_sprites_on_screen"), false);
-        if (!t.key.is_valid()) return Base::_sprites_on_screen();
-        nb::object sprites = nb_trampoline.base().attr(t.key)();
+        Override method = script_override("_sprites_on_screen");
+        if (!method) return Base::_sprites_on_screen();
+        nb::object sprites = method();
         if (!sprites.is_none() && !PyList_Check(sprites.ptr()))
             raise(PyExc_TypeError, "Expected list, got " + obj_type_name(sprites));
         return sprites;
     }
     void start_game(nb::handle timer_div) override {
-        nanobind::detail::ticket t(nb_trampoline, "start_game", nanobind::detail::str_hash("start_game"), false);
-        if (!t.key.is_valid()) return Base::start_game(timer_div);
-        call_reported_with(nb_trampoline.base(), nb_trampoline.base().attr(t.key), "start_game", timer_div);
+        if (Override method = script_override("start_game")) return call_reported_with(method, "start_game", timer_div);
+        Base::start_game(timer_div);
     }
     void reset_game(nb::handle timer_div) override {
-        nanobind::detail::ticket t(nb_trampoline, "reset_game", nanobind::detail::str_hash("reset_game"), false);
-        if (!t.key.is_valid()) return Base::reset_game(timer_div);
-        call_reported_with(nb_trampoline.base(), nb_trampoline.base().attr(t.key), "reset_game", timer_div);
+        if (Override method = script_override("reset_game")) return call_reported_with(method, "reset_game", timer_div);
+        Base::reset_game(timer_div);
     }
 
   private:
-    static void call_reported_with(nb::handle self, nb::handle method, const char *operation,
-                                   nb::handle arg) noexcept {
+    void call_reported_with(const Override &method, const char *operation, nb::handle arg) noexcept {
         try {
             method(arg);
         } catch (...) {
-            report_plugin_error(self, operation);
+            report_plugin_error(self(), operation);
         }
     }
-    utils::EventList returned_;
 };
 
 template <class T> struct trampoline_for<T, std::enable_if_t<std::is_base_of_v<GameWrapper, T>>> {

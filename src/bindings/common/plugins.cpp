@@ -29,34 +29,9 @@ void report_plugin_error(nb::handle self, const char *operation) noexcept {
     }
 }
 
-bool dispatch_enabled(nb::handle self) {
-    ZemnoPlugin &plugin = plugin_of(self);
-    if (!nb::inst_python_derived(self)) return plugin.enabled();
-    try {
-        // A method bound in C++ (the class's own `enabled`) is answered in C++;
-        // anything a script put in its place is called.
-        nb::object found = nb::getattr(self, "enabled");
-        nb::handle cxx_function_type = nb::getattr(nb::type<ZemnoPlugin>(), "enabled").type();
-        if (nb::getattr(found, "__func__", nb::none()).type().is(cxx_function_type)) return plugin.enabled();
-        return to_bool(found());
-    } catch (...) {
-        host::report_current_exception(ostrade::CONTEXT_ENABLED);
-        return false;
-    }
-}
-
 // ---- trampolines --------------------------------------------------------------
 
-nb::object find_override(nb::handle self, const char *name) {
-    nb::str key(name);
-    PyObject *found = _PyType_Lookup(Py_TYPE(self.ptr()), key.ptr()); // borrowed
-    if (!found) return nb::object();
-    PyObject *method = PyObject_GetAttr(self.ptr(), key.ptr());
-    if (!method) throw nb::python_error();
-    return nb::steal(method);
-}
-
-utils::EventList &call_handle_events(nb::handle method, utils::EventList &events, utils::EventList &own) {
+utils::EventList &call_handle_events(const Override &method, utils::EventList &events, utils::EventList &own) {
     nb::list given = events_to_list(events);
     nb::object result = method(given);
     if (result.is(given)) {
@@ -67,7 +42,7 @@ utils::EventList &call_handle_events(nb::handle method, utils::EventList &events
     return own;
 }
 
-void call_reported(nb::handle self, nb::handle method, const char *operation) noexcept {
+void call_reported(nb::handle self, const Override &method, const char *operation) noexcept {
     try {
         method();
     } catch (...) {
@@ -75,14 +50,14 @@ void call_reported(nb::handle self, nb::handle method, const char *operation) no
     }
 }
 
-std::string call_window_title(nb::handle method) {
+std::string call_window_title(const Override &method) {
     nb::object title = method();
     std::string out;
     if (!to_str_or_none(title, out)) return {};
     return out;
 }
 
-bool call_frame_limiter(nb::handle self, nb::handle method, int32_t speed) noexcept {
+bool call_frame_limiter(nb::handle self, const Override &method, int32_t speed) noexcept {
     try {
         return to_bool(method(speed));
     } catch (...) {
@@ -91,7 +66,7 @@ bool call_frame_limiter(nb::handle self, nb::handle method, int32_t speed) noexc
     }
 }
 
-void call_set_title(nb::handle self, nb::handle method, const std::string &title) noexcept {
+void call_set_title(nb::handle self, const Override &method, const std::string &title) noexcept {
     try {
         method(title);
     } catch (...) {
@@ -147,7 +122,7 @@ nb::object plugin_init_function() {
 
 void window_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     plugin_init_function()(self, *args, **kwargs);
-    if (!dispatch_enabled(self)) return;
+    if (!plugin_of(self).enabled()) return;
     auto &window = static_cast<ZemnoWindowPlugin &>(plugin_of(self));
     // The option comes from the argument, as given, not from the stored field.
     nb::object argv = args.size() >= 3 ? nb::borrow(args[2]) : nb::borrow(kwargs["zemno_argv"]);
@@ -179,7 +154,7 @@ void window_init(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handl
 
 bool window_init_to_open(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
     window_init(self, zemno, vostra, zemno_argv);
-    if (!dispatch_enabled(self)) return false;
+    if (!plugin_of(self).enabled()) return false;
     if (py(static_cast<ZemnoWindowPlugin &>(plugin_of(self))._scaledresolution).is_none())
         raise(PyExc_TypeError, MSG_NO_SCALED_RESOLUTION);
     return true;

@@ -75,7 +75,7 @@ NB_MODULE(manager, m) {
                 for (int s = 0; s < PluginManager::SLOTS; ++s) {
                     nb::object plugin = nb::borrow(place_class[s])(zemno, vostra, zemno_argv);
                     set_place(*self, s, plugin);
-                    self->set_enabled(s, zb::dispatch_enabled(plugin));
+                    self->set_enabled(s, zb::plugin_of(plugin).enabled());
                 }
             } catch (...) {
                 self->~PluginManager(); // the failed object is never finished, so nothing else drops its references
