@@ -1,13 +1,17 @@
 #pragma once
-// The game-wrapper base as the wrapper modules build on it: the operations
-// that work on the game area, the sprites and the start and reset of a game,
-// each a virtual that a concrete wrapper or a script's subclass may replace.
+// The game-wrapper base as the wrapper modules bind it: the operations of the
+// table that a script's subclass may replace (the game area, the sprites, the
+// start and reset of a game), the NumPy caches behind them, the front as the
+// engine's rules see it, and the construction with its options.
+#include "botsupport.hpp"
 #include "plugins.hpp"
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
+
+#include "plugins/gamewrapper/logic.hpp"
 
 namespace zemno::core {
 class Renderer;
@@ -16,16 +20,9 @@ class Renderer;
 namespace zemno::bind {
 
 namespace gamewrapper {
-inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.ostrade.ZemnoGameWrapper.enabled";
-inline constexpr const char *CONTEXT_POST_TICK = "zemno.plugins.ostrade.ZemnoGameWrapper.post_tick";
-inline constexpr const char *CONTEXT_START_GAME = "zemno.plugins.ostrade.ZemnoGameWrapper.start_game";
-inline constexpr const char *CONTEXT_RESET_GAME = "zemno.plugins.ostrade.ZemnoGameWrapper.reset_game";
-
 inline constexpr const char *GAME_AREA_DOC =
     "A cut-out of the screen as a simplified two-dimensional matrix of tile identifiers, with the sprites on "
     "screen written in, for use in machine learning.";
-inline constexpr const char *MSG_POST_TICK = "post_tick not implemented in game wrapper";
-inline constexpr const char *MSG_GAME_OVER = "game_over not implemented in game wrapper";
 inline constexpr const char *MSG_NONE_SECTION = "'NoneType' object is not subscriptable";
 // Followed by the section's text.
 inline constexpr const char *MSG_BAD_SECTION =
@@ -35,36 +32,55 @@ inline constexpr const char *MSG_SMALL_AREA =
     "columns";
 inline constexpr const char *MSG_MISSING_TABLE = "Game wrapper miss the attribute %s for observation_type : ";
 inline constexpr const char *MSG_INVALID_OBSERVATION = "Invalid observation_type : ";
-inline constexpr const char *MSG_NO_MOTHERBOARD = "The game wrapper has no Motherboard";
-inline constexpr const char *MSG_NO_BACKGROUND = "The game wrapper has no background tile map";
 inline constexpr const char *MSG_LINE_OUT_OF_RANGE = "list index out of range";
 // Followed by the keyword and "'".
 inline constexpr const char *MSG_DUPLICATE_KEYWORD = "function() got multiple values for keyword argument '";
-
-// Frames each wait of a start sequence gives its screen before it gives up
-// (five minutes of game time); every wrapper module publishes it under
-// START_WAIT_FRAMES_NAME, where a script may change it.
-inline constexpr int64_t START_WAIT_FRAMES = 18000;
-inline constexpr const char *START_WAIT_FRAMES_NAME = "START_WAIT_FRAMES";
-// "Gave up waiting for <what> after <limit> frames"
-inline constexpr const char *MSG_WAIT_GAVE_UP = "Gave up waiting for %s after %lld frames";
-inline constexpr const char *WAIT_TITLE_MENU = "the title menu";
-inline constexpr const char *LOG_RUNNING = "Calling start_game from an already running game. This might not work.";
-inline constexpr const char *LOG_NOT_STARTED = "Tried to reset game, but it hasn't been started yet!";
 } // namespace gamewrapper
+
+class GameWrapper;
+
+// The front, the wrapper and the screen as a wrapper's rules see them: the
+// front's and the wrapper's operations by their script-level names, so that a
+// script's subclass of either is heard; the background view and the line
+// scrolls read in C++ when they are of the exact classes.
+class ScriptFront final : public plugins::WrapperFront {
+  public:
+    explicit ScriptFront(GameWrapper &wrapper) : wrapper_(wrapper) {}
+
+    // Pending signals are checked before each frame (check_interrupts).
+    bool tick() override;
+    void send_input(utils::WindowEvent event) override;
+    bool at_frame(uint64_t frame) override;
+    uint8_t get_memory_value(uint16_t address) override;
+    void set_memory_value(uint16_t address, uint8_t value) override;
+    void override_memory_value(int32_t rom_bank, uint16_t address, uint8_t value) override;
+    void save_state() override;
+    void load_state() override;
+    void post_tick() override;
+    void set_timer_div(const host::Ref &timer_div, bool own) override;
+    // The START_WAIT_FRAMES of the wrapper's module, read at every start so that scripts and tests can change it.
+    int64_t start_wait_frames() override;
+    int64_t number(const plugins::gamewrapper::NumberField &field, int32_t blank, int32_t offset) override;
+    bool background_shows(int32_t x, int32_t y, std::span<const int32_t> expected) override;
+    void refresh_background() override;
+    std::pair<int64_t, int64_t> line_scroll(int64_t line) override;
+
+  private:
+    nb::handle front() const;
+    GameWrapper &wrapper_;
+};
 
 class GameWrapper : public plugins::ZemnoGameWrapper {
   public:
     bool enabled() override;
-    // The base's per-frame work: reports that a wrapper must bring its own.
-    void wrapper_post_tick() override;
+    void wrapper_post_tick() override { logic().post_tick(); }
 
     // The table from here on; a call through it honours a script's version.
     virtual nb::object _game_area_tiles();
     virtual nb::object game_area();
     virtual nb::object _sprites_on_screen();
-    virtual void start_game(nb::handle timer_div);
-    virtual void reset_game(nb::handle timer_div);
+    virtual void start_game(nb::handle timer_div) { logic().start_game(ref(timer_div)); }
+    virtual void reset_game(nb::handle timer_div) { logic().reset_game(ref(timer_div)); }
 
     // Script methods outside the table.
     void _set_timer_div(nb::handle timer_div);
@@ -72,68 +88,51 @@ class GameWrapper : public plugins::ZemnoGameWrapper {
     nb::object _sum_number_on_screen(nb::handle x, nb::handle y, nb::handle length, nb::handle blank_tile_identifier,
                                      nb::handle tile_identifier_offset);
 
-    // The script object of this wrapper.
+    // The script object of this wrapper, and the front, for their methods by name.
     nb::handle self() const { return nb::handle(static_cast<PyObject *>(host_self)); }
-    // The front, for its methods by name.
     nb::handle front() const { return py(zemno); }
 
-    // ---- for the concrete wrappers ----------------------------------------------
-    // A new frame: the game area and the sprite list are read again when next asked for.
-    void invalidate_caches() { _tile_cache_invalid = _sprite_cache_invalid = true; }
-    // The Motherboard; TypeError MSG_NO_MOTHERBOARD without one.
-    core::Motherboard &machine() const;
-    // The background reads below raise TypeError MSG_NO_BACKGROUND when the
-    // wrapper holds no background view.
+    // ---- for the concrete wrappers and the rules' front ------------------------------
+    // The rules of this wrapper's game (the base's own for the base).
+    virtual plugins::GameWrapperLogic &logic() { return logic_; }
     // `_sum_number_on_screen` with C++ numbers: read in C++ from an exact Mosaro
     // (no allocation, no call into the host), else through the script-level reading.
     int64_t number_on_screen(int32_t x, int32_t y, int32_t length, int32_t blank_tile_identifier,
                              int32_t tile_identifier_offset);
-    // The number `field` shows, as a wrapper's 32-bit value (OverflowError beyond it).
-    int32_t read_number(const plugins::ostrade::NumberField &field, int32_t blank_tile_identifier,
-                        int32_t tile_identifier_offset);
     // Whether row `y` of the background map holds `expected` from column `x` on,
     // compared as the host compares the list (one identifier: the number) the
-    // view's index operation gives.
+    // view's index operation gives. TypeError MSG_NO_BACKGROUND without a view.
     bool background_shows(int32_t x, int32_t y, std::span<const int32_t> expected);
     // The background view's refresh_lcdc().
     void refresh_background();
     // The game area's tile cache, rebuilt from the section when it is invalid;
     // `wrap_around` decides whether each tile row follows the screen's scroll.
     nb::object cached_section_tiles(bool wrap_around);
-    // `frames` frames: the front's `tick`, by its script-level name. Pending
-    // signals are checked before each frame (check_interrupts), and a tick that
-    // reports a quit request throws QuitRequested: the sequence that ticks ends there.
-    void tick_front(int64_t frames = 1);
-    // START down for exactly the next frame: the front hands queued input over
-    // at the start of a tick, so press, one tick, release.
-    void press_start();
-    // Rewinds `saved_state` and has the front write the machine's state into it.
-    void save_snapshot();
+    // The text of the sprites on screen (through the table; none gives none),
+    // then of the cells of `rows`, taken from the game area when asked.
+    template <class Rows> plugins::gamewrapper::ScreenText screen_text(Rows &&rows);
+
+    // The module of the wrapper's class, for the names scripts may change there.
+    nb::handle wrapper_module;
+    ScriptFront front_{*this};
 
   private:
     // The background view; TypeError MSG_NO_BACKGROUND when there is none.
     nb::handle background() const;
+    plugins::GameWrapperLogic logic_{*this, front_};
 };
 
-// Thrown by tick_front when the front was asked to quit (a closed window, a
-// quit key): a start or reset sequence ends at once, the game not started.
-struct QuitRequested {};
+// The text of each sprite on screen (through the table), in order; none gives none.
+std::vector<std::string> sprite_texts(GameWrapper &wrapper);
+// The text of each cell of each row of a game area.
+std::vector<std::vector<std::string>> cell_texts(nb::handle rows);
 
-// The catch-all of a start or reset sequence: a quit request ends it quietly,
-// anything else is reported under `context`. Call only in a catch block.
-void end_sequence(const char *context) noexcept;
-
-// A 32-bit field from a C++ number, with the host's overflow messages.
-int32_t int32_field(int64_t value);
-
-// The text forms of the sprites on screen (through the table), joined with
-// "\n"; none gives no sprites.
-std::string sprites_text(GameWrapper &wrapper);
-// The game area as a numbered grid: five blanks and the column numbers 0 to
-// columns - 1 (each padded to 4), a line of `rule` underscores, then one line
-// per row of `rows`: its number padded to 3, "| " and each cell padded to 4.
-// No line break after the last row.
-std::string grid_text(nb::handle rows, int columns, int rule);
+template <class Rows> plugins::gamewrapper::ScreenText GameWrapper::screen_text(Rows &&rows) {
+    plugins::gamewrapper::ScreenText shown;
+    shown.sprites = sprite_texts(*this);
+    shown.tiles = cell_texts(rows());
+    return shown;
+}
 
 // The scroll (SCX, SCY) of each screen line of the last frame, as the screen
 // view of a new bot-support manager of the front lists them: read from the
@@ -150,32 +149,6 @@ class LineScrolls {
     const core::Renderer *renderer_ = nullptr;
     nb::object lines_;
 };
-
-// ---- waits of the start sequences ----------------------------------------------------
-
-// The START_WAIT_FRAMES of a wrapper's `module`: the frames a start sequence
-// waits for one screen, read at every start so that scripts and tests can change it.
-int64_t frame_limit(nb::handle module);
-
-[[noreturn]] void raise_wait_gave_up(const char *what, int64_t limit);
-
-// Runs `pass` (one frame at most; true when the wait is over) until it answers
-// true, at least once. After `limit` passes (at least one) without it raises
-// TimeoutError MSG_WAIT_GAVE_UP with `what`, so a start sequence ends (reported
-// by its caller) instead of ticking for ever on a screen that never comes.
-template <class Pass> void bounded_wait(const char *what, int64_t limit, Pass &&pass) {
-    if (limit < 1) limit = 1;
-    for (int64_t i = 0; i < limit; ++i)
-        if (pass()) return;
-    raise_wait_gave_up(what, limit);
-}
-
-// Ticks the front until the background map's row `y` shows `expected` from
-// column `x` on (checked after each tick, so at least one frame runs); with
-// `refresh`, the view's LCDC snapshot is taken again after each tick.
-// TimeoutError as bounded_wait.
-void wait_for_background(GameWrapper &wrapper, const char *what, int64_t limit, int32_t x, int32_t y,
-                         std::span<const int32_t> expected, bool refresh = false);
 
 // The base's __init__: (zemno, vostra, zemno_argv, *, game_area_section=(0, 0, 32, 32),
 // game_area_wrap_around=False).
@@ -258,6 +231,13 @@ template <class T, class Cls> void bind_game_wrapper_methods(Cls &cls) {
         "reset_game",
         [](T &self, nb::handle timer_div) { run_whole([&] { self.T::reset_game(timer_div); }); },
         nb::arg("timer_div").none() = nb::none());
+}
+
+// A 32-bit value of a wrapper as a property of `cls` whose value `field(self)` holds.
+template <class C, class Cls, class Field> void def_int32_field(Cls &cls, const char *name, Field field) {
+    def_numeric_field(
+        cls, name, [field](C &self) { return field(self); },
+        [field](C &self, nb::handle v) { field(self) = to_int_trunc<int32_t>(v); });
 }
 
 } // namespace zemno::bind
