@@ -267,7 +267,8 @@ nb::object search_for_identifiers(zb::Self<Mosaro> self, nb::handle identifiers)
     nb::list found;
     if (!own_lookups(l) || l.view()._use_tile_objects || l.overrides("__getitem__")) {
         nb::object np = module_handle.attr("np");
-        nb::object array = np.attr("asarray")(self.h[whole_map_key()], "dtype"_a = np.attr("uint32"));
+        nb::object rows = self.h[whole_map_key()];
+        nb::object array = np.attr("asarray")(rows, "dtype"_a = np.attr("uint32"));
         for (nb::handle i : identifiers) found.append(places_in(array, i));
         return found;
     }

@@ -160,7 +160,8 @@ nb::object GameWrapper::cached_section_tiles(bool wrap_around) {
         nb::object columns = nb::slice(nb::int_(section.x), nb::int_(section.x + section.width), nb::none());
         nb::object rows = nb::slice(nb::int_(section.y), nb::int_(section.y + section.height), nb::none());
         nb::module_ np = numpy();
-        area = np.attr("asarray")(view[nb::make_tuple(columns, rows)], "dtype"_a = np.attr("uint32"));
+        nb::object tiles = view[nb::make_tuple(columns, rows)];
+        area = np.attr("asarray")(tiles, "dtype"_a = np.attr("uint32"));
     } else {
         std::optional<LineScrolls> lines;
         if (wrap_around) lines.emplace(*this);
