@@ -83,8 +83,8 @@ PyObject *front_new(PyTypeObject *type, PyObject *, PyObject *) {
 }
 
 PyType_Slot FRONT_SLOTS[] = {{Py_tp_new, reinterpret_cast<void *>(&front_new)},
-                             {Py_tp_traverse, reinterpret_cast<void *>(&zb::traverse_refs<Zemno>)},
-                             {Py_tp_clear, reinterpret_cast<void *>(&zb::clear_refs<Zemno>)},
+                             {Py_tp_traverse, reinterpret_cast<void *>(&zb::HostReferences<Zemno>::traverse)},
+                             {Py_tp_clear, reinterpret_cast<void *>(&zb::HostReferences<Zemno>::clear)},
                              {0, nullptr}};
 
 void set_plugin_manager(Zemno &z, nb::handle value) {
@@ -101,27 +101,17 @@ bool own_title(PluginManager &manager, std::string &title) {
     return true;
 }
 
-nb::object take(nb::kwargs &kwargs, const char *key, nb::handle fallback) {
-    if (!kwargs.contains(key)) return nb::borrow(fallback);
-    nb::object value = kwargs[key];
-    nb::del(kwargs[key]);
-    return value;
-}
-
 void front_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     Zemno &z = front(self);
-    if (args.size() > 1)
-        zb::raise(PyExc_TypeError,
-                  "Zemno() takes exactly 1 positional argument (" + std::to_string(args.size()) + " given)");
-    if (args.size() == 1 && kwargs.contains("gamerom_file"))
-        zb::raise(PyExc_TypeError, "Zemno() got multiple values for argument 'gamerom_file'");
-    if (args.size() == 0 && !kwargs.contains("gamerom_file"))
-        zb::raise(PyExc_TypeError, "Zemno() missing required argument 'gamerom_file' (pos 1)");
-    nb::object gamerom_file = args.size() == 1 ? nb::borrow(args[0]) : take(kwargs, "gamerom_file", nb::none());
-    nb::object primeva_file = take(kwargs, "primeva_file", nb::none());
-    nb::object profiling = take(kwargs, "profiling", nb::bool_(false));
-    nb::object disable_renderer = take(kwargs, "disable_renderer", nb::bool_(false));
-    nb::object sound = take(kwargs, "sound", nb::bool_(false));
+    // The other keywords are options.
+    nb::object gamerom_file = nb::borrow(
+        zb::parse_args<1>("Zemno", args, kwargs, {"gamerom_file"},
+                          {.keep_options = true, .missing_by_name = true, .repeated = "argument"})[0]);
+    zb::take_option(kwargs, "gamerom_file", nb::none());
+    nb::object primeva_file = zb::take_option(kwargs, "primeva_file", nb::none());
+    nb::object profiling = zb::take_option(kwargs, "profiling", nb::bool_(false));
+    nb::object disable_renderer = zb::take_option(kwargs, "disable_renderer", nb::bool_(false));
+    nb::object sound = zb::take_option(kwargs, "sound", nb::bool_(false));
 
     nb::dict options;
     for (auto [key, value] : kwargs) options[key] = value;

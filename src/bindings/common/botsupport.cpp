@@ -22,12 +22,6 @@ void assertion_error(const std::string &message) {
     raise(PyExc_AssertionError, message);
 }
 
-void raise_argument_count(const char *function, size_t expected, size_t given) {
-    raise(PyExc_TypeError, std::string(function) + "() takes exactly " + std::to_string(expected) +
-                               " positional argument" + (expected == 1 ? "" : "s") + " (" + std::to_string(given) +
-                               " given)");
-}
-
 nb::object integer_of(nb::handle value) {
     if (PyLong_Check(value.ptr())) return nb::borrow(value);
     PyNumberMethods *number = Py_TYPE(value.ptr())->tp_as_number;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "errors.hpp"
+#include "arguments.hpp"
 #include "host.hpp"
 #include "trampolines.hpp"
 
@@ -102,26 +103,46 @@ inline nb::object py_object(const host::Ref &ref) { return nb::borrow(py(ref)); 
 // A new engine reference to `obj`; None is kept as None, not as empty.
 inline host::Ref ref(nb::handle obj) noexcept { return host::Ref(obj.ptr()); }
 
-// tp_traverse and tp_clear of a class whose object hands its host references
-// to `visit_refs(host::RefVisitor, void *)` and drops them in `clear_refs()`.
-template <class C> int traverse_refs(PyObject *self, visitproc visit, void *arg) {
-    Py_VISIT(Py_TYPE(self));
-    if (!nb::inst_ready(self)) return 0;
-    struct Context {
-        visitproc visit;
-        void *arg;
-    } context{visit, arg};
-    return nb::inst_ptr<C>(self)->visit_refs(
-        [](host::Ref &r, void *c) -> int {
-            auto *x = static_cast<Context *>(c);
-            return r ? x->visit(static_cast<PyObject *>(r.get()), x->arg) : 0;
-        },
-        &context);
-}
-template <class C> int clear_refs(PyObject *self) {
-    if (nb::inst_ready(self)) nb::inst_ptr<C>(self)->clear_refs();
-    return 0;
-}
+// tp_traverse and tp_clear of a bound class C whose object holds host
+// references: the members `Refs` lists (clearing also drops the object's
+// Motherboard pointer, so later reads refuse), or without a list the ones C's
+// visit_refs(host::RefVisitor, void *) walks, dropped by its clear_refs().
+template <class C, host::Ref C::*... Refs> struct HostReferences {
+    static int traverse(PyObject *self, visitproc visit, void *arg) {
+        Py_VISIT(Py_TYPE(self));
+        if (!nb::inst_ready(self)) return 0;
+        C &object = *nb::inst_ptr<C>(self);
+        if constexpr (sizeof...(Refs) > 0) {
+            for (host::Ref *r : {&(object.*Refs)...}) Py_VISIT(static_cast<PyObject *>(r->get()));
+            return 0;
+        } else {
+            struct Context {
+                visitproc visit;
+                void *arg;
+            } context{visit, arg};
+            return object.visit_refs(
+                [](host::Ref &r, void *c) -> int {
+                    auto *x = static_cast<Context *>(c);
+                    return r ? x->visit(static_cast<PyObject *>(r.get()), x->arg) : 0;
+                },
+                &context);
+        }
+    }
+    static int clear(PyObject *self) {
+        if (!nb::inst_ready(self)) return 0;
+        C &object = *nb::inst_ptr<C>(self);
+        if constexpr (sizeof...(Refs) > 0) {
+            object.vostra = nullptr;
+            for (host::Ref *r : {&(object.*Refs)...}) r->reset();
+        } else {
+            object.clear_refs();
+        }
+        return 0;
+    }
+    static inline PyType_Slot slots[] = {{Py_tp_traverse, reinterpret_cast<void *>(&traverse)},
+                                         {Py_tp_clear, reinterpret_cast<void *>(&clear)},
+                                         {0, nullptr}};
+};
 
 // ---- converters -----------------------------------------------------------
 

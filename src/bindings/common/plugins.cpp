@@ -2,6 +2,8 @@
 
 #include <nanobind/stl/string.h>
 
+#include <array>
+
 namespace zemno::bind {
 
 namespace ostrade = plugins::ostrade;
@@ -77,27 +79,13 @@ void call_set_title(nb::handle self, const Override &method, const std::string &
 // ---- creation stage -------------------------------------------------------------
 
 namespace {
-
-constexpr const char *FIELD_NAMES[3] = {"zemno", "vostra", "zemno_argv"};
-
-// The three arguments, by position first, then by keyword; extras are ignored here.
-void take_arguments(PyObject *args, PyObject *kwargs, nb::handle (&out)[3], const char *type_name) {
-    Py_ssize_t npos = args ? PyTuple_GET_SIZE(args) : 0;
-    for (int i = 0; i < 3; ++i) {
-        PyObject *v = i < npos ? PyTuple_GET_ITEM(args, i) : nullptr;
-        if (!v && kwargs) v = PyDict_GetItemString(kwargs, FIELD_NAMES[i]);
-        if (!v)
-            raise(PyExc_TypeError, std::string(type_name) + "() missing required argument '" + FIELD_NAMES[i] +
-                                       "' (pos " + std::to_string(i + 1) + ")");
-        out[i] = v;
-    }
-}
-
+constexpr std::array<const char *, 3> FIELD_NAMES{"zemno", "vostra", "zemno_argv"};
 } // namespace
 
 void store_plugin_fields(ZemnoPlugin &plugin, PyTypeObject *type, bool window, PyObject *args, PyObject *kwargs) {
-    nb::handle a[3];
-    take_arguments(args, kwargs, a, nb::cast<std::string>(nb::handle(reinterpret_cast<PyObject *>(type)).attr("__name__")).c_str());
+    // Extras are left for __init__ to refuse.
+    const std::string name = nb::cast<std::string>(nb::handle(reinterpret_cast<PyObject *>(type)).attr("__name__"));
+    const auto a = parse_args(name, args, kwargs, FIELD_NAMES, {.leave_surplus = true, .missing_by_name = true});
     plugin.zemno = ref(a[0]);
     core::Motherboard *mb = to_instance_or_none<core::Motherboard>(a[1]);
     plugin.vostra_object = ref(a[1]);

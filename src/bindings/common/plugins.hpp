@@ -117,8 +117,8 @@ template <class T, class Alias> PyObject *plugin_new(PyTypeObject *type, PyObjec
 
 template <class T, class Alias> PyType_Slot *plugin_slots() {
     static PyType_Slot slots[] = {{Py_tp_new, reinterpret_cast<void *>(&plugin_new<T, Alias>)},
-                                  {Py_tp_traverse, reinterpret_cast<void *>(&traverse_refs<ZemnoPlugin>)},
-                                  {Py_tp_clear, reinterpret_cast<void *>(&clear_refs<ZemnoPlugin>)},
+                                  {Py_tp_traverse, reinterpret_cast<void *>(&HostReferences<ZemnoPlugin>::traverse)},
+                                  {Py_tp_clear, reinterpret_cast<void *>(&HostReferences<ZemnoPlugin>::clear)},
                                   {0, nullptr}};
     return slots;
 }

@@ -424,16 +424,8 @@ void game_wrapper_init_section(nb::handle self, nb::args args, nb::kwargs kwargs
 }
 
 void game_wrapper_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
-    nb::object section = nb::make_tuple(0, 0, 32, 32);
-    bool wrap_around = false;
-    if (kwargs.contains("game_area_section")) {
-        section = kwargs["game_area_section"];
-        nb::del(kwargs["game_area_section"]);
-    }
-    if (kwargs.contains("game_area_wrap_around")) {
-        wrap_around = to_bool(kwargs["game_area_wrap_around"]);
-        nb::del(kwargs["game_area_wrap_around"]);
-    }
+    nb::object section = take_option(kwargs, "game_area_section", nb::make_tuple(0, 0, 32, 32));
+    const bool wrap_around = to_bool(take_option(kwargs, "game_area_wrap_around", nb::bool_(false)));
     // The plug-in base checks the remaining arguments: exactly the three.
     plugin_init_function()(self, *args, **kwargs);
     game_wrapper_setup(self, section, wrap_around);
