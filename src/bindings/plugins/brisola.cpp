@@ -17,26 +17,15 @@ namespace zb = zemno::bind;
 namespace br = zemno::plugins::brisola;
 namespace rules = zemno::plugins::gamewrapper;
 
-namespace {
-
-// The module, for the START_WAIT_FRAMES a script may have changed.
-nb::handle module_handle;
-
-} // namespace
-
 namespace zemno::plugins {
 
-class GameWrapperTetris : public bind::GameWrapper {
+class GameWrapperTetris : public bind::GameWrapperOf<TetrisLogic> {
   public:
-    GameWrapperTetris() { wrapper_module = module_handle; }
-    TetrisLogic &logic() override { return logic_; }
     // The playfield sits at fixed map cells: no scroll, whatever the wrap-around says.
     nb::object _game_area_tiles() override { return cached_section_tiles(false); }
     std::string text_form() {
         return logic_.text_form(screen_text([&] { return _game_area_np(nb::str("tiles")); }));
     }
-
-    TetrisLogic logic_{*this, front_};
 };
 
 } // namespace zemno::plugins
@@ -47,7 +36,7 @@ using zemno::plugins::TetrisLogic;
 namespace {
 
 // The game's values, as script-visible 32-bit fields.
-const std::pair<const char *, int32_t TetrisLogic::*> VALUES[] = {
+const zb::GameValues<TetrisLogic> VALUES[] = {
     {"score", &TetrisLogic::score},
     {"level", &TetrisLogic::level},
     {"lines", &TetrisLogic::lines},
@@ -99,7 +88,7 @@ nb::list tiles_types() {
 
 void tetris_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     auto &w = static_cast<GameWrapperTetris &>(zb::plugin_of(self));
-    for (const auto &[name, field] : VALUES) w.logic_.*field = 0;
+    zb::clear_values(w.logic_, VALUES);
     zb::game_wrapper_init_section(self, args, kwargs, br::PLAYFIELD_X, br::PLAYFIELD_Y, br::PLAYFIELD_WIDTH,
                                   br::PLAYFIELD_HEIGHT);
 }
@@ -111,7 +100,7 @@ NB_MODULE(brisola, m) {
     nb::module_::import_("zemno.plugins.ostrade");
     nb::module_::import_("zemno.botsupport.mosaro");
     nb::module_::import_("zemno.core.vostra");
-    module_handle = m;
+    GameWrapperTetris::module = m;
     nb::module_ numpy = nb::module_::import_("numpy");
 
     nb::dict tetromino_table, inverse_tetromino_table;
@@ -150,7 +139,5 @@ NB_MODULE(brisola, m) {
         NEXT_TETROMINO_DOC);
     cls.def("game_over", [](GameWrapperTetris &w) { return w.logic_.game_over(); });
     cls.def("__repr__", &GameWrapperTetris::text_form);
-    for (const auto &[name, field] : VALUES)
-        zb::def_int32_field<GameWrapperTetris>(cls, name,
-                                               [field = field](GameWrapperTetris &w) -> int32_t & { return w.logic_.*field; });
+    zb::def_values<GameWrapperTetris>(cls, VALUES);
 }

@@ -56,10 +56,8 @@ std::string text_of(nb::handle value) { return nb::cast<std::string>(nb::str(val
 
 namespace zemno::plugins {
 
-class GameWrapperSuperMarioLand : public bind::GameWrapper {
+class GameWrapperSuperMarioLand : public bind::GameWrapperOf<SuperMarioLandLogic> {
   public:
-    GameWrapperSuperMarioLand() { wrapper_module = module_handle; }
-    SuperMarioLandLogic &logic() override { return logic_; }
     // The base's entry: the further options at their defaults.
     void start_game(nb::handle timer_div) override { start_game(timer_div, nb::none(), false); }
     void start_game(nb::handle timer_div, nb::handle world_level, bool unlock_level_select);
@@ -89,8 +87,6 @@ class GameWrapperSuperMarioLand : public bind::GameWrapper {
         GameWrapper::clear_refs();
         logic_.world_level_read = false;
     }
-
-    SuperMarioLandLogic logic_{*this, front_};
 
   private:
     host::Ref world_;
@@ -151,7 +147,7 @@ using zemno::plugins::SuperMarioLandLogic;
 namespace {
 
 // The game's values, as script-visible 32-bit fields.
-const std::pair<const char *, int32_t SuperMarioLandLogic::*> VALUES[] = {
+const zb::GameValues<SuperMarioLandLogic> VALUES[] = {
     {"coins", &SuperMarioLandLogic::coins},
     {"lives_left", &SuperMarioLandLogic::lives_left},
     {"score", &SuperMarioLandLogic::score},
@@ -164,7 +160,7 @@ const std::pair<const char *, int32_t SuperMarioLandLogic::*> VALUES[] = {
 void init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     auto &w = static_cast<GameWrapperSuperMarioLand &>(zb::plugin_of(self));
     w.set_world(nb::make_tuple(0, 0));
-    for (const auto &[name, field] : VALUES) w.logic_.*field = 0;
+    zb::clear_values(w.logic_, VALUES);
     zb::game_wrapper_init_section(self, args, kwargs, sml::AREA_X, sml::AREA_Y, sml::AREA_WIDTH,
                                   sml::AREA_HEIGHT);
 }
@@ -189,6 +185,7 @@ nb::object tile_table(nb::handle np, const sml::TileTable &table) {
 NB_MODULE(corvane, m) {
     zb::init_module(m);
     module_handle = m;
+    GameWrapperSuperMarioLand::module = m;
     nb::dict pdoc;
     pdoc["GameWrapperSuperMarioLand.cartridge_title"] = false;
     pdoc["GameWrapperSuperMarioLand.post_tick"] = false;
@@ -280,8 +277,7 @@ NB_MODULE(corvane, m) {
             },
             nb::is_method(), "value"_a.none()),
         nb::cpp_function([](W &w) { w.set_world(nb::none()); }, nb::is_method()));
-    for (const auto &[name, field] : VALUES)
-        zb::def_int32_field<W>(cls, name, [field = field](W &w) -> int32_t & { return w.logic_.*field; });
+    zb::def_values<W>(cls, VALUES);
 
     cls.attr("cartridge_title") = sml::CARTRIDGE_TITLE;
     cls.attr("tiles_compressed") = tiles_compressed;

@@ -122,6 +122,17 @@ class GameWrapper : public plugins::ZemnoGameWrapper {
     plugins::GameWrapperLogic logic_{*this, front_};
 };
 
+// The base of a game's wrapper class: that game's rules over the wrapper's
+// front; `module` is the game's module, set when it loads.
+template <class Logic> class GameWrapperOf : public GameWrapper {
+  public:
+    GameWrapperOf() { wrapper_module = module; }
+    Logic &logic() override { return logic_; }
+
+    static inline nb::handle module;
+    Logic logic_{*this, front_};
+};
+
 // The text of each sprite on screen (through the table), in order; none gives none.
 std::vector<std::string> sprite_texts(GameWrapper &wrapper);
 // The text of each cell of each row of a game area.
@@ -233,11 +244,20 @@ template <class T, class Cls> void bind_game_wrapper_methods(Cls &cls) {
         nb::arg("timer_div").none() = nb::none());
 }
 
-// A 32-bit value of a wrapper as a property of `cls` whose value `field(self)` holds.
-template <class C, class Cls, class Field> void def_int32_field(Cls &cls, const char *name, Field field) {
-    def_numeric_field(
-        cls, name, [field](C &self) { return field(self); },
-        [field](C &self, nb::handle v) { field(self) = to_int_trunc<int32_t>(v); });
+// A game's values, each a 32-bit field of its rules under a script-visible name.
+template <class Logic> using GameValues = std::pair<const char *, int32_t Logic::*>;
+
+// The values as properties of wrapper class W: truncating conversion on write,
+// NotImplementedError "__del__" on delete.
+template <class W, class Cls, class Logic, size_t N> void def_values(Cls &cls, const GameValues<Logic> (&values)[N]) {
+    for (const auto &[name, field] : values)
+        def_numeric_field(
+            cls, name, [field = field](W &w) { return w.logic_.*field; },
+            [field = field](W &w, nb::handle v) { w.logic_.*field = to_int_trunc<int32_t>(v); });
+}
+// Every value back to 0, as a new wrapper's.
+template <class Logic, size_t N> void clear_values(Logic &logic, const GameValues<Logic> (&values)[N]) {
+    for (const auto &[name, field] : values) logic.*field = 0;
 }
 
 } // namespace zemno::bind
