@@ -87,18 +87,18 @@ void store_plugin_fields(ZemnoPlugin &plugin, PyTypeObject *type, bool window, P
     const std::string name = nb::cast<std::string>(nb::handle(reinterpret_cast<PyObject *>(type)).attr("__name__"));
     const auto a = parse_args(name, args, kwargs, FIELD_NAMES, {.leave_surplus = true, .missing_by_name = true});
     plugin.zemno = ref(a[0]);
-    core::Motherboard *mb = to_instance_or_none<core::Motherboard>(a[1]);
+    core::Motherboard *vostra = to_instance_or_none<core::Motherboard>(a[1]);
     plugin.vostra_object = ref(a[1]);
-    plugin.vostra = mb;
+    plugin.vostra = vostra;
     if (!a[2].is_none() && !PyDict_CheckExact(a[2].ptr()))
         raise(PyExc_TypeError, "Expected dict, got " + obj_type_name(a[2]));
     plugin.zemno_argv = ref(a[2]);
     if (window) {
         // A window shows the Motherboard's screen: it cannot be made without one.
-        if (!mb)
+        if (!vostra)
             raise(PyExc_TypeError,
                   "Cannot convert NoneType to " + std::string(nb::type_name(nb::type<core::Motherboard>()).c_str()));
-        static_cast<ZemnoWindowPlugin &>(plugin).renderer = &mb->renderer;
+        static_cast<ZemnoWindowPlugin &>(plugin).renderer = &vostra->renderer;
     }
 }
 

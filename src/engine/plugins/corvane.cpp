@@ -10,15 +10,15 @@ namespace gw = gamewrapper;
 void SuperMarioLandLogic::post_tick() noexcept {
     try {
         wrapper_.invalidate_caches();
-        core::Motherboard &board = vostra();
-        world_level = board.getitem(sml::ADDR_WORLD_LEVEL);
+        core::Motherboard &vostra = this->vostra();
+        world_level = vostra.getitem(sml::ADDR_WORLD_LEVEL);
         world_level_read = true;
         coins = read_number(sml::COINS, sml::BLANK_TILE, sml::DIGIT_OFFSET);
-        lives_left = sml::bcm_to_dec(board.getitem(sml::ADDR_LIVES_LEFT));
+        lives_left = sml::bcm_to_dec(vostra.getitem(sml::ADDR_LIVES_LEFT));
         score = read_number(sml::SCORE, sml::BLANK_TILE, sml::DIGIT_OFFSET);
         time_left = read_number(sml::TIME_LEFT, sml::BLANK_TILE, sml::DIGIT_OFFSET);
-        const uint8_t block = board.getitem(sml::ADDR_LEVEL_BLOCK);
-        const uint8_t mario_x = board.getitem(sml::ADDR_MARIO_X);
+        const uint8_t block = vostra.getitem(sml::ADDR_LEVEL_BLOCK);
+        const uint8_t mario_x = vostra.getitem(sml::ADDR_MARIO_X);
         const int64_t scx = front_.line_scroll(sml::PROGRESS_LINE).first;
         level_progress = gw::int32_field(sml::level_progress(block, scx, mario_x));
         if (wrapper_.game_has_started) {

@@ -9,12 +9,12 @@ namespace gw = gamewrapper;
 void KirbyDreamLandLogic::post_tick() noexcept {
     try {
         wrapper_.invalidate_caches();
-        core::Motherboard &board = vostra();
+        core::Motherboard &vostra = this->vostra();
         score = 0;
         for (int i = 0, place = 1; i < pufferne::SCORE_BYTES; ++i, place *= 10)
-            score += board.getitem(uint16_t(pufferne::SCORE_ADDR + i)) * place;
-        health = board.getitem(pufferne::HEALTH_ADDR);
-        lives_left = board.getitem(pufferne::LIVES_ADDR) - 1;
+            score += vostra.getitem(uint16_t(pufferne::SCORE_ADDR + i)) * place;
+        health = vostra.getitem(pufferne::HEALTH_ADDR);
+        lives_left = vostra.getitem(pufferne::LIVES_ADDR) - 1;
         if (wrapper_.game_has_started) fitness = pufferne::fitness(score, health, lives_left);
     } catch (...) {
         host::report_current_exception(pufferne::CONTEXT_POST_TICK);
