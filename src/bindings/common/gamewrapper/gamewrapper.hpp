@@ -1,9 +1,10 @@
 #pragma once
 // The game-wrapper base as the wrapper modules bind it: the operations of the
 // table that a script's subclass may replace (the game area, the sprites, the
-// start and reset of a game), the NumPy caches behind them, the front as the
-// engine's rules see it, and the construction with its options.
+// start and reset of a game), the NumPy caches behind them, and the
+// construction with its options.
 #include "botsupport.hpp"
+#include "gamewrapper/script_front.hpp"
 #include "plugins.hpp"
 
 #include <cstdint>
@@ -12,10 +13,6 @@
 #include <utility>
 
 #include "plugins/gamewrapper/logic.hpp"
-
-namespace zemno::core {
-class Renderer;
-}
 
 namespace zemno::bind {
 
@@ -32,43 +29,9 @@ inline constexpr const char *MSG_SMALL_AREA =
     "columns";
 inline constexpr const char *MSG_MISSING_TABLE = "Game wrapper miss the attribute %s for observation_type : ";
 inline constexpr const char *MSG_INVALID_OBSERVATION = "Invalid observation_type : ";
-inline constexpr const char *MSG_LINE_OUT_OF_RANGE = "list index out of range";
 // Followed by the keyword and "'".
 inline constexpr const char *MSG_DUPLICATE_KEYWORD = "function() got multiple values for keyword argument '";
 } // namespace gamewrapper
-
-class GameWrapper;
-
-// The front, the wrapper and the screen as a wrapper's rules see them: the
-// front's and the wrapper's operations by their script-level names, so that a
-// script's subclass of either is heard; the background view and the line
-// scrolls read in C++ when they are of the exact classes.
-class ScriptFront final : public plugins::WrapperFront {
-  public:
-    explicit ScriptFront(GameWrapper &wrapper) : wrapper_(wrapper) {}
-
-    // Pending signals are checked before each frame (check_interrupts).
-    bool tick() override;
-    void send_input(utils::WindowEvent event) override;
-    bool at_frame(uint64_t frame) override;
-    uint8_t get_memory_value(uint16_t address) override;
-    void set_memory_value(uint16_t address, uint8_t value) override;
-    void override_memory_value(int32_t rom_bank, uint16_t address, uint8_t value) override;
-    void save_state() override;
-    void load_state() override;
-    void post_tick() override;
-    void set_timer_div(const host::Ref &timer_div, bool own) override;
-    // The START_WAIT_FRAMES of the wrapper's module, read at every start so that scripts and tests can change it.
-    int64_t start_wait_frames() override;
-    int64_t number(const plugins::gamewrapper::NumberField &field, int32_t blank, int32_t offset) override;
-    bool background_shows(int32_t x, int32_t y, std::span<const int32_t> expected) override;
-    void refresh_background() override;
-    std::pair<int64_t, int64_t> line_scroll(int64_t line) override;
-
-  private:
-    nb::handle front() const;
-    GameWrapper &wrapper_;
-};
 
 class GameWrapper : public plugins::ZemnoGameWrapper {
   public:
@@ -144,22 +107,6 @@ template <class Rows> plugins::gamewrapper::ScreenText GameWrapper::screen_text(
     shown.tiles = cell_texts(rows());
     return shown;
 }
-
-// The scroll (SCX, SCY) of each screen line of the last frame, as the screen
-// view of a new bot-support manager of the front lists them: read from the
-// renderer when the front is a Zemno with its own botsupport_manager, else
-// through that list, fetched once.
-class LineScrolls {
-  public:
-    explicit LineScrolls(const GameWrapper &wrapper);
-    // Line `line` with the host's list indexing (negative lines count from the
-    // bottom); IndexError MSG_LINE_OUT_OF_RANGE outside.
-    std::pair<int64_t, int64_t> operator[](int64_t line) const;
-
-  private:
-    const core::Renderer *renderer_ = nullptr;
-    nb::object lines_;
-};
 
 // The base's __init__: (zemno, vostra, zemno_argv, *, game_area_section=(0, 0, 32, 32),
 // game_area_wrap_around=False).
