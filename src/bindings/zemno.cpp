@@ -3,8 +3,6 @@
 #include "events.hpp"
 #include "streams.hpp"
 
-#include <nanobind/trampoline.h>
-
 #include "core/vostra.hpp"
 #include "plugins/manager.hpp"
 #include "zemno.hpp"
@@ -27,19 +25,13 @@ inline constexpr const char *CONTEXT_DEL = "zemno.zemno.Zemno.__del__";
 
 nb::handle module;
 
-#define ZEMNO_FRONT_TICKET(name)                                                                             \
-    nanobind::detail::ticket nb_ticket(nb_trampoline, name, nanobind::detail::str_hash(name), false)
-
 // A script's subclass: its versions of the table and of the tick's steps run.
-class PyZemno : public Zemno {
+class PyZemno : public zb::Trampoline<Zemno> {
   public:
-    NB_TRAMPOLINE(Zemno);
-
     bool tick() noexcept override {
         try {
-            ZEMNO_FRONT_TICKET("tick");
-            if (!nb_ticket.key.is_valid()) return Zemno::tick();
-            return zb::to_bool(nb_trampoline.base().attr(nb_ticket.key)());
+            if (zb::Override method = script_override("tick")) return zb::to_bool(method());
+            return Zemno::tick();
         } catch (...) {
             zemno::host::report_current_exception(ze::CONTEXT_TICK);
             return false;
@@ -47,42 +39,35 @@ class PyZemno : public Zemno {
     }
     void stop(bool save) noexcept override {
         try {
-            ZEMNO_FRONT_TICKET("stop");
-            if (!nb_ticket.key.is_valid()) return Zemno::stop(save);
-            nb_trampoline.base().attr(nb_ticket.key)(save);
+            if (zb::Override method = script_override("stop")) return void(method(save));
+            Zemno::stop(save);
         } catch (...) {
             zemno::host::report_current_exception(ze::CONTEXT_STOP);
         }
     }
     void _handle_events(EventList &queue) override {
-        ZEMNO_FRONT_TICKET("_handle_events");
-        if (!nb_ticket.key.is_valid()) return Zemno::_handle_events(queue);
-        nb_trampoline.base().attr(nb_ticket.key)(zb::events_to_list(queue));
+        if (zb::Override method = script_override("_handle_events")) return void(method(zb::events_to_list(queue)));
+        Zemno::_handle_events(queue);
     }
     void _post_tick() override {
-        ZEMNO_FRONT_TICKET("_post_tick");
-        if (!nb_ticket.key.is_valid()) return Zemno::_post_tick();
-        nb_trampoline.base().attr(nb_ticket.key)();
+        if (zb::Override method = script_override("_post_tick")) return void(method());
+        Zemno::_post_tick();
     }
     void _update_window_title() override {
-        ZEMNO_FRONT_TICKET("_update_window_title");
-        if (!nb_ticket.key.is_valid()) return Zemno::_update_window_title();
-        nb_trampoline.base().attr(nb_ticket.key)();
+        if (zb::Override method = script_override("_update_window_title")) return void(method());
+        Zemno::_update_window_title();
     }
     void _pause() override {
-        ZEMNO_FRONT_TICKET("_pause");
-        if (!nb_ticket.key.is_valid()) return Zemno::_pause();
-        nb_trampoline.base().attr(nb_ticket.key)();
+        if (zb::Override method = script_override("_pause")) return void(method());
+        Zemno::_pause();
     }
     void _unpause() override {
-        ZEMNO_FRONT_TICKET("_unpause");
-        if (!nb_ticket.key.is_valid()) return Zemno::_unpause();
-        nb_trampoline.base().attr(nb_ticket.key)();
+        if (zb::Override method = script_override("_unpause")) return void(method());
+        Zemno::_unpause();
     }
     void set_emulation_speed(int32_t target_speed) override {
-        ZEMNO_FRONT_TICKET("set_emulation_speed");
-        if (!nb_ticket.key.is_valid()) return Zemno::set_emulation_speed(target_speed);
-        nb_trampoline.base().attr(nb_ticket.key)(target_speed);
+        if (zb::Override method = script_override("set_emulation_speed")) return void(method(target_speed));
+        Zemno::set_emulation_speed(target_speed);
     }
 };
 
@@ -98,8 +83,8 @@ PyObject *front_new(PyTypeObject *type, PyObject *, PyObject *) {
 }
 
 PyType_Slot FRONT_SLOTS[] = {{Py_tp_new, reinterpret_cast<void *>(&front_new)},
-                             {Py_tp_traverse, reinterpret_cast<void *>(&zb::traverse_refs<Zemno>)},
-                             {Py_tp_clear, reinterpret_cast<void *>(&zb::clear_refs<Zemno>)},
+                             {Py_tp_traverse, reinterpret_cast<void *>(&zb::HostReferences<Zemno>::traverse)},
+                             {Py_tp_clear, reinterpret_cast<void *>(&zb::HostReferences<Zemno>::clear)},
                              {0, nullptr}};
 
 void set_plugin_manager(Zemno &z, nb::handle value) {
@@ -116,27 +101,17 @@ bool own_title(PluginManager &manager, std::string &title) {
     return true;
 }
 
-nb::object take(nb::kwargs &kwargs, const char *key, nb::handle fallback) {
-    if (!kwargs.contains(key)) return nb::borrow(fallback);
-    nb::object value = kwargs[key];
-    nb::del(kwargs[key]);
-    return value;
-}
-
 void front_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     Zemno &z = front(self);
-    if (args.size() > 1)
-        zb::raise(PyExc_TypeError,
-                  "Zemno() takes exactly 1 positional argument (" + std::to_string(args.size()) + " given)");
-    if (args.size() == 1 && kwargs.contains("gamerom_file"))
-        zb::raise(PyExc_TypeError, "Zemno() got multiple values for argument 'gamerom_file'");
-    if (args.size() == 0 && !kwargs.contains("gamerom_file"))
-        zb::raise(PyExc_TypeError, "Zemno() missing required argument 'gamerom_file' (pos 1)");
-    nb::object gamerom_file = args.size() == 1 ? nb::borrow(args[0]) : take(kwargs, "gamerom_file", nb::none());
-    nb::object primeva_file = take(kwargs, "primeva_file", nb::none());
-    nb::object profiling = take(kwargs, "profiling", nb::bool_(false));
-    nb::object disable_renderer = take(kwargs, "disable_renderer", nb::bool_(false));
-    nb::object sound = take(kwargs, "sound", nb::bool_(false));
+    // The other keywords are options.
+    nb::object gamerom_file = nb::borrow(
+        zb::parse_args<1>("Zemno", args, kwargs, {"gamerom_file"},
+                          {.keep_options = true, .missing_by_name = true, .repeated = "argument"})[0]);
+    zb::take_option(kwargs, "gamerom_file", nb::none());
+    nb::object primeva_file = zb::take_option(kwargs, "primeva_file", nb::none());
+    nb::object profiling = zb::take_option(kwargs, "profiling", nb::bool_(false));
+    nb::object disable_renderer = zb::take_option(kwargs, "disable_renderer", nb::bool_(false));
+    nb::object sound = zb::take_option(kwargs, "sound", nb::bool_(false));
 
     nb::dict options;
     for (auto [key, value] : kwargs) options[key] = value;
@@ -170,7 +145,7 @@ void front_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
 
     nb::object manager = module.attr("PluginManager")(self, vostra, options);
     set_plugin_manager(z, manager);
-    if (!nb::inst_python_derived(self) && z.plugin_manager) z.plugin_manager->title_source = &own_title;
+    if (self.type().is(nb::type<Zemno>()) && z.plugin_manager) z.plugin_manager->title_source = &own_title;
 }
 
 // The ignore list of get_input, built once; it lives as long as the process.

@@ -11,7 +11,7 @@
 namespace zemno {
 
 // Kinds of caller errors; the bindings map each to the Python exception of the same name.
-enum class ErrorType { Generic, Assertion, Value, Type, Overflow, Index, Key, Runtime, FileNotFound, OS, NotImplemented, Attribute };
+enum class ErrorType { Generic, Assertion, Value, Type, Overflow, Index, Key, Runtime, FileNotFound, OS, NotImplemented, Attribute, Timeout };
 
 class Error : public std::runtime_error {
   public:

@@ -85,6 +85,31 @@ def test_16bit_round_trip_through_subclass_bytes():
     assert s.calls == 4
 
 
+def test_an_override_that_calls_the_base_ends_in_the_cpp_body():
+    class Offset(ByteList):
+        def read_16bit(self):
+            return super().read_16bit() + 1
+
+    s = Offset()
+    s.data = [0x01, 0x02]
+    assert s.read_16bit() > 0x0201 and s.calls == 2  # the two bytes read once, by the C++ body
+
+
+def test_a_stream_without_its_byte_operations_refuses_them():
+    class Empty(IntIOInterface):
+        pass
+
+    class Forwarding(IntIOInterface):
+        def read(self):
+            return super().read()
+
+    for stream in (Empty(), Forwarding()):
+        with pytest.raises(RuntimeError, match="abstract"):
+            stream.read()
+    with pytest.raises(RuntimeError, match="abstract"):
+        Empty().write(1)
+
+
 def test_state_sized_write_through_wrapper_and_back(tmp_path):
     path = tmp_path / "blob.state"
     payload = bytes((i * 31) & 0xFF for i in range(40000))

@@ -71,9 +71,12 @@ bool is_full_slice(nb::handle v) {
 
 // ---- lookups ------------------------------------------------------------------
 
+// The operations of one view as its object answers them: a script's version
+// where its subclass replaces one, else the view's own in C++.
 struct Lookup {
     zb::Self<Mosaro> self;
-    bool overrides(const char *name) const { return zb::overrides(self.h, nb::type<Mosaro>(), name); }
+    nb::object script(const char *name) const { return zb::script_override(self.h, nb::type<Mosaro>(), name); }
+    bool overrides(const char *name) const { return script(name).is_valid(); }
     const Mosaro &view() const { return *self.p; }
 };
 
@@ -86,16 +89,16 @@ nb::object tile_address(const Lookup &l, nb::handle column, nb::handle row) {
 }
 
 int32_t tile_identifier(const Lookup &l, nb::handle column, nb::handle row) {
-    if (l.overrides("_tile_address"))
-        return l.view().identifier_at(zb::to_int_trunc<uint16_t>(l.self.h.attr("_tile_address")(column, row)));
+    if (nb::object address = l.script("_tile_address"))
+        return l.view().identifier_at(zb::to_int_trunc<uint16_t>(address(column, row)));
     const auto c = int_position(column), r = int_position(row);
     if (c && r) return l.view().tile_identifier(*c, *r);
     return l.view().identifier_at(zb::to_int_trunc<uint16_t>(tile_address(l, column, row)));
 }
 
 nb::object tile(const Lookup &l, nb::handle column, nb::handle row) {
-    nb::object identifier = l.overrides("tile_identifier") ? l.self.h.attr("tile_identifier")(column, row)
-                                                           : nb::int_(tile_identifier(l, column, row));
+    nb::object script_identifier = l.script("tile_identifier");
+    nb::object identifier = script_identifier ? script_identifier(column, row) : nb::int_(tile_identifier(l, column, row));
     return module_handle.attr("Tile")(zb::py(l.view().vostra_object), identifier);
 }
 
@@ -264,7 +267,8 @@ nb::object search_for_identifiers(zb::Self<Mosaro> self, nb::handle identifiers)
     nb::list found;
     if (!own_lookups(l) || l.view()._use_tile_objects || l.overrides("__getitem__")) {
         nb::object np = module_handle.attr("np");
-        nb::object array = np.attr("asarray")(self.h[whole_map_key()], "dtype"_a = np.attr("uint32"));
+        nb::object rows = self.h[whole_map_key()];
+        nb::object array = np.attr("asarray")(rows, "dtype"_a = np.attr("uint32"));
         for (nb::handle i : identifiers) found.append(places_in(array, i));
         return found;
     }
@@ -334,12 +338,12 @@ NB_MODULE(mosaro, m) {
         zb::MotherboardArg arg = zb::motherboard_arg(vostra);
         std::optional<std::string> selection;
         if (std::string text; zb::to_str_or_none(select, text)) selection = std::move(text);
-        if (!zb::overrides(self.h, nb::type<Mosaro>(), "refresh_lcdc")) {
-            new (self.p) Mosaro(std::move(arg.object), arg.board, std::move(selection));
+        if (!zb::script_override(self.h, nb::type<Mosaro>(), "refresh_lcdc")) {
+            new (self.p) Mosaro(std::move(arg.object), arg.vostra, std::move(selection));
             return;
         }
         // A script's refresh_lcdc runs on the finished object.
-        new (self.p) Mosaro(Mosaro::unrefreshed(std::move(arg.object), arg.board, std::move(selection)));
+        new (self.p) Mosaro(Mosaro::unrefreshed(std::move(arg.object), arg.vostra, std::move(selection)));
         nb::inst_mark_ready(self.h);
         self.h.attr("refresh_lcdc")();
     });

@@ -30,15 +30,15 @@ nb::object screen_bytes(const Screen &view) {
 
 // Bytes 1 to 3 of every pixel of a copy of the buffer, without a second copy.
 nb::object screen_ndarray(zb::Self<Screen> self) {
-    nb::object raw;
-    if (!zb::overrides(self.h, nb::type<Screen>(), "raw_screen_buffer")) {
-        raw = screen_bytes(*self.p);
+    nb::object script_raw = zb::script_override(self.h, nb::type<Screen>(), "raw_screen_buffer");
+    if (!script_raw) {
+        nb::object raw = screen_bytes(*self.p);
         // The array's memory is the byte string: rows of 640 bytes, pixels of 4.
         const uint8_t *base = reinterpret_cast<const uint8_t *>(PyBytes_AS_STRING(raw.ptr()));
         using Rgb = nb::ndarray<nb::numpy, const uint8_t, nb::ndim<3>>;
         return nb::cast(Rgb(base + 1, {size_t(c::ROWS), size_t(c::COLS), 3}, raw, {c::COLS * 4, 4, 1}));
     }
-    raw = self.h.attr("raw_screen_buffer")();
+    nb::object raw = script_raw();
     nb::object np = module_handle.attr("np");
     nb::object pixels = np.attr("frombuffer")(raw, "dtype"_a = np.attr("uint8")).attr("reshape")(c::ROWS, c::COLS, 4);
     nb::slice all{nb::none(), nb::none(), nb::none()};
@@ -71,7 +71,7 @@ NB_MODULE(screen, m) {
             "__init__",
             [](Screen *self, nb::handle vostra) {
                 zb::MotherboardArg arg = zb::motherboard_arg(vostra);
-                new (self) Screen(std::move(arg.object), arg.board);
+                new (self) Screen(std::move(arg.object), arg.vostra);
             },
             "vostra"_a.none())
         .def(
@@ -132,9 +132,8 @@ NB_MODULE(screen, m) {
                     sc::logger.error("%s", sc::LOG_NO_PILLOW);
                     return nb::none();
                 }
-                nb::object pixels = zb::overrides(self.h, nb::type<Screen>(), "screen_ndarray")
-                                        ? self.h.attr("screen_ndarray")()
-                                        : screen_ndarray(self);
+                nb::object script_pixels = zb::script_override(self.h, nb::type<Screen>(), "screen_ndarray");
+                nb::object pixels = script_pixels ? script_pixels() : screen_ndarray(self);
                 return image.attr("fromarray")(pixels, "RGB");
             },
             "An image of the screen (Pillow, mode \"RGB\"), or None when Pillow is missing. Convenient for "

@@ -3,8 +3,8 @@
 namespace zemno::bind {
 
 MotherboardArg motherboard_arg(nb::handle value) {
-    core::Motherboard *board = to_instance_or_none<core::Motherboard>(value);
-    return {ref(value), board};
+    core::Motherboard *vostra = to_instance_or_none<core::Motherboard>(value);
+    return {ref(value), vostra};
 }
 
 bool assertions_enabled() {
@@ -20,12 +20,6 @@ void assertion_error(const std::string &message) {
         throw nb::python_error();
     }
     raise(PyExc_AssertionError, message);
-}
-
-void raise_argument_count(const char *function, size_t expected, size_t given) {
-    raise(PyExc_TypeError, std::string(function) + "() takes exactly " + std::to_string(expected) +
-                               " positional argument" + (expected == 1 ? "" : "s") + " (" + std::to_string(given) +
-                               " given)");
 }
 
 nb::object integer_of(nb::handle value) {
@@ -74,15 +68,6 @@ nb::object not_equal_by_attribute(nb::handle value, nb::handle other, const char
 void import_names(nb::module_ &m, const char *source, std::initializer_list<const char *> names) {
     nb::module_ from = nb::module_::import_(source);
     for (const char *name : names) m.attr(name) = from.attr(name);
-}
-
-bool overrides(nb::handle self, nb::handle base, const char *name) {
-    nb::handle type = self.type();
-    if (type.is(base)) return false;
-    nb::object own = nb::getattr(self, "__dict__", nb::none());
-    if (PyDict_Check(own.ptr()) && PyDict_GetItemString(own.ptr(), name)) return true;
-    nb::str key(name);
-    return !nb::type_lookup(type, key).is(nb::type_lookup(base, key));
 }
 
 } // namespace zemno::bind

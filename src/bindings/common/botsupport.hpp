@@ -1,9 +1,6 @@
 #pragma once
 // Shared by the bot-support modules: the Motherboard argument, assertions that
-// follow the interpreter's -O, argument lists parsed with the views' messages,
-// host-object properties, equality by one attribute, the check for a script
-// subclass's override and cycle-collection support for views that own host
-// references.
+// follow the interpreter's -O, host-object properties and equality by one attribute.
 #include "common.hpp"
 
 #include <array>
@@ -20,7 +17,7 @@ namespace zemno::bind {
 
 struct MotherboardArg {
     host::Ref object;                   // the argument itself, None included
-    core::Motherboard *board = nullptr; // null for None
+    core::Motherboard *vostra = nullptr; // null for None
 };
 // A Motherboard (or subclass) or None; else TypeError "Cannot convert <type> to <Motherboard's type>".
 MotherboardArg motherboard_arg(nb::handle value);
@@ -31,16 +28,6 @@ MotherboardArg motherboard_arg(nb::handle value);
 bool assertions_enabled();
 // AssertionError with `message` (none when empty).
 [[noreturn]] void assertion_error(const std::string &message = {});
-
-// ---- arguments ----------------------------------------------------------------
-
-// Binds `args` and `kwargs` to the parameters `names` (all required), with the
-// messages "f() takes exactly N positional arguments (M given)", "f() got an
-// unexpected keyword argument 'k'" and "f() got multiple values for keyword argument 'k'".
-template <size_t N>
-std::array<nb::handle, N> parse_args(const char *function, const nb::args &args, const nb::kwargs &kwargs,
-                                     const std::array<const char *, N> &names);
-void raise_argument_count(const char *function, size_t expected, size_t given);
 
 // ---- values -------------------------------------------------------------------
 
@@ -110,55 +97,5 @@ template <class C> using Self = nb::pointer_and_handle<C>;
 
 // Copies `names` from the module `source` into `m` (`from source import names`).
 void import_names(nb::module_ &m, const char *source, std::initializer_list<const char *> names);
-
-// True when `self` is an instance of a script subclass of `base` that
-// replaces `name` (in its class or its own attributes), so a call has to go
-// through the host; false for `base`'s own instances at the cost of one test.
-bool overrides(nb::handle self, nb::handle base, const char *name);
-
-// ---- cycle collection ---------------------------------------------------------
-
-// tp_traverse / tp_clear for a view C whose host references `Refs` lists;
-// clearing also drops its Motherboard pointer, so later reads refuse.
-template <class C, host::Ref C::*... Refs> struct HostReferences {
-    static int traverse(PyObject *self, visitproc visit, void *arg) {
-        Py_VISIT(Py_TYPE(self));
-        if (!nb::inst_ready(self)) return 0;
-        C &view = *nb::inst_ptr<C>(self);
-        for (host::Ref *r : {&(view.*Refs)...}) Py_VISIT(static_cast<PyObject *>(r->get()));
-        return 0;
-    }
-    static int clear(PyObject *self) {
-        if (!nb::inst_ready(self)) return 0;
-        C &view = *nb::inst_ptr<C>(self);
-        view.vostra = nullptr;
-        for (host::Ref *r : {&(view.*Refs)...}) r->reset();
-        return 0;
-    }
-    static inline PyType_Slot slots[] = {{Py_tp_traverse, (void *)traverse}, {Py_tp_clear, (void *)clear}, {0, nullptr}};
-};
-
-// ---- template definitions -----------------------------------------------------
-
-template <size_t N>
-std::array<nb::handle, N> parse_args(const char *function, const nb::args &args, const nb::kwargs &kwargs,
-                                     const std::array<const char *, N> &names) {
-    const size_t given = size_t(PyTuple_GET_SIZE(args.ptr()));
-    if (given > N) raise_argument_count(function, N, given);
-    std::array<nb::handle, N> out{};
-    for (size_t i = 0; i < given; ++i) out[i] = PyTuple_GET_ITEM(args.ptr(), Py_ssize_t(i));
-    for (auto [key, value] : kwargs) {
-        const std::string k = str_text(key);
-        size_t i = 0;
-        while (i < N && k != names[i]) ++i;
-        if (i == N) raise(PyExc_TypeError, std::string(function) + "() got an unexpected keyword argument '" + k + "'");
-        if (out[i].is_valid())
-            raise(PyExc_TypeError, std::string(function) + "() got multiple values for keyword argument '" + k + "'");
-        out[i] = value;
-    }
-    for (const nb::handle &h : out)
-        if (!h.is_valid()) raise_argument_count(function, N, given);
-    return out;
-}
 
 } // namespace zemno::bind

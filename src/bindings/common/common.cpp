@@ -226,6 +226,7 @@ PyObject *exception_type(ErrorType type) noexcept {
     case ErrorType::Attribute: return PyExc_AttributeError;
     case ErrorType::Generic: return PyExc_Exception;
     case ErrorType::Assertion: return PyExc_AssertionError;
+    case ErrorType::Timeout: return PyExc_TimeoutError;
     case ErrorType::Runtime: break;
     }
     return PyExc_RuntimeError;

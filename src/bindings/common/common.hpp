@@ -13,7 +13,9 @@
 #include <utility>
 
 #include "errors.hpp"
+#include "arguments.hpp"
 #include "host.hpp"
+#include "trampolines.hpp"
 
 namespace zemno::bind {
 
@@ -87,22 +89,6 @@ void clear_error_unless_interrupt();
 // built-in type's tp_name.
 std::string obj_type_name(nb::handle obj);
 
-// ---- instances made before __init__ ---------------------------------------------
-
-// tp_new body for classes whose object exists before any __init__ runs: the
-// object of `type` holds a default-built T, or Alias (T's trampoline) for a
-// script's subclass, so that its overrides are seen.
-template <class T, class Alias> nb::object new_instance(PyTypeObject *type) {
-    nb::object self = nb::inst_alloc(nb::handle(reinterpret_cast<PyObject *>(type)));
-    void *storage = nb::inst_ptr<void>(self);
-    if (nb::type<T>().ptr() == reinterpret_cast<PyObject *>(type))
-        new (storage) T();
-    else
-        new (storage) Alias();
-    nb::inst_mark_ready(self);
-    return self;
-}
-
 // ---- optional libraries ------------------------------------------------------
 
 // Sets `m.Image` to Pillow's Image module, or None when importing it raises ImportError.
@@ -120,26 +106,46 @@ inline nb::object py_object(const host::Ref &ref) { return nb::borrow(py(ref)); 
 // A new engine reference to `obj`; None is kept as None, not as empty.
 inline host::Ref ref(nb::handle obj) noexcept { return host::Ref(obj.ptr()); }
 
-// tp_traverse and tp_clear of a class whose object hands its host references
-// to `visit_refs(host::RefVisitor, void *)` and drops them in `clear_refs()`.
-template <class C> int traverse_refs(PyObject *self, visitproc visit, void *arg) {
-    Py_VISIT(Py_TYPE(self));
-    if (!nb::inst_ready(self)) return 0;
-    struct Context {
-        visitproc visit;
-        void *arg;
-    } context{visit, arg};
-    return nb::inst_ptr<C>(self)->visit_refs(
-        [](host::Ref &r, void *c) -> int {
-            auto *x = static_cast<Context *>(c);
-            return r ? x->visit(static_cast<PyObject *>(r.get()), x->arg) : 0;
-        },
-        &context);
-}
-template <class C> int clear_refs(PyObject *self) {
-    if (nb::inst_ready(self)) nb::inst_ptr<C>(self)->clear_refs();
-    return 0;
-}
+// tp_traverse and tp_clear of a bound class C whose object holds host
+// references: the members `Refs` lists (clearing also drops the object's
+// Motherboard pointer, so later reads refuse), or without a list the ones C's
+// visit_refs(host::RefVisitor, void *) walks, dropped by its clear_refs().
+template <class C, host::Ref C::*... Refs> struct HostReferences {
+    static int traverse(PyObject *self, visitproc visit, void *arg) {
+        Py_VISIT(Py_TYPE(self));
+        if (!nb::inst_ready(self)) return 0;
+        C &object = *nb::inst_ptr<C>(self);
+        if constexpr (sizeof...(Refs) > 0) {
+            for (host::Ref *r : {&(object.*Refs)...}) Py_VISIT(static_cast<PyObject *>(r->get()));
+            return 0;
+        } else {
+            struct Context {
+                visitproc visit;
+                void *arg;
+            } context{visit, arg};
+            return object.visit_refs(
+                [](host::Ref &r, void *c) -> int {
+                    auto *x = static_cast<Context *>(c);
+                    return r ? x->visit(static_cast<PyObject *>(r.get()), x->arg) : 0;
+                },
+                &context);
+        }
+    }
+    static int clear(PyObject *self) {
+        if (!nb::inst_ready(self)) return 0;
+        C &object = *nb::inst_ptr<C>(self);
+        if constexpr (sizeof...(Refs) > 0) {
+            object.vostra = nullptr;
+            for (host::Ref *r : {&(object.*Refs)...}) r->reset();
+        } else {
+            object.clear_refs();
+        }
+        return 0;
+    }
+    static inline PyType_Slot slots[] = {{Py_tp_traverse, reinterpret_cast<void *>(&traverse)},
+                                         {Py_tp_clear, reinterpret_cast<void *>(&clear)},
+                                         {0, nullptr}};
+};
 
 // ---- converters -----------------------------------------------------------
 

@@ -3,6 +3,8 @@
 
 #include <nanobind/stl/string.h>
 
+#include <array>
+
 namespace zemno::bind {
 
 namespace ostrade = plugins::ostrade;
@@ -30,34 +32,9 @@ void report_plugin_error(nb::handle self, const char *operation) noexcept {
     }
 }
 
-bool dispatch_enabled(nb::handle self) {
-    ZemnoPlugin &plugin = plugin_of(self);
-    if (!nb::inst_python_derived(self)) return plugin.enabled();
-    try {
-        // A method bound in C++ (the class's own `enabled`) is answered in C++;
-        // anything a script put in its place is called.
-        nb::object found = nb::getattr(self, "enabled");
-        nb::handle cxx_function_type = nb::getattr(nb::type<ZemnoPlugin>(), "enabled").type();
-        if (nb::getattr(found, "__func__", nb::none()).type().is(cxx_function_type)) return plugin.enabled();
-        return to_bool(found());
-    } catch (...) {
-        host::report_current_exception(ostrade::CONTEXT_ENABLED);
-        return false;
-    }
-}
-
 // ---- trampolines --------------------------------------------------------------
 
-nb::object find_override(nb::handle self, const char *name) {
-    nb::str key(name);
-    PyObject *found = _PyType_Lookup(Py_TYPE(self.ptr()), key.ptr()); // borrowed
-    if (!found) return nb::object();
-    PyObject *method = PyObject_GetAttr(self.ptr(), key.ptr());
-    if (!method) throw nb::python_error();
-    return nb::steal(method);
-}
-
-utils::EventList &call_handle_events(nb::handle method, utils::EventList &events, utils::EventList &own) {
+utils::EventList &call_handle_events(const Override &method, utils::EventList &events, utils::EventList &own) {
     nb::list given = events_to_list(events);
     nb::object result = method(given);
     if (result.is(given)) {
@@ -68,7 +45,7 @@ utils::EventList &call_handle_events(nb::handle method, utils::EventList &events
     return own;
 }
 
-void call_reported(nb::handle self, nb::handle method, const char *operation) noexcept {
+void call_reported(nb::handle self, const Override &method, const char *operation) noexcept {
     try {
         method();
     } catch (...) {
@@ -76,14 +53,14 @@ void call_reported(nb::handle self, nb::handle method, const char *operation) no
     }
 }
 
-std::string call_window_title(nb::handle method) {
+std::string call_window_title(const Override &method) {
     nb::object title = method();
     std::string out;
     if (!to_str_or_none(title, out)) return {};
     return out;
 }
 
-bool call_frame_limiter(nb::handle self, nb::handle method, int32_t speed) noexcept {
+bool call_frame_limiter(nb::handle self, const Override &method, int32_t speed) noexcept {
     try {
         return to_bool(method(speed));
     } catch (...) {
@@ -92,7 +69,7 @@ bool call_frame_limiter(nb::handle self, nb::handle method, int32_t speed) noexc
     }
 }
 
-void call_set_title(nb::handle self, nb::handle method, const std::string &title) noexcept {
+void call_set_title(nb::handle self, const Override &method, const std::string &title) noexcept {
     try {
         method(title);
     } catch (...) {
@@ -103,40 +80,26 @@ void call_set_title(nb::handle self, nb::handle method, const std::string &title
 // ---- creation stage -------------------------------------------------------------
 
 namespace {
-
-constexpr const char *FIELD_NAMES[3] = {"zemno", "vostra", "zemno_argv"};
-
-// The three arguments, by position first, then by keyword; extras are ignored here.
-void take_arguments(PyObject *args, PyObject *kwargs, nb::handle (&out)[3], const char *type_name) {
-    Py_ssize_t npos = args ? PyTuple_GET_SIZE(args) : 0;
-    for (int i = 0; i < 3; ++i) {
-        PyObject *v = i < npos ? PyTuple_GET_ITEM(args, i) : nullptr;
-        if (!v && kwargs) v = PyDict_GetItemString(kwargs, FIELD_NAMES[i]);
-        if (!v)
-            raise(PyExc_TypeError, std::string(type_name) + "() missing required argument '" + FIELD_NAMES[i] +
-                                       "' (pos " + std::to_string(i + 1) + ")");
-        out[i] = v;
-    }
-}
-
+constexpr std::array<const char *, 3> FIELD_NAMES{"zemno", "vostra", "zemno_argv"};
 } // namespace
 
 void store_plugin_fields(ZemnoPlugin &plugin, PyTypeObject *type, bool window, PyObject *args, PyObject *kwargs) {
-    nb::handle a[3];
-    take_arguments(args, kwargs, a, str_text(nb::handle(reinterpret_cast<PyObject *>(type)).attr("__name__")).c_str());
+    // Extras are left for __init__ to refuse.
+    const std::string name = str_text(nb::handle(reinterpret_cast<PyObject *>(type)).attr("__name__"));
+    const auto a = parse_args(name, args, kwargs, FIELD_NAMES, {.leave_surplus = true, .missing_by_name = true});
     plugin.zemno = ref(a[0]);
-    core::Motherboard *mb = to_instance_or_none<core::Motherboard>(a[1]);
+    core::Motherboard *vostra = to_instance_or_none<core::Motherboard>(a[1]);
     plugin.vostra_object = ref(a[1]);
-    plugin.vostra = mb;
+    plugin.vostra = vostra;
     if (!a[2].is_none() && !PyDict_CheckExact(a[2].ptr()))
         raise(PyExc_TypeError, "Expected dict, got " + obj_type_name(a[2]));
     plugin.zemno_argv = ref(a[2]);
     if (window) {
         // A window shows the Motherboard's screen: it cannot be made without one.
-        if (!mb)
+        if (!vostra)
             raise(PyExc_TypeError,
                   "Cannot convert NoneType to " + std::string(nb::type_name(nb::type<core::Motherboard>()).c_str()));
-        static_cast<ZemnoWindowPlugin &>(plugin).renderer = &mb->renderer;
+        static_cast<ZemnoWindowPlugin &>(plugin).renderer = &vostra->renderer;
     }
 }
 
@@ -148,7 +111,7 @@ nb::object plugin_init_function() {
 
 void window_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     plugin_init_function()(self, *args, **kwargs);
-    if (!dispatch_enabled(self)) return;
+    if (!plugin_of(self).enabled()) return;
     auto &window = static_cast<ZemnoWindowPlugin &>(plugin_of(self));
     // The option comes from the argument, as given, not from the stored field.
     nb::object argv = args.size() >= 3 ? nb::borrow(args[2]) : nb::borrow(kwargs["zemno_argv"]);
@@ -180,7 +143,7 @@ void window_init(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handl
 
 bool window_init_to_open(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
     window_init(self, zemno, vostra, zemno_argv);
-    if (!dispatch_enabled(self)) return false;
+    if (!plugin_of(self).enabled()) return false;
     if (py(static_cast<ZemnoWindowPlugin &>(plugin_of(self))._scaledresolution).is_none())
         raise(PyExc_TypeError, MSG_NO_SCALED_RESOLUTION);
     return true;

@@ -1,12 +1,10 @@
 #pragma once
 // What every plug-in module binds with: the trampolines through which Python
-// plug-ins override the contract, the creation stage that stores the front,
-// the Motherboard and the options before any __init__ runs, the enabled
-// dispatch that honours a script's override, and the window base's __init__.
+// plug-ins override the contract (`enabled` too), the creation stage that
+// stores the front, the Motherboard and the options before any __init__ runs,
+// and the window base's __init__.
 #include "common.hpp"
 #include "events.hpp"
-
-#include <nanobind/trampoline.h>
 
 #include <string>
 #include <type_traits>
@@ -25,11 +23,6 @@ std::string class_path(nb::handle obj);
 // Reports the exception in flight under "<class path>.<operation>"; call in a catch block.
 void report_plugin_error(nb::handle self, const char *operation) noexcept;
 
-// The object's answer to `enabled`, as the manager and the window base ask it:
-// a script's override is called (its errors reported under
-// CONTEXT_ENABLED, counting as false), else the C++ class answers.
-bool dispatch_enabled(nb::handle self);
-
 // The engine plug-in behind a script object, and the script object of a plug-in.
 inline ZemnoPlugin &plugin_of(nb::handle self) { return *nb::inst_ptr<ZemnoPlugin>(self); }
 inline nb::handle host_of(const ZemnoPlugin &plugin) {
@@ -40,63 +33,66 @@ inline nb::handle host_of(const ZemnoPlugin &plugin) {
 
 // The body of a Python override of handle_events: the list it returns is
 // written back into `events` when it is the list it was given, else into `own`.
-utils::EventList &call_handle_events(nb::handle method, utils::EventList &events, utils::EventList &own);
+utils::EventList &call_handle_events(const Override &method, utils::EventList &events, utils::EventList &own);
 // A Python override of an operation without an error result: errors are reported.
-void call_reported(nb::handle self, nb::handle method, const char *operation) noexcept;
-std::string call_window_title(nb::handle method);
-bool call_frame_limiter(nb::handle self, nb::handle method, int32_t speed) noexcept;
-void call_set_title(nb::handle self, nb::handle method, const std::string &title) noexcept;
+void call_reported(nb::handle self, const Override &method, const char *operation) noexcept;
+std::string call_window_title(const Override &method);
+bool call_frame_limiter(nb::handle self, const Override &method, int32_t speed) noexcept;
+void call_set_title(nb::handle self, const Override &method, const std::string &title) noexcept;
 
-// A script's version of the contract operation `name` on the object's class,
-// or an invalid handle: the bases bind no script method for these operations,
-// so anything found is the script's.
-nb::object find_override(nb::handle self, const char *name);
-
-#define ZEMNO_OVERRIDE(name) nb::object override_ = find_override(nb_trampoline.base(), name)
-
-template <class Base> class PyPlugin : public Base {
+// The trampoline of plug-in class T: a script's subclass replaces the contract.
+template <class T> class PyPlugin : public Trampoline<T> {
   public:
-    NB_TRAMPOLINE(Base);
+    using Trampoline<T>::Trampoline;
+    using Trampoline<T>::script_override;
+    using Trampoline<T>::self;
 
     utils::EventList &handle_events(utils::EventList &events) override {
-        ZEMNO_OVERRIDE("handle_events");
-        if (!override_.is_valid()) return Base::handle_events(events);
-        return call_handle_events(override_, events, returned_);
+        if (Override method = script_override("handle_events")) return call_handle_events(method, events, returned_);
+        return T::handle_events(events);
     }
     void post_tick() override {
-        ZEMNO_OVERRIDE("post_tick");
-        if (!override_.is_valid()) return Base::post_tick();
-        call_reported(nb_trampoline.base(), override_, "post_tick");
+        if (Override method = script_override("post_tick")) return call_reported(self(), method, "post_tick");
+        T::post_tick();
     }
     std::string window_title() override {
-        ZEMNO_OVERRIDE("window_title");
-        if (!override_.is_valid()) return Base::window_title();
-        return call_window_title(override_);
+        if (Override method = script_override("window_title")) return call_window_title(method);
+        return T::window_title();
     }
     void stop() override {
-        ZEMNO_OVERRIDE("stop");
-        if (!override_.is_valid()) return Base::stop();
-        call_reported(nb_trampoline.base(), override_, "stop");
+        if (Override method = script_override("stop")) return call_reported(self(), method, "stop");
+        T::stop();
+    }
+    // A script's answer counts by its truth; its errors are reported under
+    // CONTEXT_ENABLED and count as false.
+    bool enabled() override {
+        try {
+            if (Override method = script_override("enabled")) return to_bool(method());
+        } catch (...) {
+            host::report_current_exception(plugins::ostrade::CONTEXT_ENABLED);
+            return false;
+        }
+        return T::enabled();
     }
 
   private:
     utils::EventList returned_;
 };
 
-template <class Base> class PyWindowPlugin : public PyPlugin<Base> {
+// A window's trampoline: the contract and the window's two operations.
+template <class T> class PyWindowPlugin : public PyPlugin<T> {
   public:
-    using PyPlugin<Base>::PyPlugin;
-    using PyPlugin<Base>::nb_trampoline;
+    using PyPlugin<T>::PyPlugin;
+    using PyPlugin<T>::script_override;
+    using PyPlugin<T>::self;
 
     bool frame_limiter(int32_t speed) override {
-        ZEMNO_OVERRIDE("frame_limiter");
-        if (!override_.is_valid()) return Base::frame_limiter(speed);
-        return call_frame_limiter(nb_trampoline.base(), override_, speed);
+        if (Override method = script_override("frame_limiter")) return call_frame_limiter(self(), method, speed);
+        return T::frame_limiter(speed);
     }
     void set_title(const std::string &title) override {
-        ZEMNO_OVERRIDE("set_title");
-        if (!override_.is_valid()) return Base::set_title(title);
-        call_set_title(nb_trampoline.base(), override_, title);
+        if (Override method = script_override("set_title")) return call_set_title(self(), method, title);
+        T::set_title(title);
     }
 };
 
@@ -121,8 +117,8 @@ template <class T, class Alias> PyObject *plugin_new(PyTypeObject *type, PyObjec
 
 template <class T, class Alias> PyType_Slot *plugin_slots() {
     static PyType_Slot slots[] = {{Py_tp_new, reinterpret_cast<void *>(&plugin_new<T, Alias>)},
-                                  {Py_tp_traverse, reinterpret_cast<void *>(&traverse_refs<ZemnoPlugin>)},
-                                  {Py_tp_clear, reinterpret_cast<void *>(&clear_refs<ZemnoPlugin>)},
+                                  {Py_tp_traverse, reinterpret_cast<void *>(&HostReferences<ZemnoPlugin>::traverse)},
+                                  {Py_tp_clear, reinterpret_cast<void *>(&HostReferences<ZemnoPlugin>::clear)},
                                   {0, nullptr}};
     return slots;
 }

@@ -2,6 +2,12 @@
 
 namespace zemno::bind {
 
+Override PyIntIOInterface::pure(const char *name) const {
+    Override method = script_override(name);
+    if (!method) raise(PyExc_RuntimeError, std::string("IntIOInterface.") + name + "() is abstract: a subclass defines it");
+    return method;
+}
+
 IntIOWrapper::~IntIOWrapper() {
     if ((out_.empty() && in_.empty()) || !Py_IsInitialized()) return;
     try {

@@ -3,23 +3,36 @@
 // streams, and IntIOWrapper, which adapts a Python file-like object.
 #include "common.hpp"
 
-#include <nanobind/trampoline.h>
-
 #include <vector>
 
 #include "utils.hpp"
 
 namespace zemno::bind {
 
-class PyIntIOInterface : public utils::IntIOInterface {
+class PyIntIOInterface : public Trampoline<utils::IntIOInterface> {
   public:
-    NB_TRAMPOLINE(utils::IntIOInterface);
-    int64_t write(uint8_t byte) override { NB_OVERRIDE_PURE(write, byte); }
-    uint8_t read() override { NB_OVERRIDE_PURE(read); }
-    bool failed() override { NB_OVERRIDE(failed); }
-    void flush() override { NB_OVERRIDE(flush); }
-    uint16_t read_16bit() override { NB_OVERRIDE(read_16bit); }
-    int peek() override { NB_OVERRIDE(peek); }
+    int64_t write(uint8_t byte) override { return nb::cast<int64_t>(pure("write")(byte)); }
+    uint8_t read() override { return nb::cast<uint8_t>(pure("read")()); }
+    bool failed() override {
+        if (Override method = script_override("failed")) return nb::cast<bool>(method());
+        return IntIOInterface::failed();
+    }
+    void flush() override {
+        if (Override method = script_override("flush")) return void(method());
+        IntIOInterface::flush();
+    }
+    uint16_t read_16bit() override {
+        if (Override method = script_override("read_16bit")) return nb::cast<uint16_t>(method());
+        return IntIOInterface::read_16bit();
+    }
+    int peek() override {
+        if (Override method = script_override("peek")) return nb::cast<int>(method());
+        return IntIOInterface::peek();
+    }
+
+  private:
+    // A script's version of an operation that has no C++ body.
+    Override pure(const char *name) const;
 };
 
 // A buffered stream over a Python file-like object: bytes move to and from

@@ -2,7 +2,7 @@
 // Mario Land, with the game's addresses, tile lists and tile tables as module
 // names. The per-frame update reads the machine in C++.
 #include "botsupport.hpp"
-#include "gamewrapper.hpp"
+#include "gamewrapper/gamewrapper.hpp"
 
 #include <nanobind/ndarray.h>
 
@@ -54,39 +54,28 @@ constexpr const char *SET_LIVES_LEFT_DOC =
 
 namespace zemno::plugins {
 
-class GameWrapperSuperMarioLand : public bind::GameWrapper {
+class GameWrapperSuperMarioLand : public bind::GameWrapperOf<SuperMarioLandLogic> {
   public:
-    void wrapper_post_tick() override;
-    nb::object game_area() override;
     // The base's entry: the further options at their defaults.
     void start_game(nb::handle timer_div) override { start_game(timer_div, nb::none(), false); }
-    virtual void start_game(nb::handle timer_div, nb::handle world_level, bool unlock_level_select);
+    void start_game(nb::handle timer_div, nb::handle world_level, bool unlock_level_select);
 
     void set_world_level(nb::handle world, nb::handle level);
     void set_lives_left(nb::handle amount);
-    bool game_over() { return machine().getitem(sml::ADDR_GAME_STATE) == sml::GAME_STATE_OVER; }
     std::string text_form();
 
     // (world, level), made from the game's byte when it is first read after a frame.
     nb::object world() {
-        if (world_is_byte_) {
-            world_ = bind::ref(nb::make_tuple(world_byte_ >> 4, world_byte_ & 0x0F));
-            world_is_byte_ = false;
+        if (logic_.world_level_read) {
+            world_ = bind::ref(nb::make_tuple(sml::world_of(logic_.world_level), sml::level_of(logic_.world_level)));
+            logic_.world_level_read = false;
         }
         return bind::py_object(world_);
     }
     void set_world(nb::handle value) {
         world_ = bind::ref(value);
-        world_is_byte_ = false;
+        logic_.world_level_read = false;
     }
-
-    int32_t coins = 0;
-    int32_t lives_left = 0;
-    int32_t score = 0;
-    int32_t time_left = 0;
-    int32_t level_progress = 0;
-    int32_t _level_progress_max = 0;
-    int32_t fitness = 0;
 
     int visit_refs(RefVisitor visit, void *context) override {
         if (int rc = visit(world_, context)) return rc;
@@ -94,86 +83,35 @@ class GameWrapperSuperMarioLand : public bind::GameWrapper {
     }
     void clear_refs() noexcept override {
         GameWrapper::clear_refs();
-        world_is_byte_ = false;
+        logic_.world_level_read = false;
     }
 
   private:
     host::Ref world_;
-    // The frame's world byte is newer than `world_`: no host object per frame.
-    bool world_is_byte_ = false;
-    uint8_t world_byte_ = 0;
 };
 
-void GameWrapperSuperMarioLand::wrapper_post_tick() {
-    try {
-        invalidate_caches();
-        core::Motherboard &mb = machine();
-        world_byte_ = mb.getitem(sml::ADDR_WORLD_LEVEL);
-        world_is_byte_ = true;
-        coins = read_number(sml::COINS, sml::BLANK_TILE, sml::DIGIT_OFFSET);
-        lives_left = sml::bcm_to_dec(mb.getitem(sml::ADDR_LIVES_LEFT));
-        score = read_number(sml::SCORE, sml::BLANK_TILE, sml::DIGIT_OFFSET);
-        time_left = read_number(sml::TIME_LEFT, sml::BLANK_TILE, sml::DIGIT_OFFSET);
-        const uint8_t block = mb.getitem(sml::ADDR_LEVEL_BLOCK);
-        const uint8_t mario_x = mb.getitem(sml::ADDR_MARIO_X);
-        const int64_t scx = bind::LineScrolls(*this)[sml::PROGRESS_LINE].first;
-        level_progress = bind::int32_field(sml::level_progress(block, scx, mario_x));
-        if (game_has_started) {
-            if (_level_progress_max < level_progress) _level_progress_max = level_progress;
-            fitness = sml::fitness(lives_left, score, time_left, _level_progress_max);
-        }
-    } catch (...) {
-        host::report_current_exception(sml::CONTEXT_POST_TICK);
-    }
-}
-
-nb::object GameWrapperSuperMarioLand::game_area() { return GameWrapper::game_area(); }
-
 void GameWrapperSuperMarioLand::start_game(nb::handle timer_div, nb::handle world_level, bool unlock_level_select) {
+    logic_.GameWrapperLogic::start_game(bind::ref(timer_div));
     try {
-        GameWrapper::start_game(timer_div);
         if (!world_level.is_none()) {
             nb::object items = nb::steal(PySequence_Tuple(world_level.ptr()));
             if (!items.is_valid()) throw nb::python_error();
             self().attr("set_world_level")(*items);
         }
-        const int64_t limit = bind::frame_limit(module_handle);
-        bind::wait_for_background(*this, bind::gamewrapper::WAIT_TITLE_MENU, limit, sml::TITLE_MENU_X,
-                                  sml::TITLE_MENU_Y, sml::TITLE_MENU_KEY);
-        tick_front(sml::FRAMES_AFTER_TITLE_MENU);
-        press_start();
-        bool started = false;
-        bind::bounded_wait(sml::WAIT_STATUS_BAR, limit, [&] {
-            // The level selector unlocks at one frame exactly; the state is saved there without another frame.
-            if (unlock_level_select && front().attr("frame_count").equal(nb::int_(sml::UNLOCK_FRAME))) {
-                front().attr("set_memory_value")(sml::ADDR_WIN_COUNT, sml::UNLOCK_WIN_COUNT);
-                return true;
-            }
-            tick_front();
-            refresh_background();
-            started = background_shows(0, 0, sml::STATUS_BAR_KEY) && background_shows(5, 1, sml::SCORE_LAST_DIGIT_ZERO);
-            return started;
-        });
-        save_snapshot();
-        // Started only with its state saved, so that reset_game has a state to return to.
-        if (started) game_has_started = true;
     } catch (...) {
-        bind::end_sequence(sml::CONTEXT_START_GAME);
+        return gamewrapper::end_sequence(sml::CONTEXT_START_GAME);
     }
+    logic_.start_from_menus(unlock_level_select);
 }
 
 void GameWrapperSuperMarioLand::set_world_level(nb::handle world, nb::handle level) {
     // The byte is made and checked before the first write, so a refused world leaves the ROM as it was.
     nb::object byte = (nb::borrow(world) << nb::int_(4)) | (nb::borrow(level) & nb::int_(0x0F));
-    const uint8_t world_level = bind::to_u8(byte);
-    nb::object patch = front().attr("override_memory_value");
-    for (int address = sml::PATCH_FIRST; address <= sml::PATCH_LAST; ++address) patch(0, address, 0);
-    patch(0, sml::PATCH_LD_ADDRESS, sml::PATCH_LD_A);
-    patch(0, sml::PATCH_LD_ADDRESS + 1, world_level);
+    logic_.set_world_level(bind::to_u8(byte));
 }
 
 void GameWrapperSuperMarioLand::set_lives_left(nb::handle amount) {
-    if (!game_has_started) sml::logger.warning("%s", sml::LOG_LIVES_BEFORE_START);
+    logic_.warn_lives_before_start();
     auto compare = [](nb::handle a, nb::handle b) {
         const int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LE);
         if (r < 0) throw nb::python_error();
@@ -183,45 +121,44 @@ void GameWrapperSuperMarioLand::set_lives_left(nb::handle amount) {
         sml::logger.error("%s%s", zb::str_text(amount).c_str(), sml::LOG_LIVES_OUT_OF_BOUNDS);
         return;
     }
-    nb::object tens = nb::borrow(amount).floor_div(nb::int_(10));
-    nb::object units = nb::borrow(amount) % nb::int_(10);
-    nb::object write = front().attr("set_memory_value");
-    write(sml::ADDR_LIVES_LEFT, (tens << nb::int_(4)) | units);
-    write(sml::ADDR_LIVES_LEFT_DISPLAY, tens);
-    write(sml::ADDR_LIVES_LEFT_DISPLAY + 1, units);
+    logic_.set_lives_left(bind::to_int<int32_t>(amount));
 }
 
 std::string GameWrapperSuperMarioLand::text_form() {
     nb::object place = world();
     if (place.is_none()) bind::raise(PyExc_TypeError, "'NoneType' object is not iterable");
-    std::string out = "Super Mario Land: World ";
+    std::string shown_world;
     bool first = true;
     for (nb::handle item : place) {
-        if (!first) out += "-";
-        out += zb::str_text(item);
+        if (!first) shown_world += "-";
+        shown_world += zb::str_text(item);
         first = false;
     }
-    out += "\nCoins: " + std::to_string(coins) + "\nlives_left: " + std::to_string(lives_left) +
-           "\nScore: " + std::to_string(score) + "\nTime left: " + std::to_string(time_left) +
-           "\nLevel progress: " + std::to_string(level_progress) + "\nFitness: " + std::to_string(fitness) +
-           "\nSprites on screen:\n" + bind::sprites_text(*this) + "\nTiles on screen:\n";
-    return out + bind::grid_text(game_area(), sml::AREA_WIDTH, sml::TEXT_RULE);
+    return logic_.text_form(shown_world, screen_text([&] { return game_area(); }));
 }
 
 } // namespace zemno::plugins
 
 using zemno::plugins::GameWrapperSuperMarioLand;
+using zemno::plugins::SuperMarioLandLogic;
 
 namespace {
+
+// The game's values, as script-visible 32-bit fields.
+const zb::GameValues<SuperMarioLandLogic> VALUES[] = {
+    {"coins", &SuperMarioLandLogic::coins},
+    {"lives_left", &SuperMarioLandLogic::lives_left},
+    {"score", &SuperMarioLandLogic::score},
+    {"time_left", &SuperMarioLandLogic::time_left},
+    {"level_progress", &SuperMarioLandLogic::level_progress},
+    {"_level_progress_max", &SuperMarioLandLogic::_level_progress_max},
+    {"fitness", &SuperMarioLandLogic::fitness},
+};
 
 void init(nb::handle self, nb::args args, nb::kwargs kwargs) {
     auto &w = static_cast<GameWrapperSuperMarioLand &>(zb::plugin_of(self));
     w.set_world(nb::make_tuple(0, 0));
-    for (int32_t GameWrapperSuperMarioLand::*field :
-         {&GameWrapperSuperMarioLand::coins, &GameWrapperSuperMarioLand::lives_left, &GameWrapperSuperMarioLand::score,
-          &GameWrapperSuperMarioLand::time_left, &GameWrapperSuperMarioLand::level_progress,
-          &GameWrapperSuperMarioLand::_level_progress_max, &GameWrapperSuperMarioLand::fitness})
-        w.*field = 0;
+    zb::clear_values(w.logic_, VALUES);
     zb::game_wrapper_init_section(self, args, kwargs, sml::AREA_X, sml::AREA_Y, sml::AREA_WIDTH,
                                   sml::AREA_HEIGHT);
 }
@@ -246,6 +183,7 @@ nb::object tile_table(nb::handle np, const sml::TileTable &table) {
 NB_MODULE(corvane, m) {
     zb::init_module(m);
     module_handle = m;
+    GameWrapperSuperMarioLand::module = m;
     nb::dict pdoc;
     pdoc["GameWrapperSuperMarioLand.cartridge_title"] = false;
     pdoc["GameWrapperSuperMarioLand.post_tick"] = false;
@@ -295,7 +233,7 @@ NB_MODULE(corvane, m) {
     m.attr("ADDR_LIVES_LEFT_DISPLAY") = sml::ADDR_LIVES_LEFT_DISPLAY;
     m.attr("ADDR_WORLD_LEVEL") = sml::ADDR_WORLD_LEVEL;
     m.attr("ADDR_WIN_COUNT") = sml::ADDR_WIN_COUNT;
-    m.attr(zb::gamewrapper::START_WAIT_FRAMES_NAME) = zb::gamewrapper::START_WAIT_FRAMES;
+    m.attr(zemno::plugins::gamewrapper::START_WAIT_FRAMES_NAME) = zemno::plugins::gamewrapper::START_WAIT_FRAMES;
     m.def(
         "_bcm_to_dec",
         [](nb::handle value) {
@@ -323,7 +261,7 @@ NB_MODULE(corvane, m) {
     cls.def("set_world_level", &W::set_world_level, "world"_a.none(), "level"_a.none(), SET_WORLD_LEVEL_DOC);
     // `amount` by position only.
     cls.def("set_lives_left", [](W &w, nb::handle amount) { w.set_lives_left(amount); }, SET_LIVES_LEFT_DOC);
-    cls.def("game_over", &W::game_over, GAME_OVER_DOC);
+    cls.def("game_over", [](W &w) { return w.logic_.game_over(); }, GAME_OVER_DOC);
     cls.def("__repr__", &W::text_form);
     cls.def("__str__", &W::text_form);
 
@@ -337,13 +275,7 @@ NB_MODULE(corvane, m) {
             },
             nb::is_method(), "value"_a.none()),
         nb::cpp_function([](W &w) { w.set_world(nb::none()); }, nb::is_method()));
-    zb::def_int32_member(cls, "coins", &W::coins);
-    zb::def_int32_member(cls, "lives_left", &W::lives_left);
-    zb::def_int32_member(cls, "score", &W::score);
-    zb::def_int32_member(cls, "time_left", &W::time_left);
-    zb::def_int32_member(cls, "level_progress", &W::level_progress);
-    zb::def_int32_member(cls, "_level_progress_max", &W::_level_progress_max);
-    zb::def_int32_member(cls, "fitness", &W::fitness);
+    zb::def_values<W>(cls, VALUES);
 
     cls.attr("cartridge_title") = sml::CARTRIDGE_TITLE;
     cls.attr("tiles_compressed") = tiles_compressed;

@@ -50,9 +50,6 @@ void set_place(PluginManager &manager, int slot, nb::handle value) {
     manager.place(slot, value.is_none() ? nullptr : &zb::plugin_of(value), zb::ref(value));
 }
 
-PyType_Slot MANAGER_SLOTS[] = {{Py_tp_traverse, reinterpret_cast<void *>(&zb::traverse_refs<PluginManager>)},
-                               {Py_tp_clear, reinterpret_cast<void *>(&zb::clear_refs<PluginManager>)},
-                               {0, nullptr}};
 
 } // namespace
 
@@ -64,7 +61,7 @@ NB_MODULE(manager, m) {
         place_class[s] = nb::object(nb::module_::import_(PLACE_CLASSES[s].module).attr(PLACE_CLASSES[s].name)).release();
 
     auto cls = nb::class_<PluginManager>(m, "PluginManager", "Builds the plug-ins of one front and calls them.",
-                                         nb::type_slots(MANAGER_SLOTS));
+                                         nb::type_slots(zb::HostReferences<PluginManager>::slots));
     cls.def(
         "__init__",
         [](PluginManager *self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
@@ -75,7 +72,7 @@ NB_MODULE(manager, m) {
                 for (int s = 0; s < PluginManager::SLOTS; ++s) {
                     nb::object plugin = nb::borrow(place_class[s])(zemno, vostra, zemno_argv);
                     set_place(*self, s, plugin);
-                    self->set_enabled(s, zb::dispatch_enabled(plugin));
+                    self->set_enabled(s, zb::plugin_of(plugin).enabled());
                 }
             } catch (...) {
                 self->~PluginManager(); // the failed object is never finished, so nothing else drops its references

@@ -36,7 +36,7 @@ NB_MODULE(nullora, m) {
             "__init__",
             [](nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
                 zb::window_init(self, zemno, vostra, zemno_argv);
-                if (zb::dispatch_enabled(self)) {
+                if (zb::plugin_of(self).enabled()) {
                     auto &dummy = zb::plugin_of(self);
                     if (dummy.vostra) dummy.vostra->disable_renderer = true;
                 }

@@ -1,14 +1,14 @@
 // zemno.plugins.ostrade: the plug-in base classes ZemnoPlugin, ZemnoWindowPlugin
 // and ZemnoGameWrapper.
 #include "common.hpp"
-#include "gamewrapper.hpp"
+#include "gamewrapper/gamewrapper.hpp"
 #include "plugins.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
 namespace zb = zemno::bind;
 using zemno::bind::GameWrapper;
-namespace gw = zemno::bind::gamewrapper;
+namespace gw = zemno::plugins::gamewrapper;
 using zemno::plugins::ZemnoPlugin;
 using zemno::plugins::ZemnoWindowPlugin;
 

@@ -89,6 +89,7 @@ class Mosaro {
     // A new view of the tile at (column, row).
     Tile tile(int64_t column, int64_t row) const;
     void use_tile_objects(bool on) noexcept { _use_tile_objects = on; }
+    bool use_tile_objects() const noexcept { return _use_tile_objects; }
 
     // Appends the identifiers at every (column, row) of columns x rows, rows
     // outer, in reading order; the first position outside the map throws as

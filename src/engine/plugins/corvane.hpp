@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "host.hpp"
-#include "plugins/ostrade.hpp"
+#include "plugins/gamewrapper/logic.hpp"
 
 namespace zemno::plugins::corvane {
 
@@ -29,7 +29,7 @@ inline constexpr uint16_t ADDR_LEVEL_BLOCK = 0xC0AB; // 16-pixel blocks scrolled
 inline constexpr uint16_t ADDR_MARIO_X = 0xC202;     // Mario's position on the screen
 
 // ---- the status bar: digits in row 1 of the background map -------------------------
-using ostrade::NumberField;
+using gamewrapper::NumberField;
 inline constexpr NumberField COINS{9, 1, 2};
 inline constexpr NumberField SCORE{0, 1, 6};
 inline constexpr NumberField TIME_LEFT{17, 1, 3};
@@ -45,11 +45,14 @@ inline constexpr int32_t AREA_X = 0, AREA_Y = 2, AREA_WIDTH = 20, AREA_HEIGHT = 
 inline constexpr int TEXT_RULE = 84;
 
 // ---- menus, start and patches ---------------------------------------------------------
-inline constexpr std::array<int32_t, 5> TITLE_MENU_KEY{284, 285, 266, 283, 285}; // row 13 from column 6
-inline constexpr int32_t TITLE_MENU_X = 6, TITLE_MENU_Y = 13;
-inline constexpr std::array<int32_t, 5> STATUS_BAR_KEY{278, 266, 283, 274, 280}; // row 0 from column 0
-inline constexpr std::array<int32_t, 1> SCORE_LAST_DIGIT_ZERO{256};             // row 1, column 5
-inline constexpr int32_t FRAMES_AFTER_TITLE_MENU = 3;
+inline constexpr std::array<int32_t, 5> TITLE_MENU_TILES{284, 285, 266, 283, 285};
+inline constexpr std::array<int32_t, 5> STATUS_BAR_TILES{278, 266, 283, 274, 280};
+inline constexpr std::array<int32_t, 1> SCORE_LAST_DIGIT_ZERO_TILES{256};
+// Through the title menu: START once, three frames after the menu shows; then
+// the status bar of a started game, whose score ends in 0.
+inline constexpr gamewrapper::MenuStart MENU_START{{6, 13, TITLE_MENU_TILES}, false, 3, 1, 0};
+inline constexpr gamewrapper::ScreenKey STATUS_BAR{0, 0, STATUS_BAR_TILES};
+inline constexpr gamewrapper::ScreenKey SCORE_LAST_DIGIT_ZERO{5, 1, SCORE_LAST_DIGIT_ZERO_TILES};
 inline constexpr uint64_t UNLOCK_FRAME = 71;
 inline constexpr uint8_t UNLOCK_WIN_COUNT = 2;
 // The handler for START in the menu, in ROM bank 0: cleared to NOPs, then
@@ -161,4 +164,46 @@ constexpr int32_t fitness(int32_t lives_left, int32_t score, int32_t time_left, 
     return int32_t(sum);
 }
 
+inline constexpr int32_t world_of(uint8_t world_level) { return world_level >> 4; }
+inline constexpr int32_t level_of(uint8_t world_level) { return world_level & 0x0F; }
+
 } // namespace zemno::plugins::corvane
+
+namespace zemno::plugins {
+
+// Super Mario Land's rules: the values of each frame, the start through the
+// menus (at a chosen world and level, or to the unlocked level selector), the
+// patches and the text form.
+class SuperMarioLandLogic : public GameWrapperLogic {
+  public:
+    using GameWrapperLogic::GameWrapperLogic;
+
+    void post_tick() noexcept override;
+    // The base's start, the game's from its menus: the state is saved on the
+    // first frame on which the game can be played, or with `unlock_level_select`
+    // on the frame the level selector unlocks (no game started then). The
+    // caller runs the base's start and the world-level patch before this.
+    void start_from_menus(bool unlock_level_select) noexcept;
+    bool game_over() const;
+    // The START handler of the menu continues from `world_level` (world << 4 | level).
+    void set_world_level(uint8_t world_level);
+    // Writes the lives left, 0 to 99.
+    void set_lives_left(int32_t amount);
+    // Warns unless a game has started.
+    void warn_lives_before_start() const;
+    // The text form, with the world as the host shows it.
+    std::string text_form(const std::string &world, const gamewrapper::ScreenText &shown) const;
+
+    int32_t coins = 0;
+    int32_t lives_left = 0;
+    int32_t score = 0;
+    int32_t time_left = 0;
+    int32_t level_progress = 0;
+    int32_t _level_progress_max = 0;
+    int32_t fitness = 0;
+    // The world byte of the last frame, and whether it is newer than what the host holds.
+    uint8_t world_level = 0;
+    bool world_level_read = false;
+};
+
+} // namespace zemno::plugins

@@ -28,12 +28,6 @@ inline constexpr const char *LOG_INITIALIZATION = "%s initialization";
 inline constexpr const char *LOG_SCALE = "Scale: x%s %s";
 inline constexpr const char *MSG_WINDOW_SIZE_OVERFLOW = "value too large to convert to int32_t";
 
-// Where a game draws a number with digit tiles in its background map: the
-// first column, the row and the number of places.
-struct NumberField {
-    int32_t x, y, length;
-};
-
 // One side of a window in whole pixels, from the scaled resolution: truncated
 // toward zero; raises ErrorType::Overflow outside int32_t.
 inline int32_t window_extent(double value) {
@@ -117,6 +111,8 @@ class ZemnoGameWrapper : public ZemnoPlugin {
     void post_tick() override { wrapper_post_tick(); }
     // The game wrapper's own `post_tick`: reads the game's values for this frame.
     virtual void wrapper_post_tick() {}
+    // A new frame: the game area and the sprite list are read again when next asked for.
+    void invalidate_caches() noexcept { _tile_cache_invalid = _sprite_cache_invalid = true; }
 
     // The game area's size (width, height) as the concrete wrapper set it.
     host::Ref shape;

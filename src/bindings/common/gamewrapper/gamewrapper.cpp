@@ -1,24 +1,20 @@
 #include "gamewrapper.hpp"
 
-#include "botsupport.hpp"
-
 #include <nanobind/ndarray.h>
 
-#include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "botsupport/mosaro.hpp"
 #include "botsupport/sprite.hpp"
-#include "core/lcd_renderer.hpp"
-#include "utils.hpp"
-#include "zemno.hpp"
+#include "core/vostra.hpp"
 
 namespace zemno::bind {
 
 using namespace nb::literals;
 namespace gw = gamewrapper;
-namespace ostrade = plugins::ostrade;
+namespace rules = plugins::gamewrapper;
 using botsupport::Mosaro;
 using botsupport::Sprite;
 
@@ -37,12 +33,14 @@ nb::object new_area(int64_t rows, int64_t columns) {
 }
 
 // The view behind `view` when it is exactly a Mosaro: no script subclass can
-// replace its lookups, so they run in C++.
+// replace its lookups, so they run in C++. The one place that decides.
 Mosaro *exact_mosaro(const host::Ref &view) {
     nb::handle h = py(view);
     if (!h.type().is(nb::type<Mosaro>()) || !nb::inst_ready(h)) return nullptr;
     return nb::inst_ptr<Mosaro>(h);
 }
+
+rules::Section section_of(const GameWrapper &w) { return {w.section_x, w.section_y, w.section_width, w.section_height}; }
 
 // A game area to write into: 2-D uint32 and at least the section's size.
 Area writable_area(nb::handle tiles, const GameWrapper &w) {
@@ -57,32 +55,6 @@ Area writable_area(nb::handle tiles, const GameWrapper &w) {
     return area;
 }
 
-// Floor division by 8, as the host's // does.
-constexpr int64_t floor8(int64_t v) { return v >= 0 ? v / 8 : -((-v + 7) / 8); }
-// The non-negative remainder modulo the map's side.
-constexpr int64_t wrap_map(int64_t v) {
-    constexpr int64_t side = botsupport::mosaro::SIZE;
-    return (v % side + side) % side;
-}
-
-// Numbers of at most this many digits are summed in 64 bits (with 32-bit digit values).
-constexpr int64_t FAST_DIGITS = 9;
-
-// The number of `length` tiles from (x, y) on, read left to right as the index
-// operation reads them; the caller keeps length within FAST_DIGITS.
-int64_t sum_digits(const Mosaro &m, int64_t x, int64_t y, int64_t length, int64_t blank, int64_t offset) {
-    std::array<int32_t, FAST_DIGITS> tiles{};
-    for (int64_t i = 0; i < length; ++i) tiles[size_t(i)] = m.tile_identifier(x + i, y);
-    int64_t number = 0;
-    for (int64_t i = 0; i < length; ++i)
-        number = number * 10 + (tiles[size_t(i)] == blank ? 0 : tiles[size_t(i)] + offset);
-    return number;
-}
-
-bool fits_fast(const Mosaro *m, int64_t x, int64_t length) {
-    return m && !m->_use_tile_objects && x >= 0 && length >= 0 && length <= FAST_DIGITS;
-}
-
 // A plain int within int32, as C++.
 bool small_int(nb::handle v, int64_t &out) {
     if (!PyLong_Check(v.ptr())) return false;
@@ -95,6 +67,8 @@ bool small_int(nb::handle v, int64_t &out) {
 
 } // namespace
 
+// ---- the table --------------------------------------------------------------------
+
 bool GameWrapper::enabled() {
     try {
         nb::object option = py(zemno_argv).attr("get")("game_wrapper");
@@ -105,16 +79,8 @@ bool GameWrapper::enabled() {
         if (!equal) throw nb::python_error();
         return to_bool(equal);
     } catch (...) {
-        host::report_current_exception(gw::CONTEXT_ENABLED);
+        host::report_current_exception(rules::CONTEXT_ENABLED);
         return false;
-    }
-}
-
-void GameWrapper::wrapper_post_tick() {
-    try {
-        raise(PyExc_NotImplementedError, gw::MSG_POST_TICK);
-    } catch (...) {
-        host::report_current_exception(gw::CONTEXT_POST_TICK);
     }
 }
 
@@ -122,36 +88,30 @@ nb::object GameWrapper::_game_area_tiles() { return cached_section_tiles(game_ar
 
 nb::object GameWrapper::cached_section_tiles(bool wrap_around) {
     if (!_tile_cache_invalid) return py_object(_cached_game_area_tiles);
-    const int64_t x = section_x, y = section_y, width = section_width, height = section_height;
+    const rules::Section section = section_of(*this);
     nb::handle view = py(mosaro_background);
     Mosaro *m = exact_mosaro(mosaro_background);
     nb::object area;
-    if (!wrap_around && !(m && !m->_use_tile_objects && x >= 0 && y >= 0)) {
-        nb::object columns = nb::slice(nb::int_(x), nb::int_(x + width), nb::none());
-        nb::object rows = nb::slice(nb::int_(y), nb::int_(y + height), nb::none());
+    if (!wrap_around && !(m && !m->use_tile_objects() && section.x >= 0 && section.y >= 0)) {
+        // The view's index operation, as a script may have replaced it.
+        nb::object columns = nb::slice(nb::int_(section.x), nb::int_(section.x + section.width), nb::none());
+        nb::object rows = nb::slice(nb::int_(section.y), nb::int_(section.y + section.height), nb::none());
         nb::module_ np = numpy();
-        area = np.attr("asarray")(view[nb::make_tuple(columns, rows)], "dtype"_a = np.attr("uint32"));
-    } else if (!wrap_around) {
-        // The index operation's slices select exactly x.. and y.. here.
-        area = new_area(height, width);
-        Area cells = nb::cast<Area>(area);
-        for (int64_t r = 0; r < height; ++r)
-            for (int64_t c = 0; c < width; ++c) cells(r, c) = uint32_t(m->tile_identifier(x + c, y + r));
+        nb::object tiles = view[nb::make_tuple(columns, rows)];
+        area = np.attr("asarray")(tiles, "dtype"_a = np.attr("uint32"));
     } else {
-        const LineScrolls lines(*this);
-        area = new_area(height, width);
+        std::optional<LineScrolls> lines;
+        if (wrap_around) lines.emplace(*this);
+        area = new_area(section.height, section.width);
         Area cells = nb::cast<Area>(area);
         nb::object tile_identifier = m ? nb::object() : view.attr("tile_identifier");
-        for (int64_t r = 0; r < height; ++r) {
-            // The scroll of the top line of this tile row on the screen.
-            const auto [scx, scy] = lines[(y + r) * 8];
-            const int64_t sx = floor8(scx), sy = floor8(scy);
-            for (int64_t c = 0; c < width; ++c) {
-                const int64_t column = wrap_map(x + c + sx), row = wrap_map(y + r + sy);
-                cells(r, c) = m ? uint32_t(m->tile_identifier(column, row))
-                                : to_int<uint32_t>(tile_identifier(column, row));
-            }
-        }
+        rules::read_section(
+            section, wrap_around,
+            [&](int64_t column, int64_t row) {
+                return m ? uint32_t(m->tile_identifier(column, row)) : to_int<uint32_t>(tile_identifier(column, row));
+            },
+            [&](int64_t line) { return (*lines)[line]; },
+            [&](int64_t r, int64_t c, uint32_t identifier) { cells(r, c) = identifier; });
     }
     _cached_game_area_tiles = ref(area);
     _tile_cache_invalid = false;
@@ -163,19 +123,22 @@ nb::object GameWrapper::game_area() {
     nb::object sprites = _sprites_on_screen();
     Area area = writable_area(tiles, *this);
     if (sprites.is_none()) return tiles;
+    const rules::Section section = section_of(*this);
     nb::handle sprite_type = nb::type<Sprite>();
     for (nb::handle sprite : sprites) {
-        int64_t column, row;
         const Sprite *own = sprite.type().is(sprite_type) && nb::inst_ready(sprite) ? nb::inst_ptr<Sprite>(sprite)
                                                                                    : nullptr;
+        int64_t x, y;
         if (own) {
-            column = floor8(own->x) - section_x;
-            row = floor8(own->y) - section_y;
+            x = own->x;
+            y = own->y;
         } else {
-            column = floor8(to_int<int64_t>(sprite.attr("x"))) - section_x;
-            row = floor8(to_int<int64_t>(sprite.attr("y"))) - section_y;
+            x = to_int<int64_t>(sprite.attr("x"));
+            y = to_int<int64_t>(sprite.attr("y"));
         }
-        if (row < 0 || row >= section_height || column < 0 || column >= section_width) continue;
+        const auto cell = rules::sprite_cell(section, x, y);
+        if (!cell) continue;
+        const auto [row, column] = *cell;
         if (!own) {
             area(row, column) = to_int<uint32_t>(sprite.attr("tile_identifier"));
         } else {
@@ -199,9 +162,9 @@ nb::object GameWrapper::_sprites_on_screen() {
             if (sprite.on_screen) sprites.append(nb::cast(std::move(sprite)));
         }
     } else {
-        nb::handle machine = py(vostra_object);
+        nb::handle vostra_handle = py(vostra_object);
         for (int i = 0; i < botsupport::constants::SPRITES; ++i) {
-            nb::object sprite = sprite_class(machine, i);
+            nb::object sprite = sprite_class(vostra_handle, i);
             if (to_bool(sprite.attr("on_screen"))) sprites.append(sprite);
         }
     }
@@ -213,32 +176,8 @@ void GameWrapper::_set_timer_div(nb::handle timer_div) {
     nb::object value = timer_div.is_none() ? ostrade_module().attr("random").attr("getrandbits")(8)
                                            : nb::borrow(timer_div) & nb::int_(0xFF);
     const uint64_t div = to_u64(value);
-    machine().timer.DIV = div;
-}
-
-void GameWrapper::start_game(nb::handle timer_div) {
-    try {
-        if (!front().attr("frame_count").equal(nb::int_(0))) ostrade::logger.warning("%s", gw::LOG_RUNNING);
-        self().attr("_set_timer_div")(timer_div);
-    } catch (...) {
-        host::report_current_exception(gw::CONTEXT_START_GAME);
-    }
-}
-
-void GameWrapper::reset_game(nb::handle timer_div) {
-    try {
-        if (game_has_started) {
-            nb::handle state = py(saved_state);
-            state.attr("seek")(0);
-            front().attr("load_state")(state);
-            wrapper_post_tick();
-        } else {
-            ostrade::logger.error("%s", gw::LOG_NOT_STARTED);
-        }
-        self().attr("_set_timer_div")(timer_div);
-    } catch (...) {
-        host::report_current_exception(gw::CONTEXT_RESET_GAME);
-    }
+    if (!vostra) raise(PyExc_TypeError, rules::MSG_NO_MOTHERBOARD);
+    vostra->timer.DIV = div;
 }
 
 nb::object GameWrapper::_game_area_np(nb::handle observation_type) {
@@ -268,8 +207,10 @@ nb::object GameWrapper::_sum_number_on_screen(nb::handle x, nb::handle y, nb::ha
     int64_t v[5];
     const Mosaro *m = exact_mosaro(mosaro_background);
     if (m && small_int(x, v[0]) && small_int(y, v[1]) && small_int(length, v[2]) &&
-        small_int(blank_tile_identifier, v[3]) && small_int(tile_identifier_offset, v[4]) && fits_fast(m, v[0], v[2]))
-        return nb::int_(sum_digits(*m, v[0], v[1], v[2], v[3], v[4]));
+        small_int(blank_tile_identifier, v[3]) && small_int(tile_identifier_offset, v[4]) &&
+        rules::reads_number(*m, v[0], v[2]))
+        return nb::int_(rules::number_shown(*m, v[0], v[1], v[2], v[3], v[4]));
+    // The host's arithmetic over the view's index operation.
     const int64_t n = to_int<int64_t>(length);
     nb::object columns = nb::slice(nb::borrow(x), nb::borrow(x) + nb::borrow(length), nb::none());
     nb::object tiles = py(mosaro_background)[nb::make_tuple(columns, y)];
@@ -288,41 +229,25 @@ nb::object GameWrapper::_sum_number_on_screen(nb::handle x, nb::handle y, nb::ha
 
 // ---- for the concrete wrappers ------------------------------------------------------
 
-core::Motherboard &GameWrapper::machine() const {
-    if (!vostra) raise(PyExc_TypeError, gw::MSG_NO_MOTHERBOARD);
-    return *vostra;
-}
-
 nb::handle GameWrapper::background() const {
     nb::handle view = py(mosaro_background);
-    if (view.is_none()) raise(PyExc_TypeError, gw::MSG_NO_BACKGROUND);
+    if (view.is_none()) raise(PyExc_TypeError, rules::MSG_NO_BACKGROUND);
     return view;
 }
 
 int64_t GameWrapper::number_on_screen(int32_t x, int32_t y, int32_t length, int32_t blank_tile_identifier,
                                       int32_t tile_identifier_offset) {
-    const Mosaro *m = exact_mosaro(mosaro_background);
-    if (fits_fast(m, x, length)) return sum_digits(*m, x, y, length, blank_tile_identifier, tile_identifier_offset);
+    if (const Mosaro *m = exact_mosaro(mosaro_background); m && rules::reads_number(*m, x, length))
+        return rules::number_shown(*m, x, y, length, blank_tile_identifier, tile_identifier_offset);
     background(); // without a view: this wrapper's error, not the index operation's
     return to_int<int64_t>(_sum_number_on_screen(nb::int_(x), nb::int_(y), nb::int_(length),
                                                  nb::int_(blank_tile_identifier), nb::int_(tile_identifier_offset)));
 }
 
-int32_t GameWrapper::read_number(const ostrade::NumberField &field, int32_t blank_tile_identifier,
-                                 int32_t tile_identifier_offset) {
-    return int32_field(
-        number_on_screen(field.x, field.y, field.length, blank_tile_identifier, tile_identifier_offset));
-}
-
 bool GameWrapper::background_shows(int32_t x, int32_t y, std::span<const int32_t> expected) {
-    const int64_t n = int64_t(expected.size());
     nb::handle view = background();
-    if (const Mosaro *m = exact_mosaro(mosaro_background)) {
-        // Every identifier is read before they are compared, as the index operation reads them.
-        bool equal = true;
-        for (int64_t i = 0; i < n; ++i) equal &= m->tile_identifier(x + i, y) == expected[size_t(i)];
-        return equal;
-    }
+    if (const Mosaro *m = exact_mosaro(mosaro_background)) return rules::shows(*m, x, y, expected);
+    const int64_t n = int64_t(expected.size());
     if (n == 1) return view[nb::make_tuple(x, y)].equal(nb::int_(expected[0]));
     nb::list want;
     for (int32_t e : expected) want.append(e);
@@ -337,118 +262,21 @@ void GameWrapper::refresh_background() {
         view.attr("refresh_lcdc")();
 }
 
-void GameWrapper::tick_front(int64_t frames) {
-    for (int64_t i = 0; i < frames; ++i) {
-        check_interrupts();
-        if (to_bool(front().attr("tick")())) throw QuitRequested{};
-    }
-}
-
-void end_sequence(const char *context) noexcept {
-    try {
-        throw;
-    } catch (const QuitRequested &) {
-    } catch (...) {
-        host::report_current_exception(context);
-    }
-}
-
-void GameWrapper::press_start() {
-    front().attr("send_input")(int(utils::PRESS_BUTTON_START));
-    tick_front();
-    front().attr("send_input")(int(utils::RELEASE_BUTTON_START));
-}
-
-void GameWrapper::save_snapshot() {
-    nb::handle state = py(saved_state);
-    state.attr("seek")(0);
-    front().attr("save_state")(state);
-}
-
-int32_t int32_field(int64_t value) {
-    if (value > INT32_MAX) raise(PyExc_OverflowError, "value too large to convert to int32_t");
-    if (value < INT32_MIN) raise(PyExc_OverflowError, "value too small to convert to int32_t");
-    return int32_t(value);
-}
-
-namespace {
-// `text` padded on the right with blanks to `width` (never cut).
-void append_padded(std::string &out, const std::string &text, size_t width) {
-    out += text;
-    if (text.size() < width) out.append(width - text.size(), ' ');
-}
-} // namespace
-
-std::string sprites_text(GameWrapper &wrapper) {
-    std::string text;
+std::vector<std::string> sprite_texts(GameWrapper &wrapper) {
+    std::vector<std::string> texts;
     nb::object sprites = wrapper._sprites_on_screen();
-    if (sprites.is_none()) return text;
-    bool first = true;
-    for (nb::handle sprite : sprites) {
-        if (!first) text += "\n";
-        text += str_text(nb::repr(sprite));
-        first = false;
-    }
-    return text;
+    if (sprites.is_none()) return texts;
+    for (nb::handle sprite : sprites) texts.push_back(str_text(nb::repr(sprite)));
+    return texts;
 }
 
-std::string grid_text(nb::handle rows, int columns, int rule) {
-    std::string text = "     ";
-    for (int c = 0; c < columns; ++c) append_padded(text, std::to_string(c), 4);
-    text += "\n";
-    text.append(size_t(rule), '_');
-    text += "\n";
-    int r = 0;
+std::vector<std::vector<std::string>> cell_texts(nb::handle rows) {
+    std::vector<std::vector<std::string>> texts;
     for (nb::handle row : rows) {
-        if (r) text += "\n";
-        append_padded(text, std::to_string(r++), 3);
-        text += "| ";
-        for (nb::handle cell : row) append_padded(text, str_text(cell), 4);
+        std::vector<std::string> &line = texts.emplace_back();
+        for (nb::handle cell : row) line.push_back(str_text(cell));
     }
-    return text;
-}
-
-LineScrolls::LineScrolls(const GameWrapper &wrapper) {
-    nb::handle front = wrapper.front();
-    if (nb::isinstance<Zemno>(front) && nb::inst_ready(front) &&
-        !overrides(front, nb::type<Zemno>(), "botsupport_manager")) {
-        if (const core::Motherboard *board = nb::inst_ptr<Zemno>(front)->vostra) {
-            renderer_ = &board->renderer;
-            return;
-        }
-    }
-    lines_ = front.attr("botsupport_manager")().attr("screen")().attr("mosaro_position_list")();
-}
-
-std::pair<int64_t, int64_t> LineScrolls::operator[](int64_t line) const {
-    if (renderer_) {
-        const int64_t rows = int64_t(renderer_->_scanlineparameters.size());
-        const int64_t i = line < 0 ? line + rows : line;
-        if (i < 0 || i >= rows) raise(PyExc_IndexError, gw::MSG_LINE_OUT_OF_RANGE);
-        const auto &scroll = renderer_->_scanlineparameters[size_t(i)];
-        return {scroll[0], scroll[1]};
-    }
-    nb::object entry = lines_[nb::int_(line)];
-    return {to_int<int64_t>(entry[nb::int_(0)]), to_int<int64_t>(entry[nb::int_(1)])};
-}
-
-// ---- waits of the start sequences ---------------------------------------------------
-
-int64_t frame_limit(nb::handle module) { return to_int<int64_t>(module.attr(gw::START_WAIT_FRAMES_NAME)); }
-
-void raise_wait_gave_up(const char *what, int64_t limit) {
-    char message[200];
-    std::snprintf(message, sizeof message, gw::MSG_WAIT_GAVE_UP, what, static_cast<long long>(limit));
-    raise(PyExc_TimeoutError, message);
-}
-
-void wait_for_background(GameWrapper &wrapper, const char *what, int64_t limit, int32_t x, int32_t y,
-                         std::span<const int32_t> expected, bool refresh) {
-    bounded_wait(what, limit, [&] {
-        wrapper.tick_front();
-        if (refresh) wrapper.refresh_background();
-        return wrapper.background_shows(x, y, expected);
-    });
+    return texts;
 }
 
 // ---- construction -----------------------------------------------------------------
@@ -466,8 +294,7 @@ void game_wrapper_setup(nb::handle self, nb::handle section, bool wrap_around) {
                                    str_text(mosaro_type.attr("__qualname__")));
     w.mosaro_background = ref(view);
     w.game_has_started = false;
-    w._tile_cache_invalid = true;
-    w._sprite_cache_invalid = true;
+    w.invalidate_caches();
     if (!section.is_none() && !PyTuple_CheckExact(section.ptr()))
         raise(PyExc_TypeError, "Expected tuple, got " + obj_type_name(section));
     if (section.is_none()) raise(PyExc_TypeError, gamewrapper::MSG_NONE_SECTION);
@@ -509,16 +336,8 @@ void game_wrapper_init_section(nb::handle self, nb::args args, nb::kwargs kwargs
 }
 
 void game_wrapper_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
-    nb::object section = nb::make_tuple(0, 0, 32, 32);
-    bool wrap_around = false;
-    if (kwargs.contains("game_area_section")) {
-        section = kwargs["game_area_section"];
-        nb::del(kwargs["game_area_section"]);
-    }
-    if (kwargs.contains("game_area_wrap_around")) {
-        wrap_around = to_bool(kwargs["game_area_wrap_around"]);
-        nb::del(kwargs["game_area_wrap_around"]);
-    }
+    nb::object section = take_option(kwargs, "game_area_section", nb::make_tuple(0, 0, 32, 32));
+    const bool wrap_around = to_bool(take_option(kwargs, "game_area_wrap_around", nb::bool_(false)));
     // The plug-in base checks the remaining arguments: exactly the three.
     plugin_init_function()(self, *args, **kwargs);
     game_wrapper_setup(self, section, wrap_around);
