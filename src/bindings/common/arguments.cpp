@@ -8,6 +8,26 @@ void raise_argument_count(const std::string &function, size_t expected, size_t g
                                        std::to_string(given) + " given)");
 }
 
+nb::handle optional_argument(const char *function, const nb::args &args, const nb::kwargs &kwargs,
+                             const char *name) {
+    const size_t given = args.size();
+    if (given > 1)
+        detail_arguments::raise_type_error(std::string(function) + "() takes at most 1 positional argument (" +
+                                           std::to_string(given) + " given)");
+    nb::handle value = given ? nb::handle(args[0]) : nb::handle(Py_None);
+    for (auto [key, item] : kwargs) {
+        const std::string k = str_text(key);
+        if (k != name)
+            detail_arguments::raise_type_error(std::string(function) + "() got an unexpected keyword argument '" +
+                                               k + "'");
+        if (given)
+            detail_arguments::raise_type_error("argument for " + std::string(function) + "() given by name ('" +
+                                               k + "') and position (1)");
+        value = item;
+    }
+    return value;
+}
+
 nb::object take_option(nb::dict &kwargs, const char *key, nb::handle fallback) {
     if (!kwargs.contains(key)) return nb::borrow(fallback);
     nb::object value = kwargs[key];

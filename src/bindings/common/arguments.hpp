@@ -38,6 +38,13 @@ std::array<nb::handle, N> parse_args(const std::string &function, nb::handle arg
 
 [[noreturn]] void raise_argument_count(const std::string &function, size_t expected, size_t given);
 
+// The one optional parameter `name` of `function` (None when not given), with
+// the host's messages: "f() takes at most 1 positional argument (N given)",
+// "f() got an unexpected keyword argument 'k'" and "argument for f() given by
+// name ('x') and position (1)".
+nb::handle optional_argument(const char *function, const nb::args &args, const nb::kwargs &kwargs,
+                             const char *name);
+
 // The keyword option `key` taken out of `kwargs`, or `fallback` when the call has none.
 nb::object take_option(nb::dict &kwargs, const char *key, nb::handle fallback);
 

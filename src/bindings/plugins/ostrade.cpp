@@ -45,7 +45,7 @@ NB_MODULE(ostrade, m) {
     wrapper.attr("argv") = wrapper_argv;
     zb::bind_game_wrapper_methods<GameWrapper>(wrapper);
     wrapper.def("_sprites_on_screen", [](GameWrapper &w) { return w.GameWrapper::_sprites_on_screen(); });
-    wrapper.def("_set_timer_div", &GameWrapper::_set_timer_div, "timer_div"_a.none());
+    wrapper.def("_set_timer_div", &GameWrapper::_set_timer_div, "timer_div"_a.none() = nb::none());
     wrapper.def("game_over", [](GameWrapper &) { zb::raise(PyExc_NotImplementedError, gw::MSG_GAME_OVER); });
     wrapper.def("_game_area_np", &GameWrapper::_game_area_np, "observation_type"_a.none() = "tiles");
     wrapper.def("_sum_number_on_screen", &GameWrapper::_sum_number_on_screen, "x"_a.none(), "y"_a.none(),

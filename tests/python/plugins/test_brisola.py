@@ -445,12 +445,22 @@ def test_start_with_a_failing_snapshot_is_reported_and_not_started(fresh, unrais
     assert base_log(caplog) == [NOT_STARTED]
 
 
-def test_start_game_arguments(front):
+@pytest.mark.parametrize("method", ["start_game", "reset_game"])
+@pytest.mark.parametrize(
+    "args, kwargs, message",
+    [
+        ((1, 2), {}, "{}() takes at most 1 positional argument (2 given)"),
+        ((1, 2, 3), {}, "{}() takes at most 1 positional argument (3 given)"),
+        ((), {"div": 1}, "{}() got an unexpected keyword argument 'div'"),
+        ((1,), {"timer_div": 1}, "argument for {}() given by name ('timer_div') and position (1)"),
+    ],
+    ids=["two-positional", "three-positional", "unknown-keyword", "given-twice"],
+)
+def test_start_game_arguments(front, method, args, kwargs, message):
     w = front.game_wrapper()
-    with pytest.raises(TypeError):
-        w.start_game(1, 2)
-    with pytest.raises(TypeError):
-        w.reset_game(div=1)
+    with pytest.raises(TypeError) as error:
+        getattr(w, method)(*args, **kwargs)
+    assert str(error.value) == message.format(method)
     assert front.frame_count == 1
 
 

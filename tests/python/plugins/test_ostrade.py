@@ -444,6 +444,9 @@ def test_random_timer_div_and_refused_values(game, monkeypatch):
     monkeypatch.setattr(ostrade.random, "getrandbits", lambda bits: 200 + bits)
     w._set_timer_div(None)
     assert game.z.get_memory_value(0xFF04) == 208
+    game.z.set_memory_value(0xFF04, 0)
+    assert w._set_timer_div() is None  # no argument: a random value, as for None
+    assert game.z.get_memory_value(0xFF04) == 208
     with pytest.raises(TypeError):
         w._set_timer_div(7.5)
     assert game.z.get_memory_value(0xFF04) == 208

@@ -181,14 +181,21 @@ template <class T, class Cls> void bind_game_wrapper_methods(Cls &cls) {
     else
         cls.def("game_area", [](T &self) { return self.T::game_area(); });
     cls.def("post_tick", [](T &self) { self.T::wrapper_post_tick(); });
+    // Parsed by hand for the host's own messages on a wrong call.
     cls.def(
         "start_game",
-        [](T &self, nb::handle timer_div) { run_whole([&] { self.T::start_game(timer_div); }); },
-        nb::arg("timer_div").none() = nb::none());
+        [](T &self, nb::args args, nb::kwargs kwargs) {
+            nb::handle timer_div = optional_argument("start_game", args, kwargs, "timer_div");
+            run_whole([&] { self.T::start_game(timer_div); });
+        },
+        nb::sig("def start_game(self, timer_div: int | None = None) -> None"));
     cls.def(
         "reset_game",
-        [](T &self, nb::handle timer_div) { run_whole([&] { self.T::reset_game(timer_div); }); },
-        nb::arg("timer_div").none() = nb::none());
+        [](T &self, nb::args args, nb::kwargs kwargs) {
+            nb::handle timer_div = optional_argument("reset_game", args, kwargs, "timer_div");
+            run_whole([&] { self.T::reset_game(timer_div); });
+        },
+        nb::sig("def reset_game(self, timer_div: int | None = None) -> None"));
 }
 
 // A game's values, each a 32-bit field of its rules under a script-visible name.
