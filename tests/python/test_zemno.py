@@ -1,4 +1,5 @@
 import gc
+import inspect
 import io
 import logging
 import os
@@ -492,3 +493,12 @@ def test_states_through_a_pipe_whose_writer_stays_open_load_in_turn(make_front, 
         close_writer()  # ends a load that still waits
         writer.join(timeout=60)
     assert reader.read() == b""
+
+
+def test_native_methods_have_signatures(make_front):
+    from zemno import Zemno
+
+    assert str(inspect.signature(Zemno.tick)) == "(self) -> 'bool'"
+    z = make_front()
+    stop = inspect.signature(z.stop)  # bound: without self
+    assert list(stop.parameters) == ["save"] and stop.parameters["save"].default is True

@@ -283,6 +283,20 @@ void init_module(nb::module_ &) {
             },
             nb::is_method());
     }
+    // inspect.signature for the native functions, methods and bound methods of
+    // this domain, from the signature each records (their types take no new
+    // attribute from Python, so the property goes into the types' dictionaries).
+    nb::object property = nb::module_::import_("builtins").attr("property");
+    nb::object signature = property(nb::cpp_function([](nb::handle function) {
+        return nb::module_::import_("zemno._signature").attr("signature_of")(function);
+    }));
+    nb::object function = nb::cpp_function([] {});
+    nb::object method = nb::cpp_function([](nb::handle) {}, nb::is_method());
+    for (nb::handle type : {function.type(), method.type(), nb::getattr(method, "__get__")(nb::int_(0)).type()}) {
+        PyObject *dict = reinterpret_cast<PyTypeObject *>(type.ptr())->tp_dict;
+        if (PyDict_SetItemString(dict, "__signature__", signature.ptr()) != 0) throw nb::python_error();
+        PyType_Modified(reinterpret_cast<PyTypeObject *>(type.ptr()));
+    }
     // Python may outlive a module's static state at exit: fall back to stderr then.
     nb::module_::import_("atexit").attr("register")(nb::cpp_function([] { host::reset(); }));
 }
