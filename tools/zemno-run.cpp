@@ -19,6 +19,7 @@
 #include "errors.hpp"
 #include "platform/sdl_audio.hpp"
 #include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::core {
 class Motherboard;

@@ -11,7 +11,7 @@
 #include "botsupport/mosaro.hpp"
 #include "botsupport/sprite.hpp"
 #include "core/lcd_renderer.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 #include "zemno.hpp"
 
 namespace zemno::bind {

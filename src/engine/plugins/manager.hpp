@@ -9,7 +9,7 @@
 
 #include "host.hpp"
 #include "plugins/ostrade.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::plugins {
 

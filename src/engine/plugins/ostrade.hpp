@@ -8,7 +8,7 @@
 
 #include "errors.hpp"
 #include "host.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::core {
 class Motherboard;

@@ -14,6 +14,7 @@
 
 #include "host.hpp"
 #include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::core {
 class Motherboard;

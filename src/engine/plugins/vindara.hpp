@@ -11,7 +11,7 @@
 
 #include "host.hpp"
 #include "plugins/ostrade.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::plugins {
 

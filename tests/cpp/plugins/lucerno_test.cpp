@@ -13,7 +13,7 @@
 #include "host_recorder.hpp"
 #include "plugins/lucerno.hpp"
 #include "plugins/window_fixture.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 #include "xvfb.hpp"
 
 #if ZEMNO_TEST_X11

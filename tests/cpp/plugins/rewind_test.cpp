@@ -21,6 +21,7 @@
 #include "plugins/rewind.hpp"
 #include "romkit.hpp"
 #include "utils.hpp"
+#include "utils_events.hpp"
 
 using zemno::core::Motherboard;
 using zemno::plugins::BufferLimits;

@@ -13,7 +13,7 @@
 #include "host_recorder.hpp"
 #include "plugins/vindara.hpp"
 #include "plugins/window_fixture.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 #include "xvfb.hpp"
 
 using namespace zemno::plugins;
