@@ -80,7 +80,7 @@ int64_t sum_digits(const Mosaro &m, int64_t x, int64_t y, int64_t length, int64_
 }
 
 bool fits_fast(const Mosaro *m, int64_t x, int64_t length) {
-    return m && !m->_use_tile_objects && x >= 0 && length >= 0 && length <= FAST_DIGITS;
+    return m && !m->use_tile_objects() && x >= 0 && length >= 0 && length <= FAST_DIGITS;
 }
 
 // A plain int within int32, as C++.
@@ -126,7 +126,7 @@ nb::object GameWrapper::cached_section_tiles(bool wrap_around) {
     nb::handle view = py(mosaro_background);
     Mosaro *m = exact_mosaro(mosaro_background);
     nb::object area;
-    if (!wrap_around && !(m && !m->_use_tile_objects && x >= 0 && y >= 0)) {
+    if (!wrap_around && !(m && !m->use_tile_objects() && x >= 0 && y >= 0)) {
         nb::object columns = nb::slice(nb::int_(x), nb::int_(x + width), nb::none());
         nb::object rows = nb::slice(nb::int_(y), nb::int_(y + height), nb::none());
         nb::module_ np = numpy();
@@ -422,10 +422,10 @@ LineScrolls::LineScrolls(const GameWrapper &wrapper) {
 
 std::pair<int64_t, int64_t> LineScrolls::operator[](int64_t line) const {
     if (renderer_) {
-        const int64_t rows = int64_t(renderer_->_scanlineparameters.size());
+        const int64_t rows = int64_t(renderer_->scanline_parameters().size());
         const int64_t i = line < 0 ? line + rows : line;
         if (i < 0 || i >= rows) raise(PyExc_IndexError, gw::MSG_LINE_OUT_OF_RANGE);
-        const auto &scroll = renderer_->_scanlineparameters[size_t(i)];
+        const auto &scroll = renderer_->scanline_parameters()[size_t(i)];
         return {scroll[0], scroll[1]};
     }
     nb::object entry = lines_[nb::int_(line)];

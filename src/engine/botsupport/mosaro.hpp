@@ -88,6 +88,7 @@ class Mosaro {
     int32_t identifier_at(uint16_t address) const;
     // A new view of the tile at (column, row).
     Tile tile(int64_t column, int64_t row) const;
+    bool use_tile_objects() const noexcept { return _use_tile_objects; }
     void use_tile_objects(bool on) noexcept { _use_tile_objects = on; }
 
     // Appends the identifiers at every (column, row) of columns x rows, rows

@@ -18,14 +18,14 @@ std::pair<Screen::Position, Screen::Position> Screen::mosaro_position() const {
 }
 
 std::array<Screen::LinePosition, constants::ROWS> Screen::mosaro_position_list() const {
-    const auto &lines = board().renderer._scanlineparameters;
+    const auto &lines = board().renderer.scanline_parameters();
     std::array<LinePosition, constants::ROWS> out;
     for (int y = 0; y < constants::ROWS; ++y) out[y] = {lines[y][0], lines[y][1], lines[y][2], lines[y][3]};
     return out;
 }
 
 std::span<const uint8_t, core::lcd::SCREENBUFFER_BYTES> Screen::raw_screen_buffer() const {
-    return std::span<const uint8_t, core::lcd::SCREENBUFFER_BYTES>(board().renderer._screenbuffer_raw,
+    return std::span<const uint8_t, core::lcd::SCREENBUFFER_BYTES>(board().renderer.screenbuffer_raw(),
                                                                    core::lcd::SCREENBUFFER_BYTES);
 }
 

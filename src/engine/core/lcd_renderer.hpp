@@ -139,6 +139,12 @@ class Renderer {
     // Per line: SCX, SCY, WX - 7, WY, tile-data select (0x10 or 0).
     std::array<std::array<int32_t, 5>, lcd::ROWS> _scanlineparameters{};
 
+    // What the layers above the machine read.
+    const uint8_t *screenbuffer_raw() const noexcept { return _screenbuffer_raw; }
+    const std::array<std::array<int32_t, 5>, lcd::ROWS> &scanline_parameters() const noexcept {
+        return _scanlineparameters;
+    }
+
   private:
     std::array<std::array<uint8_t, lcd::RENDERER_LINE_BYTES>, lcd::ROWS> pending_{};
 

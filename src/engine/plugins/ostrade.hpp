@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/lcd.hpp"
 #include "errors.hpp"
 #include "host.hpp"
 #include "utils_events.hpp"
@@ -18,8 +19,8 @@ class Renderer;
 namespace zemno::plugins {
 
 namespace ostrade {
-inline constexpr int32_t ROWS = 144;
-inline constexpr int32_t COLS = 160;
+inline constexpr int32_t ROWS = core::lcd::ROWS;
+inline constexpr int32_t COLS = core::lcd::COLS;
 
 inline constexpr Logger logger{"zemno.plugins.ostrade"};
 

@@ -28,7 +28,7 @@ TEST_F(ScreenView, ShowsTheRegistersAndTheRenderersOwnBuffer) {
     mb->tickframe();
     for (const auto &line : s.mosaro_position_list()) EXPECT_EQ(line, (Screen::LinePosition{12, 34, -4, 56}));
 
-    EXPECT_EQ(s.raw_screen_buffer().data(), mb->renderer._screenbuffer_raw);
+    EXPECT_EQ(s.raw_screen_buffer().data(), mb->renderer.screenbuffer_raw());
     EXPECT_EQ(s.raw_screen_buffer_dims(), (std::pair<int, int>{160, 144}));
     EXPECT_EQ(s.raw_screen_buffer_format(), "RGBA");
 }

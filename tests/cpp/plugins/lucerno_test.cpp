@@ -297,7 +297,7 @@ TEST_F(RecordedOpenGLWindow, AFrameDrawsTheRenderersBufferThenRunsOnePass) {
     log.calls.clear();
     window.post_tick();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"draw at 2", "pass"}));
-    EXPECT_EQ(log.drawn, screen.renderer._screenbuffer_raw);
+    EXPECT_EQ(log.drawn, screen.renderer.screenbuffer_raw());
 
     log.calls.clear();
     window.renderer = nullptr;
