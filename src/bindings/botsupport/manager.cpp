@@ -42,7 +42,7 @@ NB_MODULE(manager, m) {
             "__init__",
             [](BotSupportManager *self, nb::handle zemno, nb::handle vostra) {
                 zb::MotherboardArg arg = zb::motherboard_arg(vostra);
-                new (self) BotSupportManager(zb::ref(zemno), std::move(arg.object), arg.board);
+                new (self) BotSupportManager(zb::ref(zemno), std::move(arg.object), arg.vostra);
             },
             "zemno"_a.none(), "vostra"_a.none())
         .def("screen", &BotSupportManager::screen, "A new Screen view of the emulator's screen.")

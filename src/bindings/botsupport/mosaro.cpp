@@ -335,11 +335,11 @@ NB_MODULE(mosaro, m) {
         std::optional<std::string> selection;
         if (std::string text; zb::to_str_or_none(select, text)) selection = std::move(text);
         if (!zb::overrides(self.h, nb::type<Mosaro>(), "refresh_lcdc")) {
-            new (self.p) Mosaro(std::move(arg.object), arg.board, std::move(selection));
+            new (self.p) Mosaro(std::move(arg.object), arg.vostra, std::move(selection));
             return;
         }
         // A script's refresh_lcdc runs on the finished object.
-        new (self.p) Mosaro(Mosaro::unrefreshed(std::move(arg.object), arg.board, std::move(selection)));
+        new (self.p) Mosaro(Mosaro::unrefreshed(std::move(arg.object), arg.vostra, std::move(selection)));
         nb::inst_mark_ready(self.h);
         self.h.attr("refresh_lcdc")();
     });

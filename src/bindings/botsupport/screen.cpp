@@ -71,7 +71,7 @@ NB_MODULE(screen, m) {
             "__init__",
             [](Screen *self, nb::handle vostra) {
                 zb::MotherboardArg arg = zb::motherboard_arg(vostra);
-                new (self) Screen(std::move(arg.object), arg.board);
+                new (self) Screen(std::move(arg.object), arg.vostra);
             },
             "vostra"_a.none())
         .def(

@@ -65,7 +65,7 @@ NB_MODULE(sprite, m) {
                                     std::string(sp::MSG_INDEX_OUT_OF_RANGE_TAIL) + std::to_string(c::SPRITES) + ")");
             zb::MotherboardArg arg = zb::motherboard_arg(vostra);
             const int64_t index = zb::to_int<int64_t>(sprite_index);
-            new (self) Sprite(std::move(arg.object), arg.board, index);
+            new (self) Sprite(std::move(arg.object), arg.vostra, index);
         },
         "vostra"_a.none(), "sprite_index"_a.none());
     zb::def_int32_member(cls, "_offset", &Sprite::_offset);

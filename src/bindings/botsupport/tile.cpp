@@ -60,7 +60,7 @@ NB_MODULE(tile, m) {
                 zb::assertion_error(std::string(tl::MSG_IDENTIFIER_OUT_OF_RANGE));
             // The host's arithmetic, so that a fractional identifier gives a truncated address.
             nb::object address = nb::int_(c::LOW_TILEDATA) + nb::int_(tl::BYTES) * nb::borrow(identifier);
-            new (self) Tile(Tile::at_address(std::move(arg.object), arg.board, zb::to_int_trunc<int32_t>(address)));
+            new (self) Tile(Tile::at_address(std::move(arg.object), arg.vostra, zb::to_int_trunc<int32_t>(address)));
         });
     zb::def_int32_member(cls, "tile_identifier", &Tile::tile_identifier);
     zb::def_int32_member(cls, "data_address", &Tile::data_address);

@@ -3,8 +3,8 @@
 namespace zemno::bind {
 
 MotherboardArg motherboard_arg(nb::handle value) {
-    core::Motherboard *board = to_instance_or_none<core::Motherboard>(value);
-    return {ref(value), board};
+    core::Motherboard *vostra = to_instance_or_none<core::Motherboard>(value);
+    return {ref(value), vostra};
 }
 
 bool assertions_enabled() {

@@ -20,7 +20,7 @@ namespace zemno::bind {
 
 struct MotherboardArg {
     host::Ref object;                   // the argument itself, None included
-    core::Motherboard *board = nullptr; // null for None
+    core::Motherboard *vostra = nullptr; // null for None
 };
 // A Motherboard (or subclass) or None; else TypeError "Cannot convert <type> to <Motherboard's type>".
 MotherboardArg motherboard_arg(nb::handle value);

@@ -116,7 +116,7 @@ class Mosaro {
     host::Ref shape;
 
   private:
-    core::Motherboard &board() const;
+    core::Motherboard &checked_vostra() const;
 };
 
 } // namespace zemno::botsupport
