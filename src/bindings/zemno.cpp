@@ -246,12 +246,7 @@ NB_MODULE(zemno, m) {
     cls.def("_unpause", [](Zemno &z) { z.Zemno::_unpause(); });
     cls.def(
         "set_emulation_speed",
-        [](Zemno &z, nb::handle target_speed) {
-            nb::object above = nb::steal(PyObject_RichCompare(target_speed.ptr(), nb::int_(5).ptr(), Py_GT));
-            if (!above) throw nb::python_error();
-            if (zb::to_bool(above)) ze::logger.warning("%s", ze::LOG_SPEED_WARNING);
-            z.target_emulationspeed = zb::to_int<int32_t>(target_speed);
-        },
+        [](Zemno &z, nb::handle target_speed) { z.Zemno::set_emulation_speed(zb::to_int<int32_t>(target_speed)); },
         "target_speed"_a.none());
 
     // ---- memory -----------------------------------------------------------------
