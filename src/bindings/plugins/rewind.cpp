@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plugins/rewind.hpp"
+#include "plugins/rewind_buffers.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
