@@ -22,3 +22,8 @@ def _capture_path(folder, title, time_pattern):
         os.makedirs(directory, mode=CAPTURE_FOLDER_MODE)
     return os.path.join(directory, _safe_name(title) + time.strftime(time_pattern))
 
+
+
+def _argv_of(classes):
+    """A generator of each class's `argv`, read when the generator reaches the class."""
+    return (cls.argv for cls in classes)
