@@ -186,14 +186,6 @@ bool window_init_to_open(nb::handle self, nb::handle zemno, nb::handle vostra, n
     return true;
 }
 
-void log_title_bytes(nb::handle module, const std::string &title, const char *context) noexcept {
-    try {
-        module.attr("logger").attr("info")(nb::bytes(title.data(), title.size()));
-    } catch (...) {
-        host::report_current_exception(context);
-    }
-}
-
 nb::tuple store_true_flag(const char *flag, const char *help) {
     nb::dict options;
     options["action"] = "store_true";
@@ -213,24 +205,6 @@ bool option_is(const ZemnoPlugin &plugin, const char *key, const char *value) {
     nb::object result = nb::steal(PyObject_RichCompare(option(plugin, key).ptr(), nb::str(value).ptr(), Py_EQ));
     if (!result) throw nb::python_error();
     return to_bool(result);
-}
-
-bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value, const char *context) noexcept {
-    try {
-        return option_is(plugin, key, value);
-    } catch (...) {
-        host::report_current_exception(context);
-        return false;
-    }
-}
-
-bool option_is_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept {
-    try {
-        return to_bool(option(plugin, key));
-    } catch (...) {
-        host::report_current_exception(context);
-        return false;
-    }
 }
 
 // ---- the recorders ------------------------------------------------------------

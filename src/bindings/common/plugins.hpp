@@ -165,10 +165,6 @@ void window_init(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handl
 // scaled resolution, as when a script's `enabled` changed its answer.
 bool window_init_to_open(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv);
 
-// A window's set_title that logs the title's UTF-8 bytes on `module`'s logger
-// (looked up at each call); errors are reported under `context`.
-void log_title_bytes(nb::handle module, const std::string &title, const char *context) noexcept;
-
 // One argv declaration: (flag, {"action": "store_true", "help": help}).
 nb::tuple store_true_flag(const char *flag, const char *help);
 // Sets the class attribute `argv` of `cls` to a list holding that one declaration.
@@ -179,13 +175,6 @@ void set_flag_argv(nb::handle cls, const char *flag, const char *help);
 nb::object option(const ZemnoPlugin &plugin, const char *key);
 // Whether the options value under `key` equals `value` by the host's equality; raises as the lookup would.
 bool option_is(const ZemnoPlugin &plugin, const char *key, const char *value);
-// enabled() of a plug-in that compares one option with one text; errors are
-// reported under `context` and answer false.
-bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value, const char *context) noexcept;
-// enabled() of a plug-in switched by one option: the truth of its value (a
-// missing key is false); errors are reported under `context` and answer false.
-bool option_is_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept;
-
 // ---- the recorders ------------------------------------------------------------
 
 // The module's `logger`, looked up at each use, as a script may replace it.

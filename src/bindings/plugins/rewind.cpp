@@ -1,5 +1,6 @@
 // zemno.plugins.rewind: the Rewind plug-in, which records one machine state per
 // frame and steps back and forth through them, and its three state buffers.
+#include "adapters.hpp"
 #include "common.hpp"
 #include "plugins.hpp"
 
@@ -46,7 +47,7 @@ class Rewind : public ZemnoPlugin {
     }
     void post_tick() override { ZEMNO_GUARD(rewind::CONTEXT_POST_TICK, logic().post_tick()); }
     std::string window_title() override { return logic().window_title(); }
-    bool enabled() override { return zb::option_is_true(*this, "rewind", rewind::CONTEXT_ENABLED); }
+    bool enabled() override { return ostrade::option_enabled(options_, "rewind", rewind::CONTEXT_ENABLED); }
     // The history's memory goes back to the system now, not when the plug-in is
     // collected; a later use starts a new history.
     void stop() override {
@@ -69,6 +70,7 @@ class Rewind : public ZemnoPlugin {
     void restart() noexcept { logic_.reset(); }
 
   private:
+    zb::ScriptOptions options_{*this};
     ScriptFront front_{*this};
     std::optional<RewindLogic> logic_;
 };
