@@ -1,5 +1,4 @@
 #include "plugins.hpp"
-#include "paths.hpp"
 
 #include <nanobind/stl/string.h>
 
@@ -205,46 +204,6 @@ bool option_is(const ZemnoPlugin &plugin, const char *key, const char *value) {
     nb::object result = nb::steal(PyObject_RichCompare(option(plugin, key).ptr(), nb::str(value).ptr(), Py_EQ));
     if (!result) throw nb::python_error();
     return to_bool(result);
-}
-
-// ---- the recorders ------------------------------------------------------------
-
-bool pillow_enabled(nb::handle module, const char *warning, const char *context) noexcept {
-    try {
-        if (!pillow(module).is_none()) return true;
-        module_logger(module).attr("warning")(warning);
-    } catch (...) {
-        host::report_current_exception(context);
-    }
-    return false;
-}
-
-nb::object capture_path(const ZemnoPlugin &plugin, const char *folder, const char *time_pattern) {
-    nb::object title = py(plugin.zemno).attr("cartridge_title")();
-    return nb::module_::import_("zemno.plugins").attr("_capture_path")(folder, title, time_pattern);
-}
-
-void save_image(nb::handle image, nb::handle target, const nb::kwargs &options) {
-    nb::module_ os = nb::module_::import_("os");
-    if (!PyUnicode_Check(target.ptr()) && !PyBytes_Check(target.ptr()) &&
-        !nb::isinstance(target, os.attr("PathLike"))) {
-        image.attr("save")(target, **options);
-        return;
-    }
-    nb::object buffer = nb::module_::import_("io").attr("BytesIO")();
-    // Pillow takes the format from a file object's name as from a path.
-    buffer.attr("name") = target;
-    image.attr("save")(buffer, **options);
-    replace_file(target, buffer.attr("getbuffer")());
-}
-
-void save_or_log(const ZemnoPlugin &plugin, nb::handle module, const char *failed) {
-    try {
-        host_of(plugin).attr("save")();
-    } catch (nb::python_error &e) {
-        if (!e.matches(PyExc_Exception)) throw;
-        module_logger(module).attr("error")(failed, e.value());
-    }
 }
 
 } // namespace zemno::bind
