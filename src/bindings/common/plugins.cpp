@@ -2,6 +2,8 @@
 
 #include <nanobind/stl/string.h>
 
+#include <unordered_map>
+
 namespace zemno::bind {
 
 namespace ostrade = plugins::ostrade;
@@ -48,10 +50,14 @@ bool dispatch_enabled(nb::handle self) {
 // ---- trampolines --------------------------------------------------------------
 
 nb::object find_override(nb::handle self, const char *name) {
-    nb::str key(name);
-    PyObject *found = _PyType_Lookup(Py_TYPE(self.ptr()), key.ptr()); // borrowed
+    // One interned key per name, kept for the process: a new str at each call
+    // would cost an allocation and a hash, and miss the type attribute cache.
+    static std::unordered_map<const char *, PyObject *> keys;
+    PyObject *&key = keys[name];
+    if (!key && !(key = PyUnicode_InternFromString(name))) throw nb::python_error();
+    PyObject *found = _PyType_Lookup(Py_TYPE(self.ptr()), key); // borrowed
     if (!found) return nb::object();
-    PyObject *method = PyObject_GetAttr(self.ptr(), key.ptr());
+    PyObject *method = PyObject_GetAttr(self.ptr(), key);
     if (!method) throw nb::python_error();
     return nb::steal(method);
 }
