@@ -1,9 +1,7 @@
 #pragma once
-// The dummy window: it shows nothing, switches the Motherboard's whole-screen
-// rendering off when it opens, and logs the titles it is handed.
-#include <string>
-
-#include "plugins/ostrade.hpp"
+// The dummy window: a headless window that also switches the Motherboard's
+// whole-screen rendering off when it opens.
+#include "plugins/quietta.hpp"
 
 namespace zemno::plugins {
 
@@ -14,20 +12,13 @@ inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.nullora.WindowDumm
 inline constexpr const char *CONTEXT_SET_TITLE = "zemno.plugins.nullora.WindowDummy.set_title";
 } // namespace nullora
 
-class WindowDummy : public ZemnoWindowPlugin {
+class WindowDummy : public WindowHeadless {
   public:
-    WindowDummy(PluginOptions &options, TitleSink &titles) noexcept : options_(options), titles_(titles) {}
+    WindowDummy(PluginOptions &options, TitleSink &titles) noexcept
+        : WindowHeadless(options, titles, {nullora::WINDOW_TYPE, nullora::CONTEXT_ENABLED, nullora::CONTEXT_SET_TITLE}) {}
 
-    // Errors are reported and answer false.
-    bool enabled() override;
-    // The title goes to the log; errors are reported.
-    void set_title(const std::string &title) override;
     // Called once the window is enabled: the Motherboard (if any) stops drawing.
     void open() noexcept;
-
-  private:
-    PluginOptions &options_;
-    TitleSink &titles_;
 };
 
 } // namespace zemno::plugins

@@ -19,18 +19,13 @@
 #include "plugins/rewind_buffers.hpp"
 #include "rewind_fixture.hpp"
 #include "utils.hpp"
-#include "utils_events.hpp"
 
 using zemno::plugins::BufferLimits;
 using zemno::plugins::CompressedFixedAllocBuffers;
 using zemno::plugins::DeltaFixedAllocBuffers;
 using zemno::plugins::FixedAllocBuffers;
 using zemno::plugins::MappedArray;
-using zemno::core::Motherboard;
-using zemno::utils::EventList;
-using zemno::utils::MemoryIO;
 using namespace rewind_fixture;
-namespace u = zemno::utils;
 namespace rw = zemno::plugins::rewind;
 
 namespace {

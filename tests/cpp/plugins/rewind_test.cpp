@@ -13,7 +13,6 @@
 using zemno::plugins::DeltaFixedAllocBuffers;
 using zemno::plugins::RewindFront;
 using zemno::plugins::RewindLogic;
-using zemno::core::Motherboard;
 using zemno::utils::EventList;
 using zemno::utils::MemoryIO;
 using namespace rewind_fixture;
