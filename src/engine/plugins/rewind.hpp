@@ -1,12 +1,14 @@
 #pragma once
-// The engine side of the rewind plug-in, which records one machine state per
-// frame into a delta buffer and steps through them.
+// The rewind plug-in, which records one machine state per frame into a delta
+// buffer and steps back and forth through them.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host.hpp"
+#include "plugins/ostrade.hpp"
 #include "plugins/rewind_buffers.hpp"
 #include "utils_events.hpp"
 
@@ -27,6 +29,11 @@ inline constexpr const char *TITLE_FORMAT = " Rewind: %0.2fKB/s";
 
 inline constexpr Logger logger{"zemno.plugins.rewind"};
 
+inline constexpr const char *OPTION = "rewind";
+inline constexpr const char *FLAG = "--rewind";
+inline constexpr const char *FLAG_HELP = "Enable rewind function";
+
+inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.rewind.Rewind.enabled";
 inline constexpr const char *CONTEXT_POST_TICK = "zemno.plugins.rewind.Rewind.post_tick";
 
 inline constexpr const char *LOG_LIMIT_REACHED = "Rewind limit reached";
@@ -74,6 +81,47 @@ class RewindLogic {
     core::Motherboard *vostra_;
     RewindFront &front_;
     std::shared_ptr<DeltaFixedAllocBuffers> rewind_buffer_;
+};
+
+// The plug-in: RewindLogic on the Motherboard it holds, switched on by its option.
+class Rewind : public ZemnoPlugin {
+  public:
+    Rewind(PluginOptions &options, RewindFront &front) noexcept : options_(options), front_(front) {}
+
+    utils::EventList &handle_events(utils::EventList &events) override {
+        logic().handle_events(events);
+        return events;
+    }
+    void post_tick() override { ZEMNO_GUARD(rewind::CONTEXT_POST_TICK, logic().post_tick()); }
+    std::string window_title() override { return logic().window_title(); }
+    // The truth of the option; errors are reported and answer false.
+    bool enabled() override {
+        return ostrade::option_enabled(options_, rewind::OPTION, rewind::CONTEXT_ENABLED);
+    }
+    // The history's memory goes back to the system now, not when the plug-in is
+    // collected; a later use starts a new history.
+    void stop() override {
+        if (logic_) logic_->rewind_buffer()->stop();
+        restart();
+    }
+    void clear_refs() noexcept override {
+        ZemnoPlugin::clear_refs();
+        logic_.reset(); // it points at the Motherboard just released
+    }
+
+    // Built at first use, so that a front without rewind carries no history;
+    // it records on the Motherboard the plug-in holds then.
+    RewindLogic &logic() {
+        if (!logic_) logic_.emplace(vostra, front_);
+        return *logic_;
+    }
+    // Drops the history; the next use starts a new one at speed 1.0.
+    void restart() noexcept { logic_.reset(); }
+
+  private:
+    PluginOptions &options_;
+    RewindFront &front_;
+    std::optional<RewindLogic> logic_;
 };
 
 // The length of one state of `vostra`, as save_state writes it; 0 when it cannot be saved.

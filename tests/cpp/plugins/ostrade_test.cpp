@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "plugins/lullen.hpp"
 #include "plugins/nullora.hpp"
 #include "plugins/quietta.hpp"
+#include "plugins/rewind.hpp"
 #include "plugins/stolido.hpp"
 
 using namespace zemno::plugins;
@@ -19,6 +21,14 @@ using plugin_doubles::OptionsDouble;
 using plugin_doubles::TitleLogDouble;
 
 namespace {
+
+// The rewind plug-in's front, which `enabled` never reaches.
+class UnusedFront : public RewindFront {
+  public:
+    bool paused() override { throw std::logic_error("paused"); }
+    void _pause() override { throw std::logic_error("_pause"); }
+    void set_emulation_speed(int) override { throw std::logic_error("set_emulation_speed"); }
+} unused_front;
 
 // A plug-in whose `enabled` is one option: switched on by a flag, or selected
 // by one value of "window_type".
@@ -37,6 +47,8 @@ const OptionPlugin OPTION_PLUGINS[] = {
      nullptr, stolido::CONTEXT_ENABLED},
     {"Debug", [](PluginOptions &o, TitleSink &) { return std::make_unique<Debug>(o); }, "debug", nullptr,
      debug::CONTEXT_ENABLED},
+    {"Rewind", [](PluginOptions &o, TitleSink &) { return std::make_unique<Rewind>(o, unused_front); }, "rewind",
+     nullptr, rewind::CONTEXT_ENABLED},
     {"WindowHeadless", [](PluginOptions &o, TitleSink &t) { return std::make_unique<WindowHeadless>(o, t); },
      "window_type", "headless", quietta::CONTEXT_ENABLED},
     {"WindowDummy", [](PluginOptions &o, TitleSink &t) { return std::make_unique<WindowDummy>(o, t); },

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "host_recorder.hpp"
+#include "plugin_doubles.hpp"
 #include "plugins/rewind.hpp"
 #include "rewind_fixture.hpp"
 #include "utils_events.hpp"
 
 using zemno::plugins::DeltaFixedAllocBuffers;
+using zemno::plugins::Rewind;
 using zemno::plugins::RewindFront;
 using zemno::plugins::RewindLogic;
 using zemno::utils::EventList;
@@ -339,4 +341,32 @@ TEST(Rewind, SixteenBankCartridgeStatesFitTheReference) {
     s.tick(BACK);
     EXPECT_EQ(state_of(*s.vostra), recorded[recorded.size() - 20]);
     EXPECT_TRUE(host.reports.empty());
+}
+
+TEST(Rewind, ThePlugInBuildsItsHistoryAtFirstUseAndStopHandsItBack) {
+    HostRecorder host;
+    Folder dir;
+    auto vostra = make_vostra(dir, changing_rom(false));
+    FrontDouble front;
+    plugin_doubles::OptionsDouble options;
+    Rewind plugin(options, front);
+    plugin.vostra = vostra.get();
+    for (int f = 0; f < 3; ++f) {
+        vostra->tickframe();
+        plugin.post_tick();
+    }
+    const auto history = plugin.logic().rewind_buffer();
+    EXPECT_EQ(history->section_count(), 4);
+    EventList events = BACK;
+    plugin.handle_events(events);
+    EXPECT_GT(plugin.logic().rewind_speed, 1.0f);
+
+    plugin.stop();
+    EXPECT_TRUE(history->stopped());
+    // A later use starts afresh: a new history at speed 1.
+    EXPECT_NE(plugin.logic().rewind_buffer(), history);
+    EXPECT_EQ(plugin.logic().rewind_speed, 1.0f);
+    EXPECT_EQ(plugin.logic().rewind_buffer()->section_count(), 1);
+    EXPECT_TRUE(host.reports.empty());
+    EXPECT_TRUE(options.asked.empty());
 }
