@@ -44,17 +44,17 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::unique_ptr<core::Motherboard> machine(const std::string &rom) {
+std::unique_ptr<core::Motherboard> started_vostra(const std::string &rom) {
     // The bundled boot image: it turns the display on, which the busy ROM waits for.
-    auto mb = std::make_unique<core::Motherboard>(rom, std::nullopt, PALETTE, false, false);
+    auto vostra = std::make_unique<core::Motherboard>(rom, std::nullopt, PALETTE, false, false);
     for (int f = 0; f < 120; ++f) // past the boot image and the program's set-up
-        mb->tickframe();
-    return mb;
+        vostra->tickframe();
+    return vostra;
 }
 
 void measure(const char *label, const std::string &rom, int frames) {
-    auto plain = machine(rom);
-    auto recorded = machine(rom);
+    auto plain = started_vostra(rom);
+    auto recorded = started_vostra(rom);
     RunningFront front;
     plugins::RewindLogic rewind(recorded.get(), front);
     plugins::DeltaFixedAllocBuffers &buffer = *rewind.rewind_buffer();

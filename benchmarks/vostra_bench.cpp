@@ -64,23 +64,23 @@ void run(const char *name, uint8_t cart_type, uint8_t ram_size, int n) {
     layout.ram_size = ram_size;
     layout.code = {0x3E, 0x91, 0xE0, 0x40, 0x18, 0xFE}; // display on, then spin
     romkit::write_rom(path, layout);
-    Motherboard mb(path, std::string("zemno_fast"), {0xFFFFFF, 0x999999, 0x555555, 0x000000}, false, false);
+    Motherboard vostra(path, std::string("zemno_fast"), {0xFFFFFF, 0x999999, 0x555555, 0x000000}, false, false);
     std::filesystem::remove(path);
     for (int f = 0; f < 10; ++f)
-        mb.tickframe();
+        vostra.tickframe();
 
     FixedStream stream(1 << 18);
     const double save = microseconds(n, [&] {
         stream.restart();
-        mb.save_state(stream);
+        vostra.save_state(stream);
     });
     const double load = microseconds(n, [&] {
         stream.restart();
-        mb.load_state(stream);
+        vostra.load_state(stream);
     });
     const double redraw = microseconds(n, [&] {
-        mb.renderer.clearcache = true;
-        mb.renderer.render_screen(mb.lcd);
+        vostra.renderer.clearcache = true;
+        vostra.renderer.render_screen(vostra.lcd);
     });
     std::printf("%-34s %6zu bytes  save %7.1f us  load %7.1f us (redraw %6.1f us of it)\n", name,
                 stream.size(), save, load, redraw);

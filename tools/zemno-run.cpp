@@ -19,6 +19,7 @@
 #include "errors.hpp"
 #include "platform/sdl_audio.hpp"
 #include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace {
 
@@ -116,13 +117,13 @@ void png_chunk(std::vector<uint8_t> &out, const char *type, const std::vector<ui
 }
 
 // RGB rows of the screen, R G B per pixel.
-std::vector<uint8_t> screen_rgb(const Motherboard &mb) {
+std::vector<uint8_t> screen_rgb(const Motherboard &vostra) {
     using namespace zemno::core::lcd;
     std::vector<uint8_t> rgb;
     rgb.reserve(size_t(ROWS) * COLS * 3);
     for (int y = 0; y < ROWS; ++y) {
         for (int x = 0; x < COLS; ++x) {
-            const uint32_t w = mb.renderer._screenbuffer[y][x]; // 0xRRGGBBAA
+            const uint32_t w = vostra.renderer._screenbuffer[y][x]; // 0xRRGGBBAA
             rgb.push_back(static_cast<uint8_t>(w >> 24));
             rgb.push_back(static_cast<uint8_t>(w >> 16));
             rgb.push_back(static_cast<uint8_t>(w >> 8));
@@ -177,9 +178,9 @@ bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool write_screen(const Motherboard &mb, const std::string &path) {
+bool write_screen(const Motherboard &vostra, const std::string &path) {
     using namespace zemno::core::lcd;
-    const std::vector<uint8_t> rgb = screen_rgb(mb);
+    const std::vector<uint8_t> rgb = screen_rgb(vostra);
     if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".ppm") == 0) {
         const std::string header = "P6\n" + std::to_string(COLS) + " " + std::to_string(ROWS) + "\n255\n";
         std::vector<uint8_t> bytes(header.begin(), header.end());
@@ -189,24 +190,24 @@ bool write_screen(const Motherboard &mb, const std::string &path) {
     return write_file(path, encode_png(rgb, COLS, ROWS));
 }
 
-bool state_file(Motherboard &mb, const std::string &path, bool save) {
+bool state_file(Motherboard &vostra, const std::string &path, bool save) {
     std::FILE *f = std::fopen(path.c_str(), save ? "wb" : "rb");
     if (!f)
         return false;
     zemno::utils::FileIO io(f);
-    const bool ok = save ? mb.save_state(io) : mb.load_state(io);
+    const bool ok = save ? vostra.save_state(io) : vostra.load_state(io);
     return std::fclose(f) == 0 && ok;
 }
 
-void print_profile(const Motherboard &mb) {
+void print_profile(const Motherboard &vostra) {
     std::vector<int> codes(512);
     for (int i = 0; i < 512; ++i)
         codes[i] = i;
     std::sort(codes.begin(), codes.end(),
-              [&](int a, int b) { return mb.cpu.hitrate[a] > mb.cpu.hitrate[b]; });
+              [&](int a, int b) { return vostra.cpu.hitrate[a] > vostra.cpu.hitrate[b]; });
     std::printf("most executed opcodes:\n");
-    for (int i = 0; i < 10 && mb.cpu.hitrate[codes[i]] > 0; ++i)
-        std::printf("  %03x  %d\n", codes[i], mb.cpu.hitrate[codes[i]]);
+    for (int i = 0; i < 10 && vostra.cpu.hitrate[codes[i]] > 0; ++i)
+        std::printf("  %03x  %d\n", codes[i], vostra.cpu.hitrate[codes[i]]);
 }
 
 } // namespace
@@ -283,9 +284,9 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    std::unique_ptr<Motherboard> mb;
+    std::unique_ptr<Motherboard> vostra;
     try {
-        mb = std::make_unique<Motherboard>(rom, boot,
+        vostra = std::make_unique<Motherboard>(rom, boot,
                                            std::array<uint32_t, 4>{0xFFFFFF, 0x999999, 0x555555, 0x000000},
                                            !render, sound, profile, zemno::platform::open_sdl_audio_sink);
     } catch (const zemno::Error &e) {
@@ -299,7 +300,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "zemno-run: %s: %s\n", rom.c_str(), e.what());
         return 1;
     }
-    if (!load_path.empty() && !state_file(*mb, load_path, false)) {
+    if (!load_path.empty() && !state_file(*vostra, load_path, false)) {
         std::fprintf(stderr, "zemno-run: could not load the state from %s\n", load_path.c_str());
         return 1;
     }
@@ -308,32 +309,32 @@ int main(int argc, char **argv) {
     for (long frame = 0; frame < frames; ++frame) {
         for (const Press &p : presses) {
             if (frame == p.from)
-                mb->joypad_event(p.press);
+                vostra->joypad_event(p.press);
             if (frame == p.to)
-                mb->joypad_event(p.release);
+                vostra->joypad_event(p.release);
         }
         // A screen written without drawing the other frames is drawn where the
         // machine draws it, at the start of the last frame's vertical blank.
         if (frame == frames - 1 && !render && !screen.empty())
-            mb->disable_renderer = false;
-        mb->tickframe();
+            vostra->disable_renderer = false;
+        vostra->tickframe();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::printf("%ld frames in %.3f s: %.0f frames per second (%.1fx real time)\n", frames, seconds,
                 seconds > 0 ? frames / seconds : 0.0, seconds > 0 ? frames / seconds / 60.0 : 0.0);
-    const std::string serial = mb->getserial();
+    const std::string serial = vostra->getserial();
     if (!quiet && !serial.empty())
         std::printf("serial output:\n%s%s", serial.c_str(), serial.back() == '\n' ? "" : "\n");
     if (profile)
-        print_profile(*mb);
+        print_profile(*vostra);
 
     int status = 0;
     if (!screen.empty()) {
         // Zero frames were run: draw the picture the machine holds now.
-        if (!render && frames == 0 && mb->lcd.LCDC.lcd_enable)
-            mb->renderer.render_screen(mb->lcd);
-        if (write_screen(*mb, screen)) {
+        if (!render && frames == 0 && vostra->lcd.LCDC.lcd_enable)
+            vostra->renderer.render_screen(vostra->lcd);
+        if (write_screen(*vostra, screen)) {
             if (!quiet)
                 std::printf("screen written to %s\n", screen.c_str());
         } else {
@@ -342,7 +343,7 @@ int main(int argc, char **argv) {
         }
     }
     if (!save_path.empty()) {
-        if (state_file(*mb, save_path, true)) {
+        if (state_file(*vostra, save_path, true)) {
             if (!quiet)
                 std::printf("state written to %s\n", save_path.c_str());
         } else {
@@ -350,6 +351,6 @@ int main(int argc, char **argv) {
             status = 1;
         }
     }
-    mb->stop(false);
+    vostra->stop(false);
     return status;
 }

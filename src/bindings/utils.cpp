@@ -5,6 +5,7 @@
 #include "streams.hpp"
 
 #include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;

@@ -221,23 +221,18 @@ NB_MODULE(zemno, m) {
     cls.def("_unpause", [](Zemno &z) { z.Zemno::_unpause(); });
     cls.def(
         "set_emulation_speed",
-        [](Zemno &z, nb::handle target_speed) {
-            nb::object above = nb::steal(PyObject_RichCompare(target_speed.ptr(), nb::int_(5).ptr(), Py_GT));
-            if (!above) throw nb::python_error();
-            if (zb::to_bool(above)) ze::logger.warning("%s", ze::LOG_SPEED_WARNING);
-            z.target_emulationspeed = zb::to_int<int32_t>(target_speed);
-        },
+        [](Zemno &z, nb::handle target_speed) { z.Zemno::set_emulation_speed(zb::to_int<int32_t>(target_speed)); },
         "target_speed"_a.none());
 
     // ---- memory -----------------------------------------------------------------
     cls.def("get_memory_value",
-            [](Zemno &z, nb::handle addr) { return z.machine().getitem(zb::to_u16(addr)); });
+            [](Zemno &z, nb::handle addr) { return z.checked_vostra().getitem(zb::to_u16(addr)); });
     cls.def(
         "set_memory_value",
         [](Zemno &z, nb::handle addr, nb::handle value) {
             uint16_t a = zb::to_u16(addr);
             uint8_t v = zb::to_u8(value);
-            z.machine().setitem(a, v);
+            z.checked_vostra().setitem(a, v);
         },
         "addr"_a.none(), "value"_a.none());
     cls.def(
@@ -246,7 +241,7 @@ NB_MODULE(zemno, m) {
             int32_t bank = zb::to_int<int32_t>(rom_bank);
             uint16_t a = zb::to_u16(addr);
             uint8_t v = zb::to_u8(value);
-            z.machine().cartridge->overrideitem(bank, a, v);
+            z.checked_vostra().cartridge->overrideitem(bank, a, v);
         },
         "rom_bank"_a.none(), "addr"_a.none(), "value"_a.none());
 
@@ -256,14 +251,14 @@ NB_MODULE(zemno, m) {
         [](Zemno &z, nb::handle file_like_object) {
             if (PyUnicode_Check(file_like_object.ptr())) zb::raise(PyExc_Exception, MSG_STRING_NOT_ALLOWED);
             zb::IntIOWrapper stream(nb::borrow(file_like_object));
-            z.machine().save_state(stream);
+            z.checked_vostra().save_state(stream);
         });
     cls.def(
         "load_state",
         [](Zemno &z, nb::handle file_like_object) {
             if (PyUnicode_Check(file_like_object.ptr())) zb::raise(PyExc_Exception, MSG_STRING_NOT_ALLOWED);
             zb::IntIOWrapper stream(nb::borrow(file_like_object));
-            z.machine().load_state(stream);
+            z.checked_vostra().load_state(stream);
         });
 
     // ---- input ------------------------------------------------------------------------
@@ -285,7 +280,7 @@ NB_MODULE(zemno, m) {
         "ignore"_a.none() = nb::borrow(default_ignore));
 
     // ---- doors ------------------------------------------------------------------------
-    cls.def("cartridge_title", [](Zemno &z) { return z.machine().cartridge->gamename; });
+    cls.def("cartridge_title", [](Zemno &z) { return z.checked_vostra().cartridge->gamename; });
     cls.def("botsupport_manager", [](nb::handle self) {
         return module.attr("botsupport").attr("BotSupportManager")(self, zb::py(front(self).vostra_object));
     });
@@ -309,11 +304,11 @@ NB_MODULE(zemno, m) {
     cls.def("_serial", [](nb::handle self) { return zb::py(front(self).vostra_object).attr("getserial")(); });
     cls.def("_cpu_hitrate", [](Zemno &z) {
         nb::list out;
-        for (int32_t count : z.machine().cpu.hitrate) out.append(count);
+        for (int32_t count : z.checked_vostra().cpu.hitrate) out.append(count);
         return out;
     });
     cls.def(
-        "_rendering", [](Zemno &z, nb::handle value) { z.machine().disable_renderer = !zb::to_bool(value); });
+        "_rendering", [](Zemno &z, nb::handle value) { z.checked_vostra().disable_renderer = !zb::to_bool(value); });
 
     // ---- properties -------------------------------------------------------------------
     nb::object property = nb::module_::import_("builtins").attr("property");

@@ -35,7 +35,7 @@ bool Zemno::tick() noexcept {
     }
     try {
         ++frame_count;
-        if (!paused) machine().tickframe();
+        if (!paused) checked_vostra().tickframe();
         t3 = now();
         _post_tick();
         t4 = now();
@@ -74,12 +74,12 @@ void Zemno::handle_front_events(const utils::EventList &list) {
         case _INTERNAL_RENDERER_FLUSH:
             if (plugin_manager) plugin_manager->_post_tick_windows();
             break;
-        default: machine().joypad_event(event.event); break;
+        default: checked_vostra().joypad_event(event.event); break;
         }
     }
 }
 
-core::Motherboard &Zemno::machine() const {
+core::Motherboard &Zemno::checked_vostra() const {
     if (!vostra) raise(ErrorType::Type, zemno::MSG_NO_MOTHERBOARD);
     return *vostra;
 }
@@ -91,12 +91,12 @@ const std::string &Zemno::rom_path() const {
 
 void Zemno::save_state_file() {
     const std::string path = rom_path() + zemno::STATE_SUFFIX;
-    core::Motherboard &mb = machine();
+    core::Motherboard &saved = checked_vostra();
     // The Motherboard reports a failed save itself; the previous file then stays.
     struct SaveFailed {};
     try {
-        files::replace_file(path, [&mb](utils::IntIOInterface &f) {
-            if (!mb.save_state(f)) throw SaveFailed{};
+        files::replace_file(path, [&saved](utils::IntIOInterface &f) {
+            if (!saved.save_state(f)) throw SaveFailed{};
         });
     } catch (const SaveFailed &) {
     }
@@ -104,13 +104,13 @@ void Zemno::save_state_file() {
 
 void Zemno::load_state_file() {
     const std::string path = rom_path() + zemno::STATE_SUFFIX;
-    core::Motherboard &mb = machine();
+    core::Motherboard &loaded = checked_vostra();
     if (!files::is_file(path)) {
         zemno::logger.error(zemno::LOG_STATE_NOT_FOUND, path.c_str());
         return;
     }
     utils::MemoryIO stream(files::read_file(path, zemno::STATE_FILE_LIMIT));
-    mb.load_state(stream);
+    loaded.load_state(stream);
 }
 
 void Zemno::_post_tick() {

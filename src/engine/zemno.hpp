@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::core {
 class Motherboard;
@@ -73,7 +73,7 @@ class Zemno {
     void handle_front_events(const utils::EventList &events);
     // The Motherboard; TypeError MSG_NO_MOTHERBOARD on a front whose
     // construction never ran or failed before it.
-    core::Motherboard &machine() const;
+    core::Motherboard &checked_vostra() const;
     // Writes and reads `gamerom_file` + ".state". Saving goes through a
     // temporary file, so a failed save keeps the previous state file.
     void save_state_file();

@@ -181,7 +181,7 @@ std::pair<nb::object, nb::object> index_key(nb::handle key) {
 // True when the lookups behind the index operation are this class's own.
 bool own_lookups(const Lookup &l) {
     if (l.overrides("_tile_address") || l.overrides("tile_identifier")) return false;
-    return !l.view()._use_tile_objects || !l.overrides("tile");
+    return !l.view().use_tile_objects() || !l.overrides("tile");
 }
 
 // A new list of the integers p[0..n).
@@ -226,12 +226,12 @@ nb::object getitem(zb::Self<Mosaro> self, nb::handle key) {
     auto [x, y] = index_key(key);
     const Mosaro &m = l.view();
     if (own_lookups(l) && is_int_or_slice(x) && is_int_or_slice(y)) {
-        if (!m._use_tile_objects) return identifiers_at(m, x, y);
+        if (!m.use_tile_objects()) return identifiers_at(m, x, y);
         return read_key(x, y, [&](nb::handle c, nb::handle r) {
             return nb::cast(m.tile(*int_position(c), *int_position(r)));
         });
     }
-    if (m._use_tile_objects) {
+    if (m.use_tile_objects()) {
         nb::object element = self.h.attr("tile");
         return read_key(x, y, [&](nb::handle c, nb::handle r) { return element(c, r); });
     }
@@ -265,7 +265,7 @@ nb::object places_in(const nb::object &array, nb::handle identifier) {
 nb::object search_for_identifiers(zb::Self<Mosaro> self, nb::handle identifiers) {
     const Lookup l{self};
     nb::list found;
-    if (!own_lookups(l) || l.view()._use_tile_objects || l.overrides("__getitem__")) {
+    if (!own_lookups(l) || l.view().use_tile_objects() || l.overrides("__getitem__")) {
         nb::object np = module_handle.attr("np");
         nb::object rows = self.h[whole_map_key()];
         nb::object array = np.attr("asarray")(rows, "dtype"_a = np.attr("uint32"));
@@ -295,7 +295,7 @@ std::string text_form(zb::Self<Mosaro> self) {
     if (own_lookups(l) && !l.overrides("use_tile_objects") && !l.overrides("__getitem__"))
         return l.view().listing();
     // Read as identifiers; the setting is put back even when the text cannot be built.
-    const bool saved = l.view()._use_tile_objects;
+    const bool saved = l.view().use_tile_objects();
     nb::object use_tile_objects = self.h.attr("use_tile_objects");
     use_tile_objects(false);
     std::string text;

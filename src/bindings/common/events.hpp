@@ -4,7 +4,7 @@
 // event object or a bare code (an int, as the WindowEvent attributes are).
 #include "common.hpp"
 
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::bind {
 

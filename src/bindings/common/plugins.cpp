@@ -1,5 +1,4 @@
 #include "plugins.hpp"
-#include "paths.hpp"
 
 #include <nanobind/stl/string.h>
 
@@ -149,14 +148,6 @@ bool window_init_to_open(nb::handle self, nb::handle zemno, nb::handle vostra, n
     return true;
 }
 
-void log_title_bytes(nb::handle module, const std::string &title, const char *context) noexcept {
-    try {
-        module.attr("logger").attr("info")(nb::bytes(title.data(), title.size()));
-    } catch (...) {
-        host::report_current_exception(context);
-    }
-}
-
 nb::tuple store_true_flag(const char *flag, const char *help) {
     nb::dict options;
     options["action"] = "store_true";
@@ -176,64 +167,6 @@ bool option_is(const ZemnoPlugin &plugin, const char *key, const char *value) {
     nb::object result = nb::steal(PyObject_RichCompare(option(plugin, key).ptr(), nb::str(value).ptr(), Py_EQ));
     if (!result) throw nb::python_error();
     return to_bool(result);
-}
-
-bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value, const char *context) noexcept {
-    try {
-        return option_is(plugin, key, value);
-    } catch (...) {
-        host::report_current_exception(context);
-        return false;
-    }
-}
-
-bool option_is_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept {
-    try {
-        return to_bool(option(plugin, key));
-    } catch (...) {
-        host::report_current_exception(context);
-        return false;
-    }
-}
-
-// ---- the recorders ------------------------------------------------------------
-
-bool pillow_enabled(nb::handle module, const char *warning, const char *context) noexcept {
-    try {
-        if (!pillow(module).is_none()) return true;
-        module_logger(module).attr("warning")(warning);
-    } catch (...) {
-        host::report_current_exception(context);
-    }
-    return false;
-}
-
-nb::object capture_path(const ZemnoPlugin &plugin, const char *folder, const char *time_pattern) {
-    nb::object title = py(plugin.zemno).attr("cartridge_title")();
-    return nb::module_::import_("zemno.plugins").attr("_capture_path")(folder, title, time_pattern);
-}
-
-void save_image(nb::handle image, nb::handle target, const nb::kwargs &options) {
-    nb::module_ os = nb::module_::import_("os");
-    if (!PyUnicode_Check(target.ptr()) && !PyBytes_Check(target.ptr()) &&
-        !nb::isinstance(target, os.attr("PathLike"))) {
-        image.attr("save")(target, **options);
-        return;
-    }
-    nb::object buffer = nb::module_::import_("io").attr("BytesIO")();
-    // Pillow takes the format from a file object's name as from a path.
-    buffer.attr("name") = target;
-    image.attr("save")(buffer, **options);
-    replace_file(target, buffer.attr("getbuffer")());
-}
-
-void save_or_log(const ZemnoPlugin &plugin, nb::handle module, const char *failed) {
-    try {
-        host_of(plugin).attr("save")();
-    } catch (nb::python_error &e) {
-        if (!e.matches(PyExc_Exception)) throw;
-        module_logger(module).attr("error")(failed, e.value());
-    }
 }
 
 } // namespace zemno::bind

@@ -161,10 +161,6 @@ void window_init(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handl
 // scaled resolution, as when a script's `enabled` changed its answer.
 bool window_init_to_open(nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv);
 
-// A window's set_title that logs the title's UTF-8 bytes on `module`'s logger
-// (looked up at each call); errors are reported under `context`.
-void log_title_bytes(nb::handle module, const std::string &title, const char *context) noexcept;
-
 // One argv declaration: (flag, {"action": "store_true", "help": help}).
 nb::tuple store_true_flag(const char *flag, const char *help);
 // Sets the class attribute `argv` of `cls` to a list holding that one declaration.
@@ -175,34 +171,6 @@ void set_flag_argv(nb::handle cls, const char *flag, const char *help);
 nb::object option(const ZemnoPlugin &plugin, const char *key);
 // Whether the options value under `key` equals `value` by the host's equality; raises as the lookup would.
 bool option_is(const ZemnoPlugin &plugin, const char *key, const char *value);
-// enabled() of a plug-in that compares one option with one text; errors are
-// reported under `context` and answer false.
-bool option_equals(const ZemnoPlugin &plugin, const char *key, const char *value, const char *context) noexcept;
-// enabled() of a plug-in switched by one option: the truth of its value (a
-// missing key is false); errors are reported under `context` and answer false.
-bool option_is_true(const ZemnoPlugin &plugin, const char *key, const char *context) noexcept;
-
-// ---- the recorders ------------------------------------------------------------
-
-// The module's `logger`, looked up at each use, as a script may replace it.
-inline nb::object module_logger(nb::handle module) { return module.attr("logger"); }
-// enabled() of a plug-in that needs Pillow: true when its module holds Pillow as
-// `Image`, else `warning` on the module's logger and false. Errors are
-// reported under `context` and answer false.
-bool pillow_enabled(nb::handle module, const char *warning, const char *context) noexcept;
-// The default path of a capture (zemno.plugins._capture_path): the title of the
-// plug-in's front and the local time in `time_pattern`, inside `folder`.
-nb::object capture_path(const ZemnoPlugin &plugin, const char *folder, const char *time_pattern);
-// Saves a Pillow `image` to `target` with the save options `options`: for a
-// path, into memory first (the format from the path's extension, as Pillow
-// reads it), then the file is replaced at once, so a failed save leaves an
-// earlier file of that name as it was. Any other target is handed to Pillow.
-void save_image(nb::handle image, nb::handle target, const nb::kwargs &options);
-// Calls the plug-in's `save()` by script-level lookup, so a subclass's runs. An
-// Exception from it is logged on the module's logger as `failed` (its %s the
-// error) and the frame goes on: the request is spent, not retried each tick.
-void save_or_log(const ZemnoPlugin &plugin, nb::handle module, const char *failed);
-
 // Binds a tool plug-in that one store-true flag switches on, in its module `m`.
 template <class T, class Base>
 void bind_flag_plugin(nb::module_ &m, const char *name, const char *doc, const char *flag, const char *help) {

@@ -38,8 +38,7 @@ NB_MODULE(cpu, m) {
                     zb::raise(PyExc_TypeError, "Argument 'vostra' has incorrect type (expected "
                                                "zemno.core.vostra.Motherboard, got " +
                                                    zb::obj_type_name(vostra) + ")");
-                Motherboard &board = *zb::to_instance_or_none<Motherboard>(vostra);
-                new (self) MotherboardCPU(board, zb::to_bool(profiling));
+                new (self) MotherboardCPU(*zb::to_instance_or_none<Motherboard>(vostra), zb::to_bool(profiling));
             },
             "vostra"_a.none(), "profiling"_a.none() = false, nb::keep_alive<1, 2>());
 }

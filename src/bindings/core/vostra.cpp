@@ -50,20 +50,20 @@ NB_MODULE(vostra, m) {
             "gamerom_file"_a.none(), "primeva_file"_a.none(), "color_palette"_a.none(),
             "disable_renderer"_a.none(), "sound_enabled"_a.none(), "profiling"_a.none() = false)
         .def(
-            "getitem", [](Motherboard &mb, nb::handle address) { return mb.getitem(zb::to_u16(address)); },
+            "getitem", [](Motherboard &vostra, nb::handle address) { return vostra.getitem(zb::to_u16(address)); },
             "address"_a.none(), "The byte the bus shows at a 16-bit address.")
         .def(
             "setitem",
-            [](Motherboard &mb, nb::handle address, nb::handle value) {
-                mb.setitem(zb::to_u16(address), zb::to_u8(value));
+            [](Motherboard &vostra, nb::handle address, nb::handle value) {
+                vostra.setitem(zb::to_u16(address), zb::to_u8(value));
             },
             "address"_a.none(), "value"_a.none(), "Writes a byte at a 16-bit address, as the game would.")
         .def("tickframe", &Motherboard::tickframe, "Runs one video frame.")
         .def(
             "getserial",
-            [](Motherboard &mb) {
+            [](Motherboard &vostra) {
                 // One character per byte written to 0xFF01, its code point the byte.
-                const std::string bytes = mb.getserial();
+                const std::string bytes = vostra.getserial();
                 return nb::steal<nb::str>(
                     PyUnicode_DecodeLatin1(bytes.data(), Py_ssize_t(bytes.size()), nullptr));
             },

@@ -12,30 +12,10 @@ using zemno::plugins::PluginManager;
 
 namespace {
 
-// The module and class of each place, in the fixed order.
-struct PlaceClass {
-    const char *module;
-    const char *name;
-};
-constexpr PlaceClass PLACE_CLASSES[PluginManager::SLOTS] = {
-    {"zemno.plugins.vindara", "WindowSDL2"},
-    {"zemno.plugins.lucerno", "WindowOpenGL"},
-    {"zemno.plugins.quietta", "WindowHeadless"},
-    {"zemno.plugins.nullora", "WindowDummy"},
-    {"zemno.plugins.debug", "Debug"},
-    {"zemno.plugins.stolido", "DisableInput"},
-    {"zemno.plugins.lullen", "AutoPause"},
-    {"zemno.plugins.echoval", "RecordReplay"},
-    {"zemno.plugins.rewind", "Rewind"},
-    {"zemno.plugins.cinevel", "ScreenRecorder"},
-    {"zemno.plugins.stillar", "ScreenshotRecorder"},
-    {"zemno.plugins.corvane", "GameWrapperSuperMarioLand"},
-    {"zemno.plugins.brisola", "GameWrapperTetris"},
-    {"zemno.plugins.pufferne", "GameWrapperKirbyDreamLand"},
-};
+namespace pm = zemno::plugins::manager;
 
 // The classes, taken when the module loads; they live as long as the process.
-nb::handle place_class[PluginManager::SLOTS];
+nb::handle place_class[pm::SLOTS];
 
 // The front's `window_title` read anew for each window: a str or None.
 bool front_title(PluginManager &manager, std::string &title) {
@@ -45,8 +25,8 @@ bool front_title(PluginManager &manager, std::string &title) {
 
 void set_place(PluginManager &manager, int slot, nb::handle value) {
     if (!value.is_none() && !nb::isinstance(value, place_class[slot]))
-        zb::raise(PyExc_TypeError, "Cannot convert " + zb::obj_type_name(value) + " to " +
-                                       PLACE_CLASSES[slot].module + "." + PLACE_CLASSES[slot].name);
+        zb::raise(PyExc_TypeError, "Cannot convert " + zb::obj_type_name(value) + " to " + pm::PLACES[slot].module +
+                                       "." + pm::PLACES[slot].cls);
     manager.place(slot, value.is_none() ? nullptr : &zb::plugin_of(value), zb::ref(value));
 }
 
@@ -57,8 +37,8 @@ NB_MODULE(manager, m) {
     zb::init_module(m);
     nb::module_::import_("zemno.plugins.ostrade");
     nb::module_::import_("zemno.core.vostra");
-    for (int s = 0; s < PluginManager::SLOTS; ++s)
-        place_class[s] = nb::object(nb::module_::import_(PLACE_CLASSES[s].module).attr(PLACE_CLASSES[s].name)).release();
+    for (int s = 0; s < pm::SLOTS; ++s)
+        place_class[s] = nb::object(nb::module_::import_(pm::PLACES[s].module).attr(pm::PLACES[s].cls)).release();
 
     auto cls = nb::class_<PluginManager>(m, "PluginManager", "Builds the plug-ins of one front and calls them.",
                                          nb::type_slots(zb::HostReferences<PluginManager>::slots));
@@ -69,7 +49,7 @@ NB_MODULE(manager, m) {
             self->zemno = zb::ref(zemno);
             self->title_source = &front_title;
             try {
-                for (int s = 0; s < PluginManager::SLOTS; ++s) {
+                for (int s = 0; s < pm::SLOTS; ++s) {
                     nb::object plugin = nb::borrow(place_class[s])(zemno, vostra, zemno_argv);
                     set_place(*self, s, plugin);
                     self->set_enabled(s, zb::plugin_of(plugin).enabled());
@@ -80,7 +60,7 @@ NB_MODULE(manager, m) {
             }
         },
         "zemno"_a.none(), "vostra"_a.none(), "zemno_argv"_a.none());
-    for (int s = 0; s < PluginManager::SLOTS; ++s) {
+    for (int s = 0; s < pm::SLOTS; ++s) {
         nb::object fget = nb::cpp_function(
             [s](PluginManager &self) { return zb::py_object(self.object(s)); }, nb::is_method());
         nb::object fset = nb::cpp_function(
@@ -88,7 +68,7 @@ NB_MODULE(manager, m) {
             "value"_a.none());
         nb::object fdel = nb::cpp_function([s](PluginManager &self) { set_place(self, s, nb::none()); },
                                            nb::is_method());
-        cls.attr(PluginManager::NAMES[s]) =
+        cls.attr(pm::PLACES[s].name) =
             nb::module_::import_("builtins").attr("property")(fget, fset, fdel);
     }
     cls.def("gamewrapper", [](PluginManager &self) -> nb::object {
@@ -101,8 +81,8 @@ NB_MODULE(manager, m) {
     // argv is read when the generator reaches it.
     nb::list classes;
     for (nb::handle c : place_class) classes.append(c);
-    nb::object generator = nb::module_::import_("builtins").attr("eval")("lambda classes: (c.argv for c in classes)");
+    nb::object argv_of = nb::module_::import_("zemno.plugins").attr("_argv_of");
     m.def(
-        "parser_arguments", [generator, classes]() { return generator(classes); },
+        "parser_arguments", [argv_of, classes]() { return argv_of(classes); },
         "The command-line flag declarations of the plug-ins, class by class, in the manager's order.");
 }

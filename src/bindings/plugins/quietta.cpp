@@ -1,34 +1,34 @@
-// zemno.plugins.quietta: WindowHeadless, a window that shows nothing while the
-// renderer goes on drawing every frame.
+// zemno.plugins.quietta: WindowHeadless, the engine's headless window over the
+// script's options, logging its titles on the module's logger.
+#include "adapters.hpp"
 #include "common.hpp"
 #include "plugins.hpp"
+
+#include "plugins/quietta.hpp"
 
 namespace nb = nanobind;
 namespace zb = zemno::bind;
 
-namespace zemno::plugins {
+namespace {
 
-namespace quietta {
-inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.quietta.WindowHeadless.enabled";
-inline constexpr const char *CONTEXT_SET_TITLE = "zemno.plugins.quietta.WindowHeadless.set_title";
 nb::handle module;
-} // namespace quietta
 
-class WindowHeadless : public ZemnoWindowPlugin {
+class WindowHeadlessShell : public zemno::plugins::WindowHeadless {
   public:
-    bool enabled() override { return zb::option_equals(*this, "window_type", "headless", quietta::CONTEXT_ENABLED); }
-    void set_title(const std::string &title) override {
-        zb::log_title_bytes(quietta::module, title, quietta::CONTEXT_SET_TITLE);
-    }
+    WindowHeadlessShell() : WindowHeadless(options_, titles_) {}
+
+  private:
+    zb::ScriptOptions options_{*this};
+    zb::ScriptTitleLog titles_{module};
 };
 
-} // namespace zemno::plugins
+} // namespace
 
 NB_MODULE(quietta, m) {
     zb::init_module(m);
     nb::module_::import_("zemno.plugins.ostrade");
-    zemno::plugins::quietta::module = m;
-    zb::bind_plugin<zemno::plugins::WindowHeadless, zemno::plugins::ZemnoWindowPlugin>(m, "WindowHeadless",
-                                                                      "A window that shows nothing; frames are still drawn.");
+    module = m;
+    zb::bind_plugin<WindowHeadlessShell, zemno::plugins::ZemnoWindowPlugin>(
+        m, "WindowHeadless", "A window that shows nothing; frames are still drawn.");
     m.attr("logger") = nb::module_::import_("logging").attr("getLogger")("zemno.plugins.quietta");
 }

@@ -1,14 +1,15 @@
-// zemno.plugins.rewind: the Rewind plug-in, which records one machine state per
-// frame and steps back and forth through them, and its three state buffers.
+// zemno.plugins.rewind: the engine's Rewind plug-in over the script's options and
+// front, and its three state buffers.
+#include "adapters.hpp"
 #include "common.hpp"
 #include "plugins.hpp"
 
 #include <nanobind/stl/shared_ptr.h>
 
-#include <optional>
 #include <string>
 
 #include "plugins/rewind.hpp"
+#include "plugins/rewind_buffers.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -17,12 +18,9 @@ namespace zb = zemno::bind;
 namespace zemno::plugins {
 
 namespace rewind {
-inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.rewind.Rewind.enabled";
 // The traceback entry of an error that leaves handle_events.
 inline constexpr const char *FRAME_HANDLE_EVENTS = "zemno.plugins.rewind.Rewind.handle_events";
 inline constexpr const char *MSG_NO_KEYWORDS = "__init__() takes no keyword arguments";
-inline constexpr const char *FLAG = "--rewind";
-inline constexpr const char *FLAG_HELP = "Enable rewind function";
 nb::handle module; // this module, the home of its traceback entries
 } // namespace rewind
 
@@ -66,43 +64,23 @@ class ScriptFront final : public RewindFront {
     const ZemnoPlugin &plugin_;
 };
 
-class Rewind : public ZemnoPlugin {
+// The engine's plug-in over the script's options and front.
+class RewindShell : public Rewind {
   public:
+    RewindShell() : Rewind(options_, front_) {}
+
+    // An error leaving the key handling carries this operation in its traceback.
     utils::EventList &handle_events(utils::EventList &events) override {
         try {
-            logic().handle_events(events);
+            return Rewind::handle_events(events);
         } catch (...) {
             raise_through(rewind::FRAME_HANDLE_EVENTS);
         }
-        return events;
     }
-    void post_tick() override { ZEMNO_GUARD(rewind::CONTEXT_POST_TICK, logic().post_tick()); }
-    std::string window_title() override { return logic().window_title(); }
-    bool enabled() override { return zb::option_is_true(*this, "rewind", rewind::CONTEXT_ENABLED); }
-    // The history's memory goes back to the system now, not when the plug-in is
-    // collected; a later use starts a new history.
-    void stop() override {
-        if (logic_) logic_->rewind_buffer()->stop();
-        restart();
-    }
-    void clear_refs() noexcept override {
-        ZemnoPlugin::clear_refs();
-        logic_.reset(); // it points at the Motherboard just released
-    }
-
-    // Built at first use, so that a front without rewind carries no history;
-    // it records on the Motherboard the plug-in holds then.
-    RewindLogic &logic() {
-        if (!logic_)
-            logic_.emplace(vostra, front_);
-        return *logic_;
-    }
-    // Drops the history; the next use starts a new one at speed 1.0.
-    void restart() noexcept { logic_.reset(); }
 
   private:
+    zb::ScriptOptions options_{*this};
     ScriptFront front_{*this};
-    std::optional<RewindLogic> logic_;
 };
 
 } // namespace zemno::plugins
@@ -112,7 +90,7 @@ namespace {
 using zemno::plugins::CompressedFixedAllocBuffers;
 using zemno::plugins::DeltaFixedAllocBuffers;
 using zemno::plugins::FixedAllocBuffers;
-using zemno::plugins::Rewind;
+using zemno::plugins::RewindShell;
 using zemno::utils::IntIOInterface;
 
 void bind_buffers(nb::module_ &m) {
@@ -187,21 +165,21 @@ NB_MODULE(rewind, m) {
     m.attr("FILL_VALUE") = rw::FILL_VALUE;
     bind_buffers(m);
 
-    auto cls = zb::bind_plugin<Rewind, zemno::plugins::ZemnoPlugin>(
+    auto cls = zb::bind_plugin<RewindShell, zemno::plugins::ZemnoPlugin>(
         m, "Rewind",
         "Records the machine state every frame; the rewind keys step back and forth through it.");
     cls.def("__init__", [](nb::handle self, nb::args args, nb::kwargs kwargs) {
         if (kwargs.size() != 0)
             zb::raise(PyExc_TypeError, rw::MSG_NO_KEYWORDS);
         zb::plugin_init_function()(self, *args);
-        nb::inst_ptr<Rewind>(self)->restart();
+        nb::inst_ptr<RewindShell>(self)->restart();
     });
     zb::set_flag_argv(cls, rw::FLAG, rw::FLAG_HELP);
     cls.def_prop_ro(
-        "rewind_speed", [](Rewind &r) { return r.logic().rewind_speed; },
+        "rewind_speed", [](RewindShell &r) { return r.logic().rewind_speed; },
         "The pacing factor while stepping: 1.0 at rest, rising to 5.0.");
     cls.def_prop_ro(
-        "rewind_buffer", [](Rewind &r) { return r.logic().rewind_buffer(); }, "The state history.");
+        "rewind_buffer", [](RewindShell &r) { return r.logic().rewind_buffer(); }, "The state history.");
 
     m.attr("logger") = nb::module_::import_("logging").attr("getLogger")("zemno.plugins.rewind");
 }

@@ -22,13 +22,13 @@ Mosaro Mosaro::unrefreshed(host::Ref vostra_object, core::Motherboard *vostra,
     return m;
 }
 
-core::Motherboard &Mosaro::board() const {
+core::Motherboard &Mosaro::checked_vostra() const {
     if (!vostra) raise(ErrorType::Type, std::string(mosaro::MSG_NO_MOTHERBOARD));
     return *vostra;
 }
 
 void Mosaro::refresh_lcdc() {
-    const core::LCDCRegister lcdc(board().getitem(uint16_t(constants::LCDC_OFFSET)));
+    const core::LCDCRegister lcdc(checked_vostra().getitem(uint16_t(constants::LCDC_OFFSET)));
     bool map_select;
     if (_select == mosaro::WINDOW)
         map_select = lcdc.windowmap_select;
@@ -46,7 +46,7 @@ int32_t Mosaro::_tile_address(int64_t column, int64_t row) const {
     return map_offset + mosaro::SIZE * int32_t(row) + int32_t(column);
 }
 
-int32_t Mosaro::identifier_at(uint16_t address) const { return identifier_of(board().getitem(address)); }
+int32_t Mosaro::identifier_at(uint16_t address) const { return identifier_of(checked_vostra().getitem(address)); }
 
 int32_t Mosaro::tile_identifier(int64_t column, int64_t row) const {
     // The map lies inside 0x9800-0x9FFF, so the address always fits 16 bits.
@@ -66,11 +66,11 @@ void Mosaro::tile_identifiers(const Positions &columns, const Positions &rows, s
 }
 
 Mosaro::Map Mosaro::whole_map() const {
-    core::Motherboard &mb = board();
+    core::Motherboard &source = checked_vostra();
     Map map;
     for (int r = 0; r < mosaro::SIZE; ++r)
         for (int c = 0; c < mosaro::SIZE; ++c)
-            map[r][c] = identifier_of(mb.getitem(uint16_t(map_offset + mosaro::SIZE * r + c)));
+            map[r][c] = identifier_of(source.getitem(uint16_t(map_offset + mosaro::SIZE * r + c)));
     return map;
 }
 

@@ -88,8 +88,8 @@ class Mosaro {
     int32_t identifier_at(uint16_t address) const;
     // A new view of the tile at (column, row).
     Tile tile(int64_t column, int64_t row) const;
-    void use_tile_objects(bool on) noexcept { _use_tile_objects = on; }
     bool use_tile_objects() const noexcept { return _use_tile_objects; }
+    void use_tile_objects(bool on) noexcept { _use_tile_objects = on; }
 
     // Appends the identifiers at every (column, row) of columns x rows, rows
     // outer, in reading order; the first position outside the map throws as
@@ -116,7 +116,7 @@ class Mosaro {
     host::Ref shape;
 
   private:
-    core::Motherboard &board() const;
+    core::Motherboard &checked_vostra() const;
 };
 
 } // namespace zemno::botsupport

@@ -54,7 +54,7 @@ class Screen {
 
   private:
     // The machine, or TypeError MSG_NO_MOTHERBOARD when the view holds none.
-    const core::Motherboard &board() const;
+    const core::Motherboard &checked_vostra() const;
 };
 
 } // namespace zemno::botsupport

@@ -27,18 +27,17 @@ Sprite::Sprite(host::Ref vostra_object_, core::Motherboard *vostra_, int64_t ind
     _offset = int32_t(offset);
     sprite_index = _sprite_index = int32_t(index);
 
-    core::Motherboard &mb = *vostra;
     const int64_t entry = constants::OAM_OFFSET + int64_t(_offset);
-    y = mb.getitem(bus_address(entry)) - 16;
-    x = mb.getitem(bus_address(entry + 1)) - 8;
-    tile_identifier = mb.getitem(bus_address(entry + 2));
-    const uint8_t attributes = mb.getitem(bus_address(entry + 3));
+    y = vostra->getitem(bus_address(entry)) - 16;
+    x = vostra->getitem(bus_address(entry + 1)) - 8;
+    tile_identifier = vostra->getitem(bus_address(entry + 2));
+    const uint8_t attributes = vostra->getitem(bus_address(entry + 3));
     attr_obj_bg_priority = _bit(attributes, 7);
     attr_y_flip = _bit(attributes, 6);
     attr_x_flip = _bit(attributes, 5);
     attr_palette_number = _bit(attributes, 4);
 
-    const core::LCDCRegister lcdc(mb.getitem(uint16_t(constants::LCDC_OFFSET)));
+    const core::LCDCRegister lcdc(vostra->getitem(uint16_t(constants::LCDC_OFFSET)));
     height = lcdc.sprite_height ? sprite::TALL_HEIGHT : sprite::HEIGHT;
     // 8x16 sprites show tile n and n + 1; bit 0 of n is kept.
     tile_identifiers = {tile_identifier, tile_identifier + 1};

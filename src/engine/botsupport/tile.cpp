@@ -36,24 +36,23 @@ Tile Tile::at_address(host::Ref vostra_object, core::Motherboard *vostra, int32_
 
 Tile::Pixels Tile::image_data() const {
     if (!vostra) raise(ErrorType::Type, std::string(tile::MSG_NO_MOTHERBOARD));
-    const core::Motherboard &mb = *vostra;
     // data_address is writable: never decode past either end of video memory.
     const int64_t offset = int64_t(data_address) - constants::VRAM_OFFSET;
-    if (offset < 0 || offset + tile::BYTES > int64_t(mb.lcd.VRAM.size())) {
+    if (offset < 0 || offset + tile::BYTES > int64_t(vostra->lcd.VRAM.size())) {
         char hex[24];
         std::snprintf(hex, sizeof hex, "%s0x%04llx", data_address < 0 ? "-" : "",
                       static_cast<unsigned long long>(std::llabs(data_address)));
         raise(ErrorType::Index, std::string(tile::MSG_OUTSIDE_VRAM) + hex);
     }
     std::array<uint32_t, 4> palette;
-    for (size_t n = 0; n < 4; ++n) palette[n] = 0xFF000000u | (mb.renderer.color_palette[n] >> 8);
+    for (size_t n = 0; n < 4; ++n) palette[n] = 0xFF000000u | (vostra->renderer.color_palette[n] >> 8);
 
     Pixels pixels;
-    const uint8_t *data = mb.lcd.VRAM.data() + offset;
+    const uint8_t *data = vostra->lcd.VRAM.data() + offset;
     for (int y = 0; y < tile::HEIGHT; ++y) {
         const uint8_t first = data[2 * y], second = data[2 * y + 1];
         for (int x = 0; x < tile::WIDTH; ++x)
-            pixels[y][x] = palette[mb.lcd.BGP.getcolor(utils::color_code(first, second, 7 - x))];
+            pixels[y][x] = palette[vostra->lcd.BGP.getcolor(utils::color_code(first, second, 7 - x))];
     }
     return pixels;
 }

@@ -1,6 +1,6 @@
 #include "core/interaction.hpp"
 
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::core {
 

@@ -138,6 +138,9 @@ class Renderer {
 
     // Per line: SCX, SCY, WX - 7, WY, tile-data select (0x10 or 0).
     std::array<std::array<int32_t, 5>, lcd::ROWS> _scanlineparameters{};
+
+    // What the layers above the machine read.
+    const uint8_t *screenbuffer_raw() const noexcept { return _screenbuffer_raw; }
     const std::array<std::array<int32_t, 5>, lcd::ROWS> &scanline_parameters() const noexcept {
         return _scanlineparameters;
     }

@@ -143,7 +143,7 @@ void WindowOpenGL::_glkeyboardspecial(int8_t c, int32_t, int32_t, bool up) {
 }
 
 void WindowOpenGL::_gldraw() {
-    if (is_open() && renderer) sink_->draw(renderer->_screenbuffer_raw, zoom);
+    if (is_open() && renderer) sink_->draw(renderer->screenbuffer_raw(), zoom);
 }
 
 void WindowOpenGL::_glreshape(int32_t width, int32_t height) {

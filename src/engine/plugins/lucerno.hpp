@@ -16,7 +16,7 @@
 
 #include "host.hpp"
 #include "plugins/ostrade.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::plugins {
 

@@ -2,6 +2,8 @@
 
 namespace zemno::plugins {
 
+using namespace manager;
+
 utils::EventList &PluginManager::handle_events(utils::EventList &events) {
     utils::EventList *current = &events;
     for (int s = 0; s < SLOTS; ++s)
@@ -13,9 +15,9 @@ void PluginManager::post_tick() noexcept {
     // The plug-ins report their own errors; what still escapes (a failing log
     // call, the title's type) is reported here and the frame goes on.
     try {
-        for (int s : {STOLIDO, LULLEN, ECHOVAL, REWIND, CINEVEL})
+        for (int s : SLOTS_OF<Role::TOOL>)
             if (ZemnoPlugin *p = live(s)) p->post_tick();
-        for (int s : {CORVANE, BRISOLA, PUFFERNE})
+        for (int s : SLOTS_OF<Role::GAME_WRAPPER>)
             if (ZemnoPlugin *p = live(s)) static_cast<ZemnoGameWrapper *>(p)->wrapper_post_tick();
         _post_tick_windows();
         title_buffer_.clear();
@@ -27,22 +29,22 @@ void PluginManager::post_tick() noexcept {
 }
 
 void PluginManager::_post_tick_windows() {
-    for (int s = VINDARA; s <= DEBUG; ++s)
+    for (int s : SLOTS_OF<Role::WINDOW>)
         if (ZemnoPlugin *p = live(s)) p->post_tick();
 }
 
 void PluginManager::frame_limiter(int32_t speed) {
     if (speed < 1) return;
-    for (int s = VINDARA; s <= NULLORA; ++s)
+    // The first window that paces the frame ends the walk.
+    for (int s : SLOTS_OF<Role::WINDOW>)
         if (ZemnoWindowPlugin *w = window(s))
             if (w->frame_limiter(speed)) return;
-    if (ZemnoWindowPlugin *w = window(DEBUG)) w->frame_limiter(speed);
 }
 
 std::string PluginManager::window_title() {
     std::string title;
     for (int s = 0; s < SLOTS; ++s)
-        if (s != STILLAR)
+        if (PLACES[s].role != Role::EVENT_TOOL)
             if (ZemnoPlugin *p = live(s)) title += p->window_title();
     return title;
 }
@@ -53,7 +55,7 @@ void PluginManager::stop() {
 }
 
 void PluginManager::_set_title() {
-    for (int s = VINDARA; s <= DEBUG; ++s)
+    for (int s : SLOTS_OF<Role::WINDOW>)
         if (ZemnoWindowPlugin *w = window(s)) {
             handed_title_.clear();
             handed_none_ = !(title_source && title_source(*this, handed_title_));
@@ -62,7 +64,7 @@ void PluginManager::_set_title() {
 }
 
 int PluginManager::gamewrapper() const noexcept {
-    for (int s : {CORVANE, BRISOLA, PUFFERNE})
+    for (int s : SLOTS_OF<Role::GAME_WRAPPER>)
         if (live(s)) return s;
     return -1;
 }

@@ -1,15 +1,16 @@
 #pragma once
 // The plug-in manager: the fourteen plug-ins of one front in their fixed
-// order, each with the answer its `enabled` gave once, and the per-frame walks
-// over them. Every call goes through the plug-in contract; a place whose
-// plug-in a script removed is skipped.
+// order (the table PLACES), each with the answer its `enabled` gave once, and
+// the per-frame walks over them. Every call goes through the plug-in
+// contract; a place whose plug-in a script removed is skipped.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "host.hpp"
 #include "plugins/ostrade.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::plugins {
 
@@ -17,34 +18,65 @@ namespace manager {
 inline constexpr Logger logger{"zemno.plugins.manager"};
 
 inline constexpr const char *CONTEXT_POST_TICK = "zemno.plugins.manager.PluginManager.post_tick";
+
+// What the manager calls on the plug-in of a place besides handle_events and
+// stop, which every place gets in the places' order.
+enum class Role {
+    // post_tick after the others, frame_limiter, set_title; a part of the title.
+    WINDOW,
+    // post_tick before the game wrappers and the windows; a part of the title.
+    TOOL,
+    // A tool that acts on events alone: no post_tick, no part of the title.
+    EVENT_TOOL,
+    // Its own per-frame step between the tools and the windows; a part of the title.
+    GAME_WRAPPER,
+};
+
+// One place: the manager's attribute, the module and class of its plug-in, its role.
+struct Place {
+    const char *name;
+    const char *module;
+    const char *cls;
+    Role role;
+};
+
+// The places in their fixed order, which every walk over them keeps.
+inline constexpr std::array<Place, 14> PLACES{{
+    {"vindara", "zemno.plugins.vindara", "WindowSDL2", Role::WINDOW},
+    {"lucerno", "zemno.plugins.lucerno", "WindowOpenGL", Role::WINDOW},
+    {"quietta", "zemno.plugins.quietta", "WindowHeadless", Role::WINDOW},
+    {"nullora", "zemno.plugins.nullora", "WindowDummy", Role::WINDOW},
+    {"debug", "zemno.plugins.debug", "Debug", Role::WINDOW},
+    {"stolido", "zemno.plugins.stolido", "DisableInput", Role::TOOL},
+    {"lullen", "zemno.plugins.lullen", "AutoPause", Role::TOOL},
+    {"echoval", "zemno.plugins.echoval", "RecordReplay", Role::TOOL},
+    {"rewind", "zemno.plugins.rewind", "Rewind", Role::TOOL},
+    {"cinevel", "zemno.plugins.cinevel", "ScreenRecorder", Role::TOOL},
+    {"stillar", "zemno.plugins.stillar", "ScreenshotRecorder", Role::EVENT_TOOL},
+    {"corvane", "zemno.plugins.corvane", "GameWrapperSuperMarioLand", Role::GAME_WRAPPER},
+    {"brisola", "zemno.plugins.brisola", "GameWrapperTetris", Role::GAME_WRAPPER},
+    {"pufferne", "zemno.plugins.pufferne", "GameWrapperKirbyDreamLand", Role::GAME_WRAPPER},
+}};
+inline constexpr int SLOTS = int(PLACES.size());
+
+constexpr size_t count_of(Role role) {
+    size_t n = 0;
+    for (const Place &p : PLACES) n += p.role == role;
+    return n;
+}
+// The places of one role, in order.
+template <Role R>
+inline constexpr auto SLOTS_OF = [] {
+    std::array<int, count_of(R)> slots{};
+    size_t n = 0;
+    for (int s = 0; s < SLOTS; ++s)
+        if (PLACES[s].role == R) slots[n++] = s;
+    return slots;
+}();
 } // namespace manager
 
 class PluginManager {
   public:
-    // The places, in the fixed order.
-    enum Slot : int {
-        VINDARA,
-        LUCERNO,
-        QUIETTA,
-        NULLORA,
-        DEBUG,
-        STOLIDO,
-        LULLEN,
-        ECHOVAL,
-        REWIND,
-        CINEVEL,
-        STILLAR,
-        CORVANE,
-        BRISOLA,
-        PUFFERNE,
-        SLOTS
-    };
-    static constexpr std::array<const char *, SLOTS> NAMES{
-        "vindara", "lucerno", "quietta", "nullora", "debug",   "stolido", "lullen",
-        "echoval", "rewind",  "cinevel", "stillar", "corvane", "brisola", "pufferne"};
-    static constexpr bool is_window(int slot) noexcept { return slot <= DEBUG; }
-    static constexpr bool is_game_wrapper(int slot) noexcept { return slot >= CORVANE; }
-
     // Reads the front's current title for the windows; false for no title.
     // Installed by the host; it may throw (a title of the wrong type).
     using TitleSource = bool (*)(PluginManager &manager, std::string &title);
@@ -88,9 +120,9 @@ class PluginManager {
     ZemnoPlugin *live(int slot) const noexcept { return flags_[slot] ? plugins_[slot] : nullptr; }
     ZemnoWindowPlugin *window(int slot) const noexcept { return static_cast<ZemnoWindowPlugin *>(live(slot)); }
 
-    std::array<ZemnoPlugin *, SLOTS> plugins_{};
-    std::array<host::Ref, SLOTS> objects_;
-    std::array<bool, SLOTS> flags_{};
+    std::array<ZemnoPlugin *, manager::SLOTS> plugins_{};
+    std::array<host::Ref, manager::SLOTS> objects_;
+    std::array<bool, manager::SLOTS> flags_{};
     // What the windows were last handed: the frame's hand-over skips an unchanged title.
     std::string handed_title_;
     bool handed_none_ = true;

@@ -1,14 +1,16 @@
 #pragma once
 // The plug-in contract: the table of operations that the plug-in manager calls
-// on every plug-in each frame, and the fields every plug-in holds. Concrete
-// plug-ins derive from these classes in their binding modules; Python plug-ins
-// override the operations through the bindings' trampolines.
+// on every plug-in each frame, the fields every plug-in holds, and the narrow
+// interfaces through which plug-ins read their options and log. Concrete
+// plug-ins derive from these classes; Python plug-ins override the operations
+// through the bindings' trampolines.
 #include <cstdint>
 #include <string>
 
+#include "core/lcd.hpp"
 #include "errors.hpp"
 #include "host.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::core {
 class Motherboard;
@@ -18,8 +20,8 @@ class Renderer;
 namespace zemno::plugins {
 
 namespace ostrade {
-inline constexpr int32_t ROWS = 144;
-inline constexpr int32_t COLS = 160;
+inline constexpr int32_t ROWS = core::lcd::ROWS;
+inline constexpr int32_t COLS = core::lcd::COLS;
 
 inline constexpr Logger logger{"zemno.plugins.ostrade"};
 
@@ -33,6 +35,40 @@ inline constexpr const char *MSG_WINDOW_SIZE_OVERFLOW = "value too large to conv
 inline int32_t window_extent(double value) {
     if (!(value > -2147483649.0 && value < 2147483648.0)) raise(ErrorType::Overflow, MSG_WINDOW_SIZE_OVERFLOW);
     return static_cast<int32_t>(value);
+}
+} // namespace ostrade
+
+// What a plug-in reads of its options, the host's dictionary behind
+// `zemno_argv`. The bindings read the script's object; tests use a table. Both
+// may throw what the host raises (no dictionary, a value without a truth value).
+class PluginOptions {
+  public:
+    virtual ~PluginOptions() = default;
+    // The truth of the value under `key`; a missing key is false.
+    virtual bool is_true(const char *key) = 0;
+    // Whether the value under `key` equals the text `value` by the host's equality.
+    virtual bool equals(const char *key, const char *value) = 0;
+};
+
+namespace ostrade {
+// enabled() of a plug-in switched on by the option `key`; an error is reported
+// under `context` and answers false.
+inline bool option_enabled(PluginOptions &options, const char *key, const char *context) noexcept {
+    try {
+        return options.is_true(key);
+    } catch (...) {
+        host::report_current_exception(context);
+        return false;
+    }
+}
+// enabled() of a plug-in that the option `key` selects by holding `value`; errors as above.
+inline bool option_selects(PluginOptions &options, const char *key, const char *value, const char *context) noexcept {
+    try {
+        return options.equals(key, value);
+    } catch (...) {
+        host::report_current_exception(context);
+        return false;
+    }
 }
 } // namespace ostrade
 
@@ -103,6 +139,14 @@ class ZemnoWindowPlugin : public ZemnoPlugin {
         ZemnoPlugin::clear_refs();
         renderer = nullptr;
     }
+};
+
+// Where a window without a display puts the titles it is handed: the host's
+// log. May throw what the host's logging raises.
+class TitleSink {
+  public:
+    virtual ~TitleSink() = default;
+    virtual void log_title(const std::string &title) = 0;
 };
 
 class ZemnoGameWrapper : public ZemnoPlugin {

@@ -26,7 +26,6 @@ static_assert(same_keys(KEY_DOWN, {SDLK_UP, SDLK_DOWN, SDLK_RIGHT, SDLK_LEFT, SD
 static_assert(same_keys(KEY_UP, {SDLK_UP, SDLK_DOWN, SDLK_RIGHT, SDLK_LEFT, SDLK_a, SDLK_s, SDLK_RETURN,
                                  SDLK_BACKSPACE, SDLK_z, SDLK_x, SDLK_SPACE, SDLK_p, SDLK_i, SDLK_o,
                                  SDLK_ESCAPE, SDLK_COMMA, SDLK_PERIOD}));
-static_assert(SCREEN_PITCH == core::lcd::COLS * 4 && ROWS == core::lcd::ROWS);
 
 // Pending events are taken from SDL's queue this many at a time.
 constexpr int EVENT_BATCH = 32;
@@ -183,7 +182,7 @@ utils::EventList &WindowSDL2::handle_events(utils::EventList &events) {
 }
 
 void WindowSDL2::show() noexcept {
-    if (sink_ && renderer) sink_->show(renderer->_screenbuffer_raw);
+    if (sink_ && renderer) sink_->show(renderer->screenbuffer_raw());
 }
 
 void WindowSDL2::post_tick() {

@@ -9,15 +9,16 @@
 #include <span>
 #include <string>
 
+#include "core/lcd.hpp"
 #include "host.hpp"
 #include "plugins/ostrade.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::plugins {
 
 namespace vindara {
-inline constexpr int32_t ROWS = 144;
-inline constexpr int32_t COLS = 160;
+inline constexpr int32_t ROWS = core::lcd::ROWS;
+inline constexpr int32_t COLS = core::lcd::COLS;
 // Bytes per screen row of packed 32-bit pixel words.
 inline constexpr int32_t SCREEN_PITCH = COLS * 4;
 

@@ -7,12 +7,12 @@
 #include <tuple>
 #include <vector>
 
-#include "board_fixture.hpp"
+#include "vostra_fixture.hpp"
 #include "botsupport/mosaro.hpp"
 #include "case_names.hpp"
 
-using boardkit::Board;
-using boardkit::expect_error;
+using vostrakit::VostraFixture;
+using vostrakit::expect_error;
 using zemno::ErrorType;
 using zemno::botsupport::Mosaro;
 using zemno::botsupport::Positions;
@@ -20,7 +20,7 @@ namespace mo = zemno::botsupport::mosaro;
 
 namespace {
 
-class MosaroView : public Board {};
+class MosaroView : public VostraFixture {};
 
 struct Selection {
     const char *name;
@@ -36,16 +36,16 @@ void PrintTo(const Selection &s, std::ostream *os) {
         << s.signed_tiles << "}";
 }
 
-class MosaroSelection : public Board, public testing::WithParamInterface<Selection> {};
+class MosaroSelection : public VostraFixture, public testing::WithParamInterface<Selection> {};
 
-Mosaro background(zemno::core::Motherboard &mb) { return Mosaro({}, &mb, std::string(mo::BACKGROUND)); }
+Mosaro background(zemno::core::Motherboard &vostra) { return Mosaro({}, &vostra, std::string(mo::BACKGROUND)); }
 
 } // namespace
 
 TEST_P(MosaroSelection, MapAndModeComeFromTheLcdc) {
     const Selection &s = GetParam();
-    mb->setitem(0xFF40, s.lcdc);
-    const Mosaro m({}, mb.get(), std::string(s.select));
+    vostra->setitem(0xFF40, s.lcdc);
+    const Mosaro m({}, vostra.get(), std::string(s.select));
     EXPECT_EQ(m.map_offset, s.map_offset);
     EXPECT_EQ(m.signed_tile_data, s.signed_tiles);
 }
@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
     casenames::ByName());
 
 TEST_F(MosaroView, KeepsItsSnapshotUntilRefreshed) {
-    mb->setitem(0xFF40, 0x91);
-    Mosaro m = background(*mb);
-    mb->setitem(0xFF40, 0x89);
+    vostra->setitem(0xFF40, 0x91);
+    Mosaro m = background(*vostra);
+    vostra->setitem(0xFF40, 0x89);
     EXPECT_EQ(m.map_offset, 0x9800);
     EXPECT_FALSE(m.signed_tile_data);
     m.refresh_lcdc();
@@ -74,11 +74,11 @@ TEST_F(MosaroView, KeepsItsSnapshotUntilRefreshed) {
 }
 
 TEST_F(MosaroView, RefusesAnUnknownSelectionAndKeepsItsSnapshot) {
-    expect_error([&] { Mosaro({}, mb.get(), std::string("window")); }, ErrorType::Key,
+    expect_error([&] { Mosaro({}, vostra.get(), std::string("window")); }, ErrorType::Key,
                  std::string(mo::MSG_INVALID_SELECT) + "window");
-    expect_error([&] { Mosaro({}, mb.get(), std::nullopt); }, ErrorType::Key,
+    expect_error([&] { Mosaro({}, vostra.get(), std::nullopt); }, ErrorType::Key,
                  std::string(mo::MSG_INVALID_SELECT) + "None");
-    Mosaro m = Mosaro::unrefreshed({}, mb.get(), std::string("Background"));
+    Mosaro m = Mosaro::unrefreshed({}, vostra.get(), std::string("Background"));
     expect_error([&] { m.refresh_lcdc(); }, ErrorType::Key);
     EXPECT_EQ(m.map_offset, 0);
     expect_error([] { Mosaro({}, nullptr, std::string(mo::BACKGROUND)); }, ErrorType::Type,
@@ -88,21 +88,21 @@ TEST_F(MosaroView, RefusesAnUnknownSelectionAndKeepsItsSnapshot) {
 TEST_F(MosaroView, TurnsEntriesIntoIdentifiers) {
     const uint8_t entries[] = {0x00, 0x7F, 0x80, 0xFF};
     const int32_t unsigned_ids[] = {0, 127, 128, 255}, signed_ids[] = {256, 383, 128, 255};
-    for (int i = 0; i < 4; ++i) mb->setitem(uint16_t(0x9800 + 32 * 3 + i), entries[i]);
-    mb->setitem(0xFF40, 0x91);
-    Mosaro m = background(*mb);
+    for (int i = 0; i < 4; ++i) vostra->setitem(uint16_t(0x9800 + 32 * 3 + i), entries[i]);
+    vostra->setitem(0xFF40, 0x91);
+    Mosaro m = background(*vostra);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(m.tile_identifier(i, 3), unsigned_ids[i]) << i;
-    mb->setitem(0xFF40, 0x81);
+    vostra->setitem(0xFF40, 0x81);
     m.refresh_lcdc();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(m.tile_identifier(i, 3), signed_ids[i]) << i;
     // The tile view of a position is the tile of that identifier; entries are read live.
     EXPECT_EQ(m.tile(1, 3).data_address, 0x8000 + 16 * 383);
-    mb->setitem(0x9800 + 32 * 3 + 1, 0x05);
+    vostra->setitem(0x9800 + 32 * 3 + 1, 0x05);
     EXPECT_EQ(m.tile_identifier(1, 3), 261);
 }
 
 TEST_F(MosaroView, AddressesAndTheirBounds) {
-    const Mosaro m = background(*mb);
+    const Mosaro m = background(*vostra);
     EXPECT_EQ(m._tile_address(0, 0), 0x9800);
     EXPECT_EQ(m._tile_address(31, 31), 0x9800 + 1023);
     EXPECT_EQ(m._tile_address(5, 1), 0x9800 + 37);
@@ -114,10 +114,10 @@ TEST_F(MosaroView, AddressesAndTheirBounds) {
 }
 
 TEST_F(MosaroView, ReadsRectanglesRowsOuterUntilTheFirstBadPosition) {
-    mb->setitem(0xFF40, 0x91);
+    vostra->setitem(0xFF40, 0x91);
     for (int r = 0; r < 32; ++r)
-        for (int c = 0; c < 32; ++c) mb->setitem(uint16_t(0x9800 + 32 * r + c), uint8_t(r * 7 + c));
-    const Mosaro m = background(*mb);
+        for (int c = 0; c < 32; ++c) vostra->setitem(uint16_t(0x9800 + 32 * r + c), uint8_t(r * 7 + c));
+    const Mosaro m = background(*vostra);
 
     std::vector<int32_t> out;
     m.tile_identifiers({30, -29, 2}, {4, 2, 2}, out); // columns 30 and 1 of rows 4 and 6
@@ -142,8 +142,8 @@ TEST_F(MosaroView, ReadsRectanglesRowsOuterUntilTheFirstBadPosition) {
 }
 
 TEST_F(MosaroView, SlicesFarPastTheMapEndAtItsEdgeKeepingNoMoreThanItHolds) {
-    mb->setitem(0xFF40, 0x91);
-    const Mosaro m = background(*mb);
+    vostra->setitem(0xFF40, 0x91);
+    const Mosaro m = background(*vostra);
     // Counts past 32 (and past any size the product could hold) stop at the first position outside.
     for (const auto &[columns, rows, message] :
          {std::tuple{Positions::range(0, 1'000'000'000), Positions{0, 1, 1}, mo::MSG_COLUMN_OUT_OF_BOUNDS},
@@ -157,11 +157,11 @@ TEST_F(MosaroView, SlicesFarPastTheMapEndAtItsEdgeKeepingNoMoreThanItHolds) {
 }
 
 TEST_F(MosaroView, SearchFindsPlacesRowMajor) {
-    mb->setitem(0xFF40, 0x91);
-    mb->setitem(0x9800 + 32 * 2 + 4, 43);
-    mb->setitem(0x9800 + 32 * 2 + 1, 44);
-    mb->setitem(0x9800 + 32 * 0 + 9, 44);
-    const auto found = background(*mb).search_for_identifiers({43, 123, 44, 43, -1});
+    vostra->setitem(0xFF40, 0x91);
+    vostra->setitem(0x9800 + 32 * 2 + 4, 43);
+    vostra->setitem(0x9800 + 32 * 2 + 1, 44);
+    vostra->setitem(0x9800 + 32 * 0 + 9, 44);
+    const auto found = background(*vostra).search_for_identifiers({43, 123, 44, 43, -1});
     ASSERT_EQ(found.size(), 5u);
     EXPECT_EQ(found[0], (Mosaro::Places{{2, 4}}));
     EXPECT_TRUE(found[1].empty());
@@ -171,9 +171,9 @@ TEST_F(MosaroView, SearchFindsPlacesRowMajor) {
 }
 
 TEST_F(MosaroView, ListingIsAGridOfThePlainMap) {
-    mb->setitem(0xFF40, 0x91);
-    mb->setitem(0x9800 + 32 * 1 + 2, 200);
-    const std::string text = background(*mb).listing();
+    vostra->setitem(0xFF40, 0x91);
+    vostra->setitem(0x9800 + 32 * 1 + 2, 200);
+    const std::string text = background(*vostra).listing();
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -3,32 +3,32 @@
 #include <cstdint>
 #include <string>
 
-#include "board_fixture.hpp"
+#include "vostra_fixture.hpp"
 #include "botsupport/screen.hpp"
 #include "romkit.hpp"
 
-using boardkit::Board;
-using boardkit::expect_error;
+using vostrakit::VostraFixture;
+using vostrakit::expect_error;
 using zemno::ErrorType;
 using zemno::botsupport::Screen;
 namespace sc = zemno::botsupport::screen;
 
-class ScreenView : public Board {};
+class ScreenView : public VostraFixture {};
 
 TEST_F(ScreenView, ShowsTheRegistersAndTheRenderersOwnBuffer) {
-    const Screen s({}, mb.get());
-    mb->setitem(0xFF43, 12); // SCX
-    mb->setitem(0xFF42, 34); // SCY
-    mb->setitem(0xFF4B, 3);  // WX
-    mb->setitem(0xFF4A, 56); // WY
+    const Screen s({}, vostra.get());
+    vostra->setitem(0xFF43, 12); // SCX
+    vostra->setitem(0xFF42, 34); // SCY
+    vostra->setitem(0xFF4B, 3);  // WX
+    vostra->setitem(0xFF4A, 56); // WY
     EXPECT_EQ(s.mosaro_position(), (std::pair<Screen::Position, Screen::Position>{{12, 34}, {-4, 56}}));
     // Nothing is captured before a frame with the display on runs.
     for (const auto &line : s.mosaro_position_list()) EXPECT_EQ(line, (Screen::LinePosition{0, 0, 0, 0}));
-    mb->setitem(0xFF40, 0x91);
-    mb->tickframe();
+    vostra->setitem(0xFF40, 0x91);
+    vostra->tickframe();
     for (const auto &line : s.mosaro_position_list()) EXPECT_EQ(line, (Screen::LinePosition{12, 34, -4, 56}));
 
-    EXPECT_EQ(s.raw_screen_buffer().data(), mb->renderer._screenbuffer_raw);
+    EXPECT_EQ(s.raw_screen_buffer().data(), vostra->renderer.screenbuffer_raw());
     EXPECT_EQ(s.raw_screen_buffer_dims(), (std::pair<int, int>{160, 144}));
     EXPECT_EQ(s.raw_screen_buffer_format(), "RGBA");
 }

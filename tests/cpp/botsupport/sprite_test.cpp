@@ -3,19 +3,19 @@
 #include <cstdint>
 #include <string>
 
-#include "board_fixture.hpp"
+#include "vostra_fixture.hpp"
 #include "botsupport/sprite.hpp"
 #include "case_names.hpp"
 
-using boardkit::Board;
-using boardkit::expect_error;
+using vostrakit::VostraFixture;
+using vostrakit::expect_error;
 using zemno::ErrorType;
 using zemno::botsupport::Sprite;
 namespace sp = zemno::botsupport::sprite;
 
 namespace {
 
-class SpriteView : public Board {};
+class SpriteView : public VostraFixture {};
 
 struct Placement {
     const char *name;
@@ -31,15 +31,15 @@ void PrintTo(const Placement &p, std::ostream *os) {
         << ", on_screen=" << p.on_screen << "}";
 }
 
-class SpritePlacement : public Board, public testing::WithParamInterface<Placement> {};
+class SpritePlacement : public VostraFixture, public testing::WithParamInterface<Placement> {};
 
 } // namespace
 
 TEST_P(SpritePlacement, PositionAndOnScreen) {
     const Placement &p = GetParam();
-    mb->setitem(0xFF40, p.tall ? 0x84 : 0x80);
+    vostra->setitem(0xFF40, p.tall ? 0x84 : 0x80);
     entry(7, p.y_byte, p.x_byte, 0, 0);
-    const Sprite s({}, mb.get(), 7);
+    const Sprite s({}, vostra.get(), 7);
     EXPECT_EQ(s.y, p.y);
     EXPECT_EQ(s.x, p.x);
     EXPECT_EQ(s.on_screen, p.on_screen);
@@ -65,7 +65,7 @@ TEST_F(SpriteView, DecodesAttributesAndTiles) {
     entry(5, 16, 8, 13, 0xF0);
     entry(6, 16, 8, 13, 0x0F);
     entry(7, 16, 8, 255, 0x50);
-    const Sprite all({}, mb.get(), 5), none({}, mb.get(), 6);
+    const Sprite all({}, vostra.get(), 5), none({}, vostra.get(), 6);
     EXPECT_EQ(all._offset, 20);
     EXPECT_EQ(all.sprite_index, 5);
     EXPECT_EQ(all._sprite_index, 5);
@@ -77,9 +77,9 @@ TEST_F(SpriteView, DecodesAttributesAndTiles) {
     EXPECT_EQ(all.tile(0).tile_identifier, 13);
 
     // 8x16: tile n and n + 1, bit 0 of n kept; a snapshot, whatever the LCDC does later.
-    mb->setitem(0xFF40, 0x84);
-    const Sprite tall({}, mb.get(), 5), last({}, mb.get(), 7);
-    mb->setitem(0xFF40, 0x80);
+    vostra->setitem(0xFF40, 0x84);
+    const Sprite tall({}, vostra.get(), 5), last({}, vostra.get(), 7);
+    vostra->setitem(0xFF40, 0x80);
     EXPECT_EQ(tall.height, 16);
     EXPECT_EQ(tall.tile_count, 2);
     EXPECT_EQ(tall.tile(0).tile_identifier, 13);
@@ -91,12 +91,12 @@ TEST_F(SpriteView, DecodesAttributesAndTiles) {
 
 TEST_F(SpriteView, IndexOutsideTheBusOverflows) {
     // Index 127's entry ends at 0xFFFF; 128's starts beyond the bus.
-    EXPECT_NO_THROW(Sprite({}, mb.get(), 127));
-    EXPECT_NO_THROW(Sprite({}, mb.get(), -1)); // reads the bytes below OAM
-    expect_error([&] { Sprite({}, mb.get(), 128); }, ErrorType::Overflow, "value too large to convert to uint16_t");
-    expect_error([&] { Sprite({}, mb.get(), -0x3F81); }, ErrorType::Overflow,
+    EXPECT_NO_THROW(Sprite({}, vostra.get(), 127));
+    EXPECT_NO_THROW(Sprite({}, vostra.get(), -1)); // reads the bytes below OAM
+    expect_error([&] { Sprite({}, vostra.get(), 128); }, ErrorType::Overflow, "value too large to convert to uint16_t");
+    expect_error([&] { Sprite({}, vostra.get(), -0x3F81); }, ErrorType::Overflow,
                  "can't convert negative value to uint16_t");
-    expect_error([&] { Sprite({}, mb.get(), int64_t(1) << 29); }, ErrorType::Overflow);
+    expect_error([&] { Sprite({}, vostra.get(), int64_t(1) << 29); }, ErrorType::Overflow);
 }
 
 TEST(Sprite, RefusesAMissingMotherboard) {

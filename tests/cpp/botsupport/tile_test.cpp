@@ -3,19 +3,19 @@
 #include <array>
 #include <cstdint>
 
-#include "board_fixture.hpp"
+#include "vostra_fixture.hpp"
 #include "botsupport/tile.hpp"
 
-using boardkit::Board;
-using boardkit::expect_error;
-using boardkit::PALETTE;
+using vostrakit::VostraFixture;
+using vostrakit::expect_error;
+using vostrakit::PALETTE;
 using zemno::ErrorType;
 using zemno::botsupport::Tile;
 namespace tl = zemno::botsupport::tile;
 
 namespace {
 
-class TileView : public Board {};
+class TileView : public VostraFixture {};
 
 // A tile whose rows hold every colour number somewhere.
 constexpr std::array<uint8_t, 16> PATTERN{0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
@@ -30,15 +30,15 @@ uint32_t model_pixel(const std::array<uint8_t, 16> &data, uint8_t bgp, int x, in
     return 0xFF000000u | PALETTE[shade];
 }
 
-class TileDecode : public Board, public testing::WithParamInterface<uint8_t> {};
+class TileDecode : public VostraFixture, public testing::WithParamInterface<uint8_t> {};
 
 } // namespace
 
 TEST_P(TileDecode, MatchesTheModelThroughBgp) {
     const uint8_t bgp = GetParam();
-    mb->setitem(0xFF47, bgp);
+    vostra->setitem(0xFF47, bgp);
     tile_bytes(0x8000 + 16 * 300, PATTERN);
-    const Tile t({}, mb.get(), 300);
+    const Tile t({}, vostra.get(), 300);
     EXPECT_EQ(t.data_address, 0x8000 + 16 * 300);
     const Tile::Pixels pixels = t.image_data();
     for (int y = 0; y < 8; ++y)
@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Bgp, TileDecode, testing::Values(0xFC, 0xE4, 0x1B, 0x00
                          });
 
 TEST_F(TileView, DecodesVideoMemoryAtEveryCall) {
-    mb->setitem(0xFF47, 0xE4);
-    const Tile t({}, mb.get(), 1);
+    vostra->setitem(0xFF47, 0xE4);
+    const Tile t({}, vostra.get(), 1);
     const Tile::Pixels before = t.image_data();
     EXPECT_EQ(before[0][0], 0xFF000000u | PALETTE[0]);
     tile_bytes(0x8010, PATTERN);
@@ -62,12 +62,12 @@ TEST_F(TileView, DecodesVideoMemoryAtEveryCall) {
 
 TEST_F(TileView, DataStaysInsideVideoMemory) {
     // The last whole tile of video memory decodes; one byte further, or below it, does not.
-    EXPECT_NO_THROW(Tile::at_address({}, mb.get(), 0x9FF0).image_data());
+    EXPECT_NO_THROW(Tile::at_address({}, vostra.get(), 0x9FF0).image_data());
     for (int32_t address : {0x9FF1, 0xA000, 0x7FFF, 0, -16, INT32_MAX, INT32_MIN})
-        expect_error([&] { Tile::at_address({}, mb.get(), address).image_data(); }, ErrorType::Index);
-    expect_error([&] { Tile::at_address({}, mb.get(), 0x9FF1).image_data(); }, ErrorType::Index,
+        expect_error([&] { Tile::at_address({}, vostra.get(), address).image_data(); }, ErrorType::Index);
+    expect_error([&] { Tile::at_address({}, vostra.get(), 0x9FF1).image_data(); }, ErrorType::Index,
                  std::string(tl::MSG_OUTSIDE_VRAM) + "0x9ff1");
-    expect_error([&] { Tile::at_address({}, mb.get(), -16).image_data(); }, ErrorType::Index,
+    expect_error([&] { Tile::at_address({}, vostra.get(), -16).image_data(); }, ErrorType::Index,
                  std::string(tl::MSG_OUTSIDE_VRAM) + "-0x0010");
 }
 

@@ -28,6 +28,7 @@
 #include "romkit.hpp"
 #include "temp_dir.hpp"
 #include "utils.hpp"
+#include "utils_events.hpp"
 
 using zemno::core::Motherboard;
 namespace fs = std::filesystem;

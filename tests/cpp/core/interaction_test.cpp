@@ -3,7 +3,7 @@
 #include "case_names.hpp"
 #include "core/interaction.hpp"
 #include "plugins/window_fixture.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 using zemno::core::Interaction;
 namespace u = zemno::utils;

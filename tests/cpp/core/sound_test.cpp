@@ -846,7 +846,7 @@ class SoundMachine : public ::testing::Test {
     }
 
     // With sound, the unit plays into `output_`.
-    std::unique_ptr<Motherboard> machine(bool sound) {
+    std::unique_ptr<Motherboard> make_vostra(bool sound) {
         return std::make_unique<Motherboard>(
             rom_, std::string("zemno_fast"), PALETTE, true, sound, false,
             [this] { return std::make_unique<RecordingSink>(output_, sound::SAMPLE_RATE); });
@@ -866,18 +866,18 @@ using zemno::core::Motherboard;
 } // namespace
 
 TEST_F(SoundMachine, ToneRomPlaysThroughTheDeviceAndStops) {
-    auto mb = machine(true);
-    ASSERT_NE(mb->sound, nullptr);
+    auto vostra = make_vostra(true);
+    ASSERT_NE(vostra->sound, nullptr);
     for (int i = 0; i < 10; ++i) {
-        mb->tickframe();
-        EXPECT_LT(mb->sound->clock, mb->sound->sampleclocks); // synced at the end of the frame
+        vostra->tickframe();
+        EXPECT_LT(vostra->sound->clock, vostra->sound->sampleclocks); // synced at the end of the frame
     }
-    EXPECT_EQ(mb->sound->tonechannel.enable, 1);
-    EXPECT_EQ(mb->getitem(0xFF19), 0x00);
-    mb->stop(true);
-    EXPECT_TRUE(mb->sound->stopped());
-    mb->tickframe(); // the machine runs on after stop, without touching the device
-    mb->stop(false);
+    EXPECT_EQ(vostra->sound->tonechannel.enable, 1);
+    EXPECT_EQ(vostra->getitem(0xFF19), 0x00);
+    vostra->stop(true);
+    EXPECT_TRUE(vostra->sound->stopped());
+    vostra->tickframe(); // the machine runs on after stop, without touching the device
+    vostra->stop(false);
     EXPECT_EQ(output_.calls.back(), "close");
     const std::vector<uint8_t> ram = battery_file();
     ASSERT_EQ(ram.size(), 8192u);
@@ -887,10 +887,10 @@ TEST_F(SoundMachine, ToneRomPlaysThroughTheDeviceAndStops) {
 }
 
 TEST_F(SoundMachine, WithoutSoundRegistersReadZero) {
-    auto mb = machine(false);
-    EXPECT_EQ(mb->sound, nullptr);
-    for (int i = 0; i < 3; ++i) mb->tickframe();
-    mb->stop(true);
+    auto vostra = make_vostra(false);
+    EXPECT_EQ(vostra->sound, nullptr);
+    for (int i = 0; i < 3; ++i) vostra->tickframe();
+    vostra->stop(true);
     const std::vector<uint8_t> ram = battery_file();
     ASSERT_EQ(ram.size(), 8192u);
     EXPECT_EQ(ram[0], 0x00);
@@ -899,19 +899,19 @@ TEST_F(SoundMachine, WithoutSoundRegistersReadZero) {
 }
 
 TEST_F(SoundMachine, EveryCycleReachesTheUnitAndEveryFrameEndsWithASync) {
-    auto mb = machine(true);
-    mb->sound->stop();
+    auto vostra = make_vostra(true);
+    vostra->sound->stop();
     SinkLog log; // watch the unit through a recording sink from the first cycle on
-    mb->sound = std::make_unique<Sound>(std::make_unique<RecordingSink>(log, sound::SAMPLE_RATE));
-    const int32_t start_budget = mb->cycles_remaining;
+    vostra->sound = std::make_unique<Sound>(std::make_unique<RecordingSink>(log, sound::SAMPLE_RATE));
+    const int32_t start_budget = vostra->cycles_remaining;
     constexpr int FRAMES = 5;
     for (int i = 0; i < FRAMES; ++i) {
-        mb->tickframe();
+        vostra->tickframe();
         EXPECT_EQ(log.calls.back().rfind("queue ", 0), 0u) << "frame " << i;
-        EXPECT_LT(mb->sound->clock, 128);
+        EXPECT_LT(vostra->sound->clock, 128);
     }
-    const int64_t cycles = int64_t(FRAMES) * 70224 + start_budget - mb->cycles_remaining;
-    EXPECT_EQ(int64_t(log.audio.size() / 2) * 128 + mb->sound->clock, cycles);
+    const int64_t cycles = int64_t(FRAMES) * 70224 + start_budget - vostra->cycles_remaining;
+    EXPECT_EQ(int64_t(log.audio.size() / 2) * 128 + vostra->sound->clock, cycles);
     // The tone the program starts reaches the output.
     int high = 0;
     for (int8_t b : log.audio) high += b == 15;
@@ -919,8 +919,8 @@ TEST_F(SoundMachine, EveryCycleReachesTheUnitAndEveryFrameEndsWithASync) {
 }
 
 TEST_F(SoundMachine, StateIsTheSameWithAndWithoutSound) {
-    auto on = machine(true);
-    auto off = machine(false);
+    auto on = make_vostra(true);
+    auto off = make_vostra(false);
     zemno::utils::MemoryIO a, b;
     ASSERT_TRUE(on->save_state(a));
     ASSERT_TRUE(off->save_state(b));

@@ -18,6 +18,7 @@
 #include "romkit.hpp"
 #include "temp_dir.hpp"
 #include "utils.hpp"
+#include "utils_events.hpp"
 
 // Counts the allocations of the whole test program, for the tests that must not
 // allocate. Every form of new and delete is replaced, so that each allocation and

@@ -157,14 +157,14 @@ TEST_F(Tetris, AQuitRequestDuringThePressesEndsTheStartQuietly) {
 
 TEST_F(Tetris, ResetReturnsToTheSnapshotAndReplaysTheLastPress) {
     front.after(3, map_address(2, 14), MENU);
-    mb->setitem(0xC000, 0x11);
+    vostra->setitem(0xC000, 0x11);
     logic.start_game(zemno::host::Ref());
-    mb->setitem(0xC000, 0x22);
+    vostra->setitem(0xC000, 0x22);
     const size_t inputs = front.inputs.size();
     const uint64_t frame = front.frame;
     int timer_div = 0;
     logic.reset_game(zemno::host::Ref(&timer_div));
-    EXPECT_EQ(mb->getitem(0xC000), 0x11);
+    EXPECT_EQ(vostra->getitem(0xC000), 0x11);
     EXPECT_EQ(front.post_ticks, 1);
     EXPECT_EQ(front.seeds.back(), (Seed{&timer_div, false, frame}));
     EXPECT_EQ(std::vector<Input>(front.inputs.begin() + long(inputs), front.inputs.end()),
@@ -192,7 +192,7 @@ TEST_P(TetrisPiece, ThePatchLoadsItsCodeWhereverTheGameDrawsAPiece) {
 
 TEST_P(TetrisPiece, IsNamedByTheNextPiecesCodeWhateverItsLowBits) {
     for (uint8_t low : {0, 1, 2, 3}) {
-        mb->setitem(br::NEXT_TETROMINO_ADDR, uint8_t(GetParam().code | low));
+        vostra->setitem(br::NEXT_TETROMINO_ADDR, uint8_t(GetParam().code | low));
         EXPECT_EQ(logic.next_tetromino(), GetParam().letter) << int(low);
     }
 }
@@ -204,12 +204,12 @@ INSTANTIATE_TEST_SUITE_P(Pieces, TetrisPiece, testing::ValuesIn(br::TETROMINOES)
 
 TEST_F(Tetris, AnUnknownLetterPatchesNothing) {
     for (const char *letter : {"X", "", "i", "LL"})
-        boardkit::expect_error([&] { logic.set_tetromino(letter); }, ErrorType::Key, br::MSG_INVALID_SHAPE);
+        vostrakit::expect_error([&] { logic.set_tetromino(letter); }, ErrorType::Key, br::MSG_INVALID_SHAPE);
     EXPECT_TRUE(front.patches.empty());
 }
 
 TEST_F(Tetris, ACodeOfNoPieceIsAMissingKey) {
-    mb->setitem(br::NEXT_TETROMINO_ADDR, 0xFF);
+    vostra->setitem(br::NEXT_TETROMINO_ADDR, 0xFF);
     try {
         logic.next_tetromino();
         ADD_FAILURE() << "no error";

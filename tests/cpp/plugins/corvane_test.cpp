@@ -79,10 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
     casenames::ByName{});
 
 TEST_F(Mario, MemoryValuesAndTheLevelProgressOfAFrame) {
-    mb->setitem(sml::ADDR_WORLD_LEVEL, 0x23);
-    mb->setitem(sml::ADDR_LIVES_LEFT, 0x42);
-    mb->setitem(sml::ADDR_LEVEL_BLOCK, 2);
-    mb->setitem(sml::ADDR_MARIO_X, 40);
+    vostra->setitem(sml::ADDR_WORLD_LEVEL, 0x23);
+    vostra->setitem(sml::ADDR_LIVES_LEFT, 0x42);
+    vostra->setitem(sml::ADDR_LEVEL_BLOCK, 2);
+    vostra->setitem(sml::ADDR_MARIO_X, 40);
     front.scroll = {10, 0};
     wrapper._tile_cache_invalid = wrapper._sprite_cache_invalid = false;
     logic.post_tick();
@@ -96,11 +96,11 @@ TEST_F(Mario, MemoryValuesAndTheLevelProgressOfAFrame) {
 }
 
 TEST_F(Mario, FitnessCountsOnlyInAStartedGameWithTheBestProgress) {
-    mb->setitem(sml::ADDR_LIVES_LEFT, 0x02);
+    vostra->setitem(sml::ADDR_LIVES_LEFT, 0x02);
     digits(0, 1, "   100");
     digits(17, 1, "300");
-    mb->setitem(sml::ADDR_LEVEL_BLOCK, 2);
-    mb->setitem(sml::ADDR_MARIO_X, 40);
+    vostra->setitem(sml::ADDR_LEVEL_BLOCK, 2);
+    vostra->setitem(sml::ADDR_MARIO_X, 40);
     front.scroll = {10, 0};
     logic.fitness = 7;
     logic.post_tick();
@@ -109,7 +109,7 @@ TEST_F(Mario, FitnessCountsOnlyInAStartedGameWithTheBestProgress) {
     logic.post_tick();
     EXPECT_EQ(logic._level_progress_max, 75);
     EXPECT_EQ(logic.fitness, 20000 + 100 + 3000 + 750);
-    mb->setitem(sml::ADDR_LEVEL_BLOCK, 1);
+    vostra->setitem(sml::ADDR_LEVEL_BLOCK, 1);
     logic.post_tick();
     EXPECT_EQ(logic.level_progress, 59);
     EXPECT_EQ(logic.fitness, 20000 + 100 + 3000 + 750);
@@ -125,9 +125,9 @@ TEST_F(Mario, AFrameWithoutAMotherboardIsReported) {
 }
 
 TEST_F(Mario, GameOverIsTheGamesState) {
-    mb->setitem(sml::ADDR_GAME_STATE, 0x38);
+    vostra->setitem(sml::ADDR_GAME_STATE, 0x38);
     EXPECT_FALSE(logic.game_over());
-    mb->setitem(sml::ADDR_GAME_STATE, sml::GAME_STATE_OVER);
+    vostra->setitem(sml::ADDR_GAME_STATE, sml::GAME_STATE_OVER);
     EXPECT_TRUE(logic.game_over());
 }
 
@@ -159,7 +159,7 @@ TEST_F(Mario, UnlockingTheLevelSelectStopsAtItsFrameWithoutAGame) {
     menus(10, 1000);
     logic.start_from_menus(true);
     EXPECT_EQ(front.frame, sml::UNLOCK_FRAME);
-    EXPECT_EQ(mb->getitem(sml::ADDR_WIN_COUNT), sml::UNLOCK_WIN_COUNT);
+    EXPECT_EQ(vostra->getitem(sml::ADDR_WIN_COUNT), sml::UNLOCK_WIN_COUNT);
     EXPECT_EQ(front.snapshots, (std::vector<uint64_t>{sml::UNLOCK_FRAME}));
     EXPECT_FALSE(wrapper.game_has_started);
 }
@@ -230,9 +230,9 @@ class MarioLives : public Mario, public testing::WithParamInterface<Lives> {};
 TEST_P(MarioLives, AreWrittenAsTheGameKeepsAndShowsThem) {
     const Lives &l = GetParam();
     logic.set_lives_left(l.amount);
-    EXPECT_EQ(mb->getitem(sml::ADDR_LIVES_LEFT), l.bcd);
-    EXPECT_EQ(mb->getitem(sml::ADDR_LIVES_LEFT_DISPLAY), l.tens);
-    EXPECT_EQ(mb->getitem(sml::ADDR_LIVES_LEFT_DISPLAY + 1), l.units);
+    EXPECT_EQ(vostra->getitem(sml::ADDR_LIVES_LEFT), l.bcd);
+    EXPECT_EQ(vostra->getitem(sml::ADDR_LIVES_LEFT_DISPLAY), l.tens);
+    EXPECT_EQ(vostra->getitem(sml::ADDR_LIVES_LEFT_DISPLAY + 1), l.units);
     logic.post_tick();
     EXPECT_EQ(logic.lives_left, l.amount);
 }

@@ -13,7 +13,7 @@
 #include "host_recorder.hpp"
 #include "plugins/lucerno.hpp"
 #include "plugins/window_fixture.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 #include "xvfb.hpp"
 
 #if ZEMNO_TEST_X11
@@ -298,7 +298,7 @@ TEST_F(RecordedOpenGLWindow, AFrameDrawsTheRenderersBufferThenRunsOnePass) {
     log.calls.clear();
     window.post_tick();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"draw at 2", "pass"}));
-    EXPECT_EQ(log.drawn, screen.renderer._screenbuffer_raw);
+    EXPECT_EQ(log.drawn, screen.renderer.screenbuffer_raw());
 
     log.calls.clear();
     window.renderer = nullptr;

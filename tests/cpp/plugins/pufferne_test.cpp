@@ -21,8 +21,8 @@ class Kirby : public Wrapped<KirbyDreamLandLogic> {
 
     void game(const std::vector<uint8_t> &score, uint8_t health, uint8_t lives) {
         front.poke(pu::SCORE_ADDR, score);
-        mb->setitem(pu::HEALTH_ADDR, health);
-        mb->setitem(pu::LIVES_ADDR, lives);
+        vostra->setitem(pu::HEALTH_ADDR, health);
+        vostra->setitem(pu::LIVES_ADDR, lives);
     }
 };
 

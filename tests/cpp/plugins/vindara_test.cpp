@@ -13,7 +13,7 @@
 #include "host_recorder.hpp"
 #include "plugins/vindara.hpp"
 #include "plugins/window_fixture.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 #include "xvfb.hpp"
 
 using namespace zemno::plugins;
@@ -298,7 +298,7 @@ TEST_F(RecordedWindow, ShowsTheRenderersBufferItself) {
     window.post_tick();
     window._update_display();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"show", "show"}));
-    EXPECT_EQ(log.shown, screen.renderer._screenbuffer_raw);
+    EXPECT_EQ(log.shown, screen.renderer.screenbuffer_raw());
 }
 
 TEST_F(RecordedWindow, WithoutARendererShowsNothing) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/lcd_renderer.hpp"
-#include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace window_fixture {
 

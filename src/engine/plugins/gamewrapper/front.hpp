@@ -10,6 +10,7 @@
 
 #include "host.hpp"
 #include "utils.hpp"
+#include "utils_events.hpp"
 
 namespace zemno::plugins {
 

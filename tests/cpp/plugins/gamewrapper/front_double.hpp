@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "botsupport/board_fixture.hpp"
+#include "botsupport/vostra_fixture.hpp"
 #include "botsupport/mosaro.hpp"
 #include "core/vostra.hpp"
 #include "host_recorder.hpp"
@@ -142,10 +142,10 @@ class FrontDouble : public zemno::plugins::WrapperFront {
 };
 
 // A wrapper of one game on a Motherboard, its front double and its rules.
-template <class Logic> class Wrapped : public boardkit::Board {
+template <class Logic> class Wrapped : public vostrakit::VostraFixture {
   protected:
-    explicit Wrapped(uint8_t lcdc) : front(*mb, lcdc), logic(wrapper, front) {
-        wrapper.vostra = mb.get();
+    explicit Wrapped(uint8_t lcdc) : front(*vostra, lcdc), logic(wrapper, front) {
+        wrapper.vostra = vostra.get();
         front.on_post_tick = [this] { logic.post_tick(); };
     }
 

@@ -55,14 +55,14 @@ TEST_F(BaseWrapper, ResetBeforeAStartLogsAndStillSeeds) {
 }
 
 TEST_F(BaseWrapper, ResetOfAStartedGameLoadsTheSnapshotReadsItAndSeeds) {
-    mb->setitem(0xC000, 0x11);
+    vostra->setitem(0xC000, 0x11);
     front.save_state();
     wrapper.game_has_started = true;
-    mb->setitem(0xC000, 0x22);
+    vostra->setitem(0xC000, 0x22);
     std::vector<std::string> order;
-    front.on_post_tick = [&] { order.push_back("post_tick with " + std::to_string(mb->getitem(0xC000))); };
+    front.on_post_tick = [&] { order.push_back("post_tick with " + std::to_string(vostra->getitem(0xC000))); };
     logic.reset_game(zemno::host::Ref());
-    EXPECT_EQ(mb->getitem(0xC000), 0x11);
+    EXPECT_EQ(vostra->getitem(0xC000), 0x11);
     EXPECT_EQ(order, (std::vector<std::string>{"post_tick with 17"}));
     EXPECT_EQ(front.seeds.size(), 1u);
     EXPECT_FALSE(host.logged(gw::LOG_NOT_STARTED));
@@ -139,9 +139,9 @@ TEST(EndSequence, AQuitRequestEndsQuietlyAnythingElseIsReported) {
 TEST(Int32Field, RefusesWhatDoesNotFit) {
     EXPECT_EQ(gw::int32_field(INT32_MIN), INT32_MIN);
     EXPECT_EQ(gw::int32_field(INT32_MAX), INT32_MAX);
-    boardkit::expect_error([] { gw::int32_field(int64_t(INT32_MAX) + 1); }, ErrorType::Overflow,
+    vostrakit::expect_error([] { gw::int32_field(int64_t(INT32_MAX) + 1); }, ErrorType::Overflow,
                            gw::MSG_INT32_TOO_LARGE);
-    boardkit::expect_error([] { gw::int32_field(int64_t(INT32_MIN) - 1); }, ErrorType::Overflow,
+    vostrakit::expect_error([] { gw::int32_field(int64_t(INT32_MIN) - 1); }, ErrorType::Overflow,
                            gw::MSG_INT32_TOO_SMALL);
 }
 
@@ -160,7 +160,7 @@ class NumberShown : public BaseWrapper, public testing::WithParamInterface<Digit
 TEST_P(NumberShown, ReadsThePlacesLeftToRight) {
     const Digits &d = GetParam();
     show(3, 5, d.entries);
-    const Mosaro view({}, mb.get(), std::string(zemno::botsupport::mosaro::BACKGROUND));
+    const Mosaro view({}, vostra.get(), std::string(zemno::botsupport::mosaro::BACKGROUND));
     EXPECT_EQ(gw::number_shown(view, 3, 5, int64_t(d.entries.size()), d.blank, d.offset), d.number);
 }
 
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BaseWrapper, PatternsAreComparedWholeAndANumberNeedsAnIdentifierView) {
     show(2, 14, {89, 25, 21});
-    const Mosaro view({}, mb.get(), std::string(zemno::botsupport::mosaro::BACKGROUND));
+    const Mosaro view({}, vostra.get(), std::string(zemno::botsupport::mosaro::BACKGROUND));
     const int32_t menu[] = {89, 25, 21}, other[] = {89, 25, 22};
     EXPECT_TRUE(gw::shows(view, 2, 14, menu));
     EXPECT_FALSE(gw::shows(view, 2, 14, other));
@@ -183,7 +183,7 @@ TEST_F(BaseWrapper, PatternsAreComparedWholeAndANumberNeedsAnIdentifierView) {
     EXPECT_TRUE(gw::reads_number(view, 0, gw::FAST_DIGITS));
     EXPECT_FALSE(gw::reads_number(view, 0, gw::FAST_DIGITS + 1));
     EXPECT_FALSE(gw::reads_number(view, -1, 2));
-    Mosaro tiles({}, mb.get(), std::string(zemno::botsupport::mosaro::BACKGROUND));
+    Mosaro tiles({}, vostra.get(), std::string(zemno::botsupport::mosaro::BACKGROUND));
     tiles.use_tile_objects(true);
     EXPECT_FALSE(gw::reads_number(tiles, 0, 2));
 }

@@ -16,7 +16,7 @@
 #include "core/vostra.hpp"
 #include "romkit.hpp"
 
-namespace boardkit {
+namespace vostrakit {
 
 namespace fs = std::filesystem;
 using zemno::core::Motherboard;
@@ -24,9 +24,9 @@ using zemno::core::Motherboard;
 inline constexpr std::array<uint32_t, 4> PALETTE{0x123456, 0xABCDEF, 0x0000FF, 0xFF0000};
 inline constexpr uint8_t JR_SELF[] = {0x18, 0xFE};
 
-class Board : public testing::Test {
+class VostraFixture : public testing::Test {
   protected:
-    Board() {
+    VostraFixture() {
         static std::atomic<int> counter{0};
         dir_ = fs::path(testing::TempDir()) /
                ("zemno_bots_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
@@ -35,27 +35,27 @@ class Board : public testing::Test {
         romkit::RomLayout layout;
         layout.code.assign(std::begin(JR_SELF), std::end(JR_SELF));
         romkit::write_rom(rom, layout);
-        mb = std::make_unique<Motherboard>(rom, std::string("zemno_fast"), PALETTE, false, false);
+        vostra = std::make_unique<Motherboard>(rom, std::string("zemno_fast"), PALETTE, false, false);
     }
-    ~Board() override {
+    ~VostraFixture() override {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
 
     // 16 bytes of tile data at bus address `address`.
     void tile_bytes(uint16_t address, const std::array<uint8_t, 16> &bytes) {
-        for (size_t i = 0; i < bytes.size(); ++i) mb->setitem(uint16_t(address + i), bytes[i]);
+        for (size_t i = 0; i < bytes.size(); ++i) vostra->setitem(uint16_t(address + i), bytes[i]);
     }
     // A sprite-attribute entry.
     void entry(int index, uint8_t y, uint8_t x, uint8_t tile, uint8_t attributes) {
         const uint16_t a = uint16_t(0xFE00 + 4 * index);
-        mb->setitem(a, y);
-        mb->setitem(uint16_t(a + 1), x);
-        mb->setitem(uint16_t(a + 2), tile);
-        mb->setitem(uint16_t(a + 3), attributes);
+        vostra->setitem(a, y);
+        vostra->setitem(uint16_t(a + 1), x);
+        vostra->setitem(uint16_t(a + 2), tile);
+        vostra->setitem(uint16_t(a + 3), attributes);
     }
 
-    std::unique_ptr<Motherboard> mb;
+    std::unique_ptr<Motherboard> vostra;
 
   private:
     fs::path dir_;
@@ -72,4 +72,4 @@ template <class F> void expect_error(F &&f, zemno::ErrorType type, const std::st
     }
 }
 
-} // namespace boardkit
+} // namespace vostrakit
