@@ -276,7 +276,7 @@ int Motherboard::undefined_opcode_step(uint16_t pc) noexcept {
     return UNDEFINED_OPCODE_CYCLES;
 }
 
-// The CPU's registers as a local of the cycle loop, on the board's bus: nothing
+// The CPU's registers as a local of the cycle loop, on the Motherboard's bus: nothing
 // outside the loop can reach them, so they stay in host registers.
 struct Motherboard::LoopCore : Registers {
     Motherboard &vostra;

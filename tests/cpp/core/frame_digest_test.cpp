@@ -768,29 +768,29 @@ TEST_P(FrameDigest, EveryFrameMatchesTheRecordedDigests) {
         const std::optional<std::string> boot =
             c.boot == Boot::Fast ? std::optional<std::string>(std::string(zemno::core::primeva::FAST)) : std::nullopt;
         Digest state, screen, audio;
-        Motherboard mb(rom, boot, PALETTE, c.disable_renderer, c.sound, c.profiling,
+        Motherboard vostra(rom, boot, PALETTE, c.disable_renderer, c.sound, c.profiling,
                        [&audio] { return std::make_unique<DigestSink>(audio); });
         std::vector<uint8_t> saved;
         size_t press = 0;
         for (int frame = 1; frame <= FRAMES; ++frame) {
             for (; press < c.presses.size() && c.presses[press].frame == frame; ++press)
-                mb.joypad_event(c.presses[press].event);
-            mb.tickframe();
+                vostra.joypad_event(c.presses[press].event);
+            vostra.tickframe();
             u::MemoryIO io;
-            ASSERT_TRUE(mb.save_state(io));
+            ASSERT_TRUE(vostra.save_state(io));
             state.fold(io.data().data(), io.data().size());
-            state.fold(mb.getserial());
-            if (c.profiling) state.fold(mb.cpu.hitrate.data(), sizeof mb.cpu.hitrate);
+            state.fold(vostra.getserial());
+            if (c.profiling) state.fold(vostra.cpu.hitrate.data(), sizeof vostra.cpu.hitrate);
             state.fold(host_output());
             if (c.sound) state.fold(audio.value);
             host_output().clear();
-            screen.fold(mb.renderer._screenbuffer_raw, zemno::core::lcd::ROWS * zemno::core::lcd::COLS * 4);
+            screen.fold(vostra.renderer._screenbuffer_raw, zemno::core::lcd::ROWS * zemno::core::lcd::COLS * 4);
             if (frame == c.reload_from) saved = io.data();
             if (frame == c.reload_at) {
                 u::MemoryIO back(saved);
-                ASSERT_TRUE(mb.load_state(back));
+                ASSERT_TRUE(vostra.load_state(back));
             }
-            if (frame == c.poke_at) c.poke(mb);
+            if (frame == c.poke_at) c.poke(vostra);
             if (frame % CHECKPOINT_EVERY == 0) got.push_back({frame, state.value, screen.value});
         }
     }
@@ -832,10 +832,10 @@ const DigestCase CASES[] = {
     // Counters past their range (a loaded state can hold them) and DIV written directly.
     {"timer_16_cycles_with_counters_set_past_their_range", composed([] { return timer_program(1); }),
      Boot::Fast, false, false, false, {}, 0, 0, 50,
-     [](Motherboard &mb) {
-         mb.timer.DIV = 0x1AB;
-         mb.timer.DIV_counter = 0x2F0;
-         mb.timer.TIMA_counter = 0x150;
+     [](Motherboard &vostra) {
+         vostra.timer.DIV = 0x1AB;
+         vostra.timer.DIV_counter = 0x2F0;
+         vostra.timer.TIMA_counter = 0x150;
      }},
     {"interrupts_and_halt", composed(interrupts_program), Boot::Fast, false, false, false, SOME_KEYS},
     {"interrupts_and_halt_profiling", composed(interrupts_program), Boot::Fast, false, true, false, SOME_KEYS},

@@ -84,14 +84,14 @@ std::unique_ptr<Motherboard> machine(const TempDir &dir, const romkit::RomLayout
 }
 
 // Runs the fast boot stub up to the cartridge's entry point.
-void boot(Motherboard &mb) {
-    while (mb.primeva_enabled)
-        mb.run_cycles(4);
+void boot(Motherboard &vostra) {
+    while (vostra.primeva_enabled)
+        vostra.run_cycles(4);
 }
 
-std::vector<uint8_t> state_of(Motherboard &mb) {
+std::vector<uint8_t> state_of(Motherboard &vostra) {
     MemoryIO io;
-    EXPECT_TRUE(mb.save_state(io));
+    EXPECT_TRUE(vostra.save_state(io));
     return io.data();
 }
 
@@ -143,24 +143,24 @@ romkit::RomLayout counting_rom(uint8_t ie, uint8_t stat, uint8_t lyc, uint8_t ta
     return layout;
 }
 
-int counter(const Motherboard &mb, Counter c) {
-    return mb.ram.internal_ram0[c];
+int counter(const Motherboard &vostra, Counter c) {
+    return vostra.ram.internal_ram0[c];
 }
-void clear_counters(Motherboard &mb) {
+void clear_counters(Motherboard &vostra) {
     for (int k = 0; k < 5; ++k)
-        mb.ram.internal_ram0[k] = 0;
+        vostra.ram.internal_ram0[k] = 0;
 }
 
 // Cycles the CPU ran in one frame, measured with TIMA at its slowest rate.
-int64_t frame_cycles(Motherboard &mb) {
-    mb.timer.TAC = 0x04;
-    mb.timer.TIMA = 0;
-    mb.timer.TIMA_counter = 0;
-    const int32_t before = mb.cycles_remaining;
-    mb.tickframe();
-    const int64_t measured = int64_t(mb.timer.TIMA) * 1024 + mb.timer.TIMA_counter;
-    EXPECT_EQ(measured, vo::FRAME_CYCLES + before - mb.cycles_remaining);
-    return measured + mb.cycles_remaining - before;
+int64_t frame_cycles(Motherboard &vostra) {
+    vostra.timer.TAC = 0x04;
+    vostra.timer.TIMA = 0;
+    vostra.timer.TIMA_counter = 0;
+    const int32_t before = vostra.cycles_remaining;
+    vostra.tickframe();
+    const int64_t measured = int64_t(vostra.timer.TIMA) * 1024 + vostra.timer.TIMA_counter;
+    EXPECT_EQ(measured, vo::FRAME_CYCLES + before - vostra.cycles_remaining);
+    return measured + vostra.cycles_remaining - before;
 }
 
 } // namespace
@@ -185,10 +185,10 @@ class MemoryMap : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(MemoryMap, WriteThenRead) {
     TempDir dir;
-    auto mb = machine(dir, {});
+    auto vostra = machine(dir, {});
     const MapCase &c = GetParam();
-    mb->setitem(c.write_address, c.value);
-    EXPECT_EQ(mb->getitem(c.read_address), c.expected);
+    vostra->setitem(c.write_address, c.value);
+    EXPECT_EQ(vostra->getitem(c.read_address), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,163 +220,163 @@ TEST(Motherboard, BootImageOverlayAndSwitch) {
     TempDir dir;
     romkit::RomLayout layout;
     layout.data[0x0050] = {0xAA};
-    auto mb = machine(dir, layout);
-    EXPECT_EQ(mb->getitem(0x0000), 0x31); // the stub's LD SP
-    EXPECT_EQ(mb->getitem(0x0050), 0x00);
-    EXPECT_EQ(mb->getitem(0x0101), 0xC3); // the cartridge's JP
-    mb->setitem(0xFF50, 2);
-    EXPECT_TRUE(mb->primeva_enabled);
-    EXPECT_EQ(mb->getitem(0xFF50), 2);
-    mb->setitem(0xFF50, 1);
-    EXPECT_FALSE(mb->primeva_enabled);
-    EXPECT_EQ(mb->getitem(0x0050), 0xAA);
-    mb->setitem(0xFF50, 0);
-    EXPECT_FALSE(mb->primeva_enabled);
-    EXPECT_EQ(mb->getitem(0xFF50), 0);
-    EXPECT_EQ(mb->getitem(0x0050), 0xAA);
+    auto vostra = machine(dir, layout);
+    EXPECT_EQ(vostra->getitem(0x0000), 0x31); // the stub's LD SP
+    EXPECT_EQ(vostra->getitem(0x0050), 0x00);
+    EXPECT_EQ(vostra->getitem(0x0101), 0xC3); // the cartridge's JP
+    vostra->setitem(0xFF50, 2);
+    EXPECT_TRUE(vostra->primeva_enabled);
+    EXPECT_EQ(vostra->getitem(0xFF50), 2);
+    vostra->setitem(0xFF50, 1);
+    EXPECT_FALSE(vostra->primeva_enabled);
+    EXPECT_EQ(vostra->getitem(0x0050), 0xAA);
+    vostra->setitem(0xFF50, 0);
+    EXPECT_FALSE(vostra->primeva_enabled);
+    EXPECT_EQ(vostra->getitem(0xFF50), 0);
+    EXPECT_EQ(vostra->getitem(0x0050), 0xAA);
 }
 
 TEST(Motherboard, FastBootArrivesAtTheCartridge) {
     TempDir dir;
-    auto mb = machine(dir, {});
-    boot(*mb);
-    EXPECT_EQ(mb->cpu.PC, 0x100);
-    EXPECT_EQ(mb->cpu.SP, 0xFFFE);
-    EXPECT_EQ(mb->cpu.A, 1);
+    auto vostra = machine(dir, {});
+    boot(*vostra);
+    EXPECT_EQ(vostra->cpu.PC, 0x100);
+    EXPECT_EQ(vostra->cpu.SP, 0xFFFE);
+    EXPECT_EQ(vostra->cpu.A, 1);
 }
 
 TEST(Motherboard, TimerRegistersThroughTheBus) {
     TempDir dir;
-    auto mb = machine(dir, {});
-    mb->timer.DIV = 0x42;
-    mb->timer.DIV_counter = 0x80;
-    mb->setitem(0xFF04, 0x12);
-    EXPECT_EQ(mb->timer.DIV, 0u);
-    EXPECT_EQ(mb->timer.DIV_counter, 0x80u); // the sub-counter keeps running
+    auto vostra = machine(dir, {});
+    vostra->timer.DIV = 0x42;
+    vostra->timer.DIV_counter = 0x80;
+    vostra->setitem(0xFF04, 0x12);
+    EXPECT_EQ(vostra->timer.DIV, 0u);
+    EXPECT_EQ(vostra->timer.DIV_counter, 0x80u); // the sub-counter keeps running
 }
 
 TEST(Motherboard, VramWritesMarkTiles) {
     TempDir dir;
-    auto mb = machine(dir, {});
-    mb->renderer.tiles_changed.clear();
-    mb->setitem(0x801F, 1);
-    EXPECT_TRUE(mb->renderer.tiles_changed.contains(0x8010));
-    mb->setitem(0x97F0, 1);
-    EXPECT_TRUE(mb->renderer.tiles_changed.contains(0x97F0));
-    EXPECT_EQ(mb->renderer.tiles_changed.size(), 2);
-    mb->setitem(0x9800, 1); // tile maps mark nothing
-    mb->setitem(0x9FFF, 1);
-    EXPECT_EQ(mb->renderer.tiles_changed.size(), 2);
+    auto vostra = machine(dir, {});
+    vostra->renderer.tiles_changed.clear();
+    vostra->setitem(0x801F, 1);
+    EXPECT_TRUE(vostra->renderer.tiles_changed.contains(0x8010));
+    vostra->setitem(0x97F0, 1);
+    EXPECT_TRUE(vostra->renderer.tiles_changed.contains(0x97F0));
+    EXPECT_EQ(vostra->renderer.tiles_changed.size(), 2);
+    vostra->setitem(0x9800, 1); // tile maps mark nothing
+    vostra->setitem(0x9FFF, 1);
+    EXPECT_EQ(vostra->renderer.tiles_changed.size(), 2);
 }
 
 TEST(Motherboard, PaletteWriteClearsCacheOnlyOnChange) {
     TempDir dir;
-    auto mb = machine(dir, {});
+    auto vostra = machine(dir, {});
     for (uint16_t a : {uint16_t(0xFF47), uint16_t(0xFF48), uint16_t(0xFF49)}) {
-        mb->renderer.clearcache = false;
-        mb->setitem(a, mb->getitem(a));
-        EXPECT_FALSE(mb->renderer.clearcache) << a;
-        mb->setitem(a, static_cast<uint8_t>(mb->getitem(a) ^ 0x55));
-        EXPECT_TRUE(mb->renderer.clearcache) << a;
+        vostra->renderer.clearcache = false;
+        vostra->setitem(a, vostra->getitem(a));
+        EXPECT_FALSE(vostra->renderer.clearcache) << a;
+        vostra->setitem(a, static_cast<uint8_t>(vostra->getitem(a) ^ 0x55));
+        EXPECT_TRUE(vostra->renderer.clearcache) << a;
     }
 }
 
 TEST(Motherboard, OamDmaCopiesAPageAtOnce) {
     TempDir dir;
-    auto mb = machine(dir, {});
+    auto vostra = machine(dir, {});
     for (int k = 0; k < 160; ++k)
-        mb->setitem(static_cast<uint16_t>(0xC100 + k), static_cast<uint8_t>(k + 1));
-    mb->setitem(0xC1A0, 0xEE); // just past the page's 160 bytes
-    mb->setitem(0xFF46, 0xC1);
+        vostra->setitem(static_cast<uint16_t>(0xC100 + k), static_cast<uint8_t>(k + 1));
+    vostra->setitem(0xC1A0, 0xEE); // just past the page's 160 bytes
+    vostra->setitem(0xFF46, 0xC1);
     for (int k = 0; k < 160; ++k)
-        ASSERT_EQ(mb->lcd.OAM[k], k + 1);
-    EXPECT_EQ(mb->getitem(0xFF46), 0x00);
+        ASSERT_EQ(vostra->lcd.OAM[k], k + 1);
+    EXPECT_EQ(vostra->getitem(0xFF46), 0x00);
     // From ROM too, through the cartridge.
-    mb->setitem(0xFF46, 0x01);
-    EXPECT_EQ(mb->lcd.OAM[0], 0x00); // 0x0100: NOP
-    EXPECT_EQ(mb->lcd.OAM[1], 0xC3);
+    vostra->setitem(0xFF46, 0x01);
+    EXPECT_EQ(vostra->lcd.OAM[0], 0x00); // 0x0100: NOP
+    EXPECT_EQ(vostra->lcd.OAM[1], 0xC3);
 }
 
 TEST(Motherboard, SerialOutputIsCollectedOnce) {
     TempDir dir;
     romkit::RomLayout layout;
     layout.code = {0x3E, 0x48, 0xE0, 0x01, 0x3E, 0x69, 0xE0, 0x01, 0x18, 0xFE}; // "Hi" to 0xFF01, then loop
-    auto mb = machine(dir, layout);
-    EXPECT_EQ(mb->getserial(), "");
-    mb->tickframe();
-    EXPECT_EQ(mb->getserial(), "Hi");
-    EXPECT_EQ(mb->getserial(), "");
-    EXPECT_EQ(mb->getitem(0xFF01), 0x69);
+    auto vostra = machine(dir, layout);
+    EXPECT_EQ(vostra->getserial(), "");
+    vostra->tickframe();
+    EXPECT_EQ(vostra->getserial(), "Hi");
+    EXPECT_EQ(vostra->getserial(), "");
+    EXPECT_EQ(vostra->getitem(0xFF01), 0x69);
 }
 
 // ---- joypad ----------------------------------------------------------------------
 
 TEST(Motherboard, JoypadSeenAtTheNextSelectWrite) {
     TempDir dir;
-    auto mb = machine(dir, {});
-    EXPECT_EQ(mb->getitem(0xFF00), 0x00); // nothing written yet
-    mb->setitem(0xFF00, 0x20);
-    EXPECT_EQ(mb->getitem(0xFF00), 0x0F);
-    mb->joypad_event(u::PRESS_ARROW_UP);
-    EXPECT_EQ(mb->getitem(0xFF0F) & 0x10, 0x10);
-    EXPECT_EQ(mb->getitem(0xFF00), 0x0F); // invisible until the next write
-    mb->setitem(0xFF00, 0x20);
-    EXPECT_EQ(mb->getitem(0xFF00), 0x0B);
-    mb->setitem(0xFF00, 0x10);
-    EXPECT_EQ(mb->getitem(0xFF00), 0x0F); // buttons: none held
+    auto vostra = machine(dir, {});
+    EXPECT_EQ(vostra->getitem(0xFF00), 0x00); // nothing written yet
+    vostra->setitem(0xFF00, 0x20);
+    EXPECT_EQ(vostra->getitem(0xFF00), 0x0F);
+    vostra->joypad_event(u::PRESS_ARROW_UP);
+    EXPECT_EQ(vostra->getitem(0xFF0F) & 0x10, 0x10);
+    EXPECT_EQ(vostra->getitem(0xFF00), 0x0F); // invisible until the next write
+    vostra->setitem(0xFF00, 0x20);
+    EXPECT_EQ(vostra->getitem(0xFF00), 0x0B);
+    vostra->setitem(0xFF00, 0x10);
+    EXPECT_EQ(vostra->getitem(0xFF00), 0x0F); // buttons: none held
 
-    mb->setitem(0xFF0F, 0x00);
-    mb->joypad_event(u::PRESS_ARROW_UP);   // already down
-    mb->joypad_event(u::RELEASE_ARROW_UP); // a release
-    mb->joypad_event(u::PRESS_SPEED_UP);   // no joypad key
-    mb->joypad_event(u::_INTERNAL_MOUSE);
-    EXPECT_EQ(mb->getitem(0xFF0F), 0x00);
-    mb->joypad_event(u::PRESS_BUTTON_START);
-    EXPECT_EQ(mb->getitem(0xFF0F), 0x10);
+    vostra->setitem(0xFF0F, 0x00);
+    vostra->joypad_event(u::PRESS_ARROW_UP);   // already down
+    vostra->joypad_event(u::RELEASE_ARROW_UP); // a release
+    vostra->joypad_event(u::PRESS_SPEED_UP);   // no joypad key
+    vostra->joypad_event(u::_INTERNAL_MOUSE);
+    EXPECT_EQ(vostra->getitem(0xFF0F), 0x00);
+    vostra->joypad_event(u::PRESS_BUTTON_START);
+    EXPECT_EQ(vostra->getitem(0xFF0F), 0x10);
 }
 
 TEST(Motherboard, JoypadInterruptReachesTheProgram) {
     TempDir dir;
-    auto mb = machine(dir, counting_rom(0x10, 0x00, 0xFF, 0x00, 0x00, true));
-    mb->tickframe();
-    mb->tickframe();
-    clear_counters(*mb);
-    mb->joypad_event(u::PRESS_BUTTON_A);
-    mb->tickframe();
-    EXPECT_EQ(counter(*mb, JOYPAD_COUNT), 1);
-    mb->joypad_event(u::RELEASE_BUTTON_A);
-    mb->tickframe();
-    EXPECT_EQ(counter(*mb, JOYPAD_COUNT), 1);
+    auto vostra = machine(dir, counting_rom(0x10, 0x00, 0xFF, 0x00, 0x00, true));
+    vostra->tickframe();
+    vostra->tickframe();
+    clear_counters(*vostra);
+    vostra->joypad_event(u::PRESS_BUTTON_A);
+    vostra->tickframe();
+    EXPECT_EQ(counter(*vostra, JOYPAD_COUNT), 1);
+    vostra->joypad_event(u::RELEASE_BUTTON_A);
+    vostra->tickframe();
+    EXPECT_EQ(counter(*vostra, JOYPAD_COUNT), 1);
 }
 
 // ---- timing ----------------------------------------------------------------------
 
 TEST(Timing, DisplayOnFrameIs70224CyclesWithOneVblank) {
     TempDir dir;
-    auto mb = machine(dir, counting_rom(0x01, 0x00, 0xFF, 0x04, 0x91, false));
-    mb->tickframe(); // boots and switches the display on
+    auto vostra = machine(dir, counting_rom(0x01, 0x00, 0xFF, 0x04, 0x91, false));
+    vostra->tickframe(); // boots and switches the display on
     for (int f = 0; f < 3; ++f) {
-        clear_counters(*mb);
-        EXPECT_EQ(frame_cycles(*mb), vo::FRAME_CYCLES);
-        EXPECT_EQ(counter(*mb, VBLANK_COUNT), 1);
-        EXPECT_EQ(counter(*mb, STAT_COUNT), 0);
-        EXPECT_GE(mb->cycles_remaining, -24);
-        EXPECT_LE(mb->cycles_remaining, 0);
+        clear_counters(*vostra);
+        EXPECT_EQ(frame_cycles(*vostra), vo::FRAME_CYCLES);
+        EXPECT_EQ(counter(*vostra, VBLANK_COUNT), 1);
+        EXPECT_EQ(counter(*vostra, STAT_COUNT), 0);
+        EXPECT_GE(vostra->cycles_remaining, -24);
+        EXPECT_LE(vostra->cycles_remaining, 0);
     }
 }
 
 TEST(Timing, DisplayOffFrame) {
     TempDir dir;
-    auto mb = machine(dir, counting_rom(0x03, 0x08, 0xFF, 0x04, 0x00, false));
-    mb->tickframe();
+    auto vostra = machine(dir, counting_rom(0x03, 0x08, 0xFF, 0x04, 0x00, false));
+    vostra->tickframe();
     for (int f = 0; f < 2; ++f) {
-        clear_counters(*mb);
-        mb->setitem(0xFF44, 0x55);
-        EXPECT_EQ(frame_cycles(*mb), vo::FRAME_CYCLES);
-        EXPECT_EQ(counter(*mb, VBLANK_COUNT), 0);
-        EXPECT_EQ(counter(*mb, STAT_COUNT), 1); // mode 0 entered once per display-off frame
-        EXPECT_EQ(mb->getitem(0xFF44), 0);
-        EXPECT_EQ(mb->getitem(0xFF41) & 0x03, 0);
+        clear_counters(*vostra);
+        vostra->setitem(0xFF44, 0x55);
+        EXPECT_EQ(frame_cycles(*vostra), vo::FRAME_CYCLES);
+        EXPECT_EQ(counter(*vostra, VBLANK_COUNT), 0);
+        EXPECT_EQ(counter(*vostra, STAT_COUNT), 1); // mode 0 entered once per display-off frame
+        EXPECT_EQ(vostra->getitem(0xFF44), 0);
+        EXPECT_EQ(vostra->getitem(0xFF41) & 0x03, 0);
     }
 }
 
@@ -396,13 +396,13 @@ class StatInterrupts : public ::testing::TestWithParam<StatCase> {};
 TEST_P(StatInterrupts, PerFrame) {
     TempDir dir;
     const StatCase &c = GetParam();
-    auto mb = machine(dir, counting_rom(0x02, c.stat, c.lyc, 0x00, 0x91, true));
-    mb->tickframe();
-    mb->tickframe();
+    auto vostra = machine(dir, counting_rom(0x02, c.stat, c.lyc, 0x00, 0x91, true));
+    vostra->tickframe();
+    vostra->tickframe();
     for (int f = 0; f < 3; ++f) {
-        clear_counters(*mb);
-        mb->tickframe();
-        EXPECT_EQ(counter(*mb, STAT_COUNT), c.expected);
+        clear_counters(*vostra);
+        vostra->tickframe();
+        EXPECT_EQ(counter(*vostra, STAT_COUNT), c.expected);
     }
 }
 
@@ -416,32 +416,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Timing, LycMatchAfterVblankOnLine144) {
     TempDir dir;
-    auto mb = machine(dir, counting_rom(0x00, 0x40, 0x90, 0x00, 0x91, false));
-    mb->tickframe();
-    mb->tickframe();
+    auto vostra = machine(dir, counting_rom(0x00, 0x40, 0x90, 0x00, 0x91, false));
+    vostra->tickframe();
+    vostra->tickframe();
     // Interrupts disabled in IE: watch IF right after the VBLANK request of line 144.
-    mb->setitem(0xFF0F, 0);
+    vostra->setitem(0xFF0F, 0);
     for (int y = 0; y < 144; ++y)
-        mb->update_ly(y);
-    EXPECT_EQ(mb->getitem(0xFF0F) & 0x02, 0);
-    mb->cpu.request_interrupt(vo::VBLANK);
-    mb->update_ly(144);
-    EXPECT_EQ(mb->getitem(0xFF0F) & 0x03, 0x03);
-    EXPECT_EQ(mb->getitem(0xFF41) & 0x04, 0x04);
-    mb->update_ly(145);
-    EXPECT_EQ(mb->getitem(0xFF41) & 0x04, 0x00);
+        vostra->update_ly(y);
+    EXPECT_EQ(vostra->getitem(0xFF0F) & 0x02, 0);
+    vostra->cpu.request_interrupt(vo::VBLANK);
+    vostra->update_ly(144);
+    EXPECT_EQ(vostra->getitem(0xFF0F) & 0x03, 0x03);
+    EXPECT_EQ(vostra->getitem(0xFF41) & 0x04, 0x04);
+    vostra->update_ly(145);
+    EXPECT_EQ(vostra->getitem(0xFF41) & 0x04, 0x00);
 }
 
 TEST(Timing, StatLowBitsRewrittenByTheTimingCode) {
     TempDir dir;
-    auto mb = machine(dir, {});
-    mb->setitem(0xFF45, 7);
-    mb->setitem(0xFF41, 0xFF);
-    EXPECT_EQ(mb->getitem(0xFF41), 0xFF);
-    mb->enter_lcd_mode(2);
-    EXPECT_EQ(mb->getitem(0xFF41), 0xFE);
-    mb->update_ly(3);
-    EXPECT_EQ(mb->getitem(0xFF41), 0xFA);
+    auto vostra = machine(dir, {});
+    vostra->setitem(0xFF45, 7);
+    vostra->setitem(0xFF41, 0xFF);
+    EXPECT_EQ(vostra->getitem(0xFF41), 0xFF);
+    vostra->enter_lcd_mode(2);
+    EXPECT_EQ(vostra->getitem(0xFF41), 0xFE);
+    vostra->update_ly(3);
+    EXPECT_EQ(vostra->getitem(0xFF41), 0xFA);
 }
 
 class HaltTimer : public ::testing::TestWithParam<int> {};
@@ -449,15 +449,15 @@ class HaltTimer : public ::testing::TestWithParam<int> {};
 TEST_P(HaltTimer, WokenOncePerOverflow) {
     TempDir dir;
     const int rate = GetParam();
-    auto mb = machine(dir, counting_rom(0x04, 0x00, 0xFF, static_cast<uint8_t>(0x04 | rate), 0x91, true));
-    mb->tickframe();
-    clear_counters(*mb);
+    auto vostra = machine(dir, counting_rom(0x04, 0x00, 0xFF, static_cast<uint8_t>(0x04 | rate), 0x91, true));
+    vostra->tickframe();
+    clear_counters(*vostra);
     const int frames = 8; // the 8-bit counter stays below 256 at the fastest rate
     for (int f = 0; f < frames; ++f)
-        mb->tickframe();
+        vostra->tickframe();
     const double period = 256.0 * zemno::core::timer::DIVIDERS[rate];
     const double expected = frames * double(vo::FRAME_CYCLES) / period;
-    EXPECT_NEAR(counter(*mb, TIMER_COUNT), expected, 1.0) << "rate " << rate;
+    EXPECT_NEAR(counter(*vostra, TIMER_COUNT), expected, 1.0) << "rate " << rate;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRates, HaltTimer, ::testing::Values(0, 1, 2, 3), [](const auto &info) {
@@ -467,28 +467,28 @@ INSTANTIATE_TEST_SUITE_P(AllRates, HaltTimer, ::testing::Values(0, 1, 2, 3), [](
 
 TEST(Timing, HaltedWithNothingToWakeItSkipsTheWholeBudget) {
     TempDir dir;
-    auto mb = machine(dir, {}, true);
-    mb->cpu.halted = true;
-    mb->cpu.interrupt_master_enable = true;
-    mb->run_cycles(456);
-    EXPECT_EQ(mb->cycles_remaining, 0);
-    EXPECT_EQ(mb->cpu.hitrate[0x76], 114);
-    EXPECT_TRUE(mb->cpu.halted);
+    auto vostra = machine(dir, {}, true);
+    vostra->cpu.halted = true;
+    vostra->cpu.interrupt_master_enable = true;
+    vostra->run_cycles(456);
+    EXPECT_EQ(vostra->cycles_remaining, 0);
+    EXPECT_EQ(vostra->cpu.hitrate[0x76], 114);
+    EXPECT_TRUE(vostra->cpu.halted);
 }
 
 TEST(Timing, OvershootCarriesIntoTheNextCall) {
     TempDir dir;
     romkit::RomLayout layout;
     layout.code = {0x18, 0xFE}; // JR -2: 12 cycles each
-    auto mb = machine(dir, layout, true);
-    mb->setitem(0xFF50, 1);
-    mb->cpu.PC = 0x150;
-    mb->run_cycles(80);
-    EXPECT_EQ(mb->cpu.hitrate[0x18], 7);
-    EXPECT_EQ(mb->cycles_remaining, -4);
-    mb->run_cycles(170); // from 166: 14 more
-    EXPECT_EQ(mb->cpu.hitrate[0x18], 21);
-    EXPECT_EQ(mb->cycles_remaining, -2);
+    auto vostra = machine(dir, layout, true);
+    vostra->setitem(0xFF50, 1);
+    vostra->cpu.PC = 0x150;
+    vostra->run_cycles(80);
+    EXPECT_EQ(vostra->cpu.hitrate[0x18], 7);
+    EXPECT_EQ(vostra->cycles_remaining, -4);
+    vostra->run_cycles(170); // from 166: 14 more
+    EXPECT_EQ(vostra->cpu.hitrate[0x18], 21);
+    EXPECT_EQ(vostra->cycles_remaining, -2);
 }
 
 TEST(Timing, UndefinedOpcodeLocksTheCpuButFramesEnd) {
@@ -496,10 +496,10 @@ TEST(Timing, UndefinedOpcodeLocksTheCpuButFramesEnd) {
     TempDir dir;
     romkit::RomLayout layout;
     layout.code = {0xD3};
-    auto mb = machine(dir, layout);
-    mb->tickframe();
-    mb->tickframe();
-    EXPECT_EQ(mb->cpu.PC, 0x150);
+    auto vostra = machine(dir, layout);
+    vostra->tickframe();
+    vostra->tickframe();
+    EXPECT_EQ(vostra->cpu.PC, 0x150);
     int warnings = 0;
     for (const auto &l : host.logs)
         if (l.logger == "zemno.core.vostra" && l.level == zemno::host::WARNING)
@@ -510,16 +510,16 @@ TEST(Timing, UndefinedOpcodeLocksTheCpuButFramesEnd) {
 
 TEST(Timing, DisabledRendererStillCapturesLines) {
     TempDir dir;
-    auto mb = machine(dir, counting_rom(0x01, 0x00, 0xFF, 0x00, 0x91, true));
-    mb->tickframe();
-    mb->disable_renderer = true;
-    mb->setitem(0xFF43, 0x21);
-    const uint32_t before = mb->renderer._screenbuffer[0][0];
-    clear_counters(*mb);
-    mb->tickframe();
-    EXPECT_EQ(mb->renderer._scanlineparameters[100][0], 0x21);
-    EXPECT_EQ(counter(*mb, VBLANK_COUNT), 1);
-    EXPECT_EQ(mb->renderer._screenbuffer[0][0], before);
+    auto vostra = machine(dir, counting_rom(0x01, 0x00, 0xFF, 0x00, 0x91, true));
+    vostra->tickframe();
+    vostra->disable_renderer = true;
+    vostra->setitem(0xFF43, 0x21);
+    const uint32_t before = vostra->renderer._screenbuffer[0][0];
+    clear_counters(*vostra);
+    vostra->tickframe();
+    EXPECT_EQ(vostra->renderer._scanlineparameters[100][0], 0x21);
+    EXPECT_EQ(counter(*vostra, VBLANK_COUNT), 1);
+    EXPECT_EQ(vostra->renderer._screenbuffer[0][0], before);
 }
 
 // ---- save states ---------------------------------------------------------------------
@@ -584,8 +584,8 @@ bool same_screen(const Motherboard &a, const Motherboard &b) {
 
 TEST(SaveState, LayoutOfAFreshMachine) {
     TempDir dir;
-    auto mb = machine(dir, {});
-    const auto s = state_of(*mb);
+    auto vostra = machine(dir, {});
+    const auto s = state_of(*vostra);
     ASSERT_EQ(s[0], u::STATE_VERSION);
     EXPECT_EQ(s[1], 1);
     const Blocks b = split(s);
@@ -650,12 +650,12 @@ INSTANTIATE_TEST_SUITE_P(Frames, SplitRun,
 
 TEST(SaveState, TheDebtIsATrailingRecordAfterTheLastBlock) {
     TempDir dir;
-    auto mb = machine(dir, busy_rom());
+    auto vostra = machine(dir, busy_rom());
     for (int f = 0; f < 3; ++f)
-        mb->tickframe();
-    ASSERT_LT(mb->cycles_remaining, 0);
-    const Blocks b = split(state_of(*mb));
-    const auto debt = static_cast<uint16_t>(mb->cycles_remaining);
+        vostra->tickframe();
+    ASSERT_LT(vostra->cycles_remaining, 0);
+    const Blocks b = split(state_of(*vostra));
+    const auto debt = static_cast<uint16_t>(vostra->cycles_remaining);
     EXPECT_EQ(b.debt, (std::vector<uint8_t>{vo::DEBT_MARKER, uint8_t(debt & 0xFF), uint8_t(debt >> 8)}));
 }
 
@@ -678,17 +678,17 @@ TEST(SaveState, StatesWithoutTheRecordKeepTheDebtAndLoadInTurn) {
             for (uint8_t byte : state)
                 stream.write(byte);
         }
-        auto mb = machine(dir, busy_rom(), false, with_record ? "with.gb" : "without.gb");
+        auto vostra = machine(dir, busy_rom(), false, with_record ? "with.gb" : "without.gb");
         for (const auto &state : states) {
-            mb->cycles_remaining = -7;
-            ASSERT_TRUE(mb->load_state(stream));
+            vostra->cycles_remaining = -7;
+            ASSERT_TRUE(vostra->load_state(stream));
             const auto debt = split(state).debt;
-            EXPECT_EQ(mb->cycles_remaining, with_record ? int16_t(debt[1] | debt[2] << 8) : -7);
+            EXPECT_EQ(vostra->cycles_remaining, with_record ? int16_t(debt[1] | debt[2] << 8) : -7);
             auto expected = state;
             if (!with_record) // the next save writes the debt the machine kept
-                std::copy_n(split(state_of(*mb)).debt.begin(), vo::DEBT_RECORD_SIZE,
+                std::copy_n(split(state_of(*vostra)).debt.begin(), vo::DEBT_RECORD_SIZE,
                             expected.end() - vo::DEBT_RECORD_SIZE);
-            EXPECT_EQ(state_of(*mb), expected);
+            EXPECT_EQ(state_of(*vostra), expected);
         }
         EXPECT_EQ(stream.position(), stream.data().size());
     }
@@ -710,21 +710,21 @@ void PrintTo(const ContractCase &c, std::ostream *os) {
 
 class BlockContract : public ::testing::TestWithParam<ContractCase> {};
 
-template <class F> void with_device(Motherboard &mb, const std::string &name, F &&f) {
+template <class F> void with_device(Motherboard &vostra, const std::string &name, F &&f) {
     if (name == "CPU")
-        f(mb.cpu);
+        f(vostra.cpu);
     else if (name == "LCD")
-        f(mb.lcd);
+        f(vostra.lcd);
     else if (name == "Renderer")
-        f(mb.renderer);
+        f(vostra.renderer);
     else if (name == "RAM")
-        f(mb.ram);
+        f(vostra.ram);
     else if (name == "Timer")
-        f(mb.timer);
+        f(vostra.timer);
     else if (name == "Horolin")
-        f(*mb.cartridge->horolin);
+        f(*vostra.cartridge->horolin);
     else
-        f(*mb.cartridge);
+        f(*vostra.cartridge);
 }
 
 TEST_P(BlockContract, FailuresAreReportedAndLoadsChangeNothing) {
@@ -734,10 +734,10 @@ TEST_P(BlockContract, FailuresAreReportedAndLoadsChangeNothing) {
     auto layout = busy_rom();
     layout.cart_type = c.cart_type;
     layout.ram_size = 0x03;
-    auto mb = machine(dir, layout);
+    auto vostra = machine(dir, layout);
     for (int f = 0; f < 3; ++f)
-        mb->tickframe();
-    with_device(*mb, c.device, [&](auto &d) {
+        vostra->tickframe();
+    with_device(*vostra, c.device, [&](auto &d) {
         MemoryIO whole;
         ASSERT_TRUE(d.save_state(whole));
         const std::vector<uint8_t> block = whole.data();
@@ -802,15 +802,15 @@ TEST(SaveState, SavingAndLoadingAllocateNothing) {
     auto layout = busy_rom();
     layout.cart_type = 0x10; // clock, RAM banks and battery: every kind of block
     layout.ram_size = 0x03;
-    auto mb = machine(dir, layout);
+    auto vostra = machine(dir, layout);
     for (int f = 0; f < 3; ++f)
-        mb->tickframe();
+        vostra->tickframe();
     MemoryIO stream;
-    ASSERT_TRUE(mb->save_state(stream));
+    ASSERT_TRUE(vostra->save_state(stream));
     for (int round = 0; round < 3; ++round) {
         stream.rewind();
         const long before = allocations;
-        ASSERT_TRUE(mb->load_state(stream));
+        ASSERT_TRUE(vostra->load_state(stream));
         EXPECT_EQ(allocations - before, 0) << "load";
     }
     // A stream that stores in place, as the rewind buffers do.
@@ -824,7 +824,7 @@ TEST(SaveState, SavingAndLoadingAllocateNothing) {
         uint8_t read() override { return bytes[pos++]; }
     } in_place;
     const long before = allocations;
-    ASSERT_TRUE(mb->save_state(in_place));
+    ASSERT_TRUE(vostra->save_state(in_place));
     EXPECT_EQ(allocations - before, 0) << "save";
     EXPECT_EQ(in_place.pos, stream.data().size());
 }
@@ -872,21 +872,21 @@ TEST(SaveState, OlderVersionsConsumeExactlyTheirLayout) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version));
-        auto mb = machine(dir, busy_rom(), false, "v" + std::to_string(c.version) + ".gb");
-        mb->timer.TMA = 0x99;
+        auto vostra = machine(dir, busy_rom(), false, "v" + std::to_string(c.version) + ".gb");
+        vostra->timer.TMA = 0x99;
         if (c.version == 1)
-            mb->setitem(0xFF50, 1); // the state maps the image back
+            vostra->setitem(0xFF50, 1); // the state maps the image back
         MemoryIO in(c.stream);
-        ASSERT_TRUE(mb->load_state(in));
+        ASSERT_TRUE(vostra->load_state(in));
         EXPECT_EQ(in.position(), c.stream.size());
         EXPECT_FALSE(in.failed());
-        EXPECT_EQ(mb->primeva_enabled, c.version == 1 ? 1 : 0);
-        EXPECT_EQ(mb->getitem(0x0000), c.version == 1 ? 0x31 : 0x00); // the stub's LD SP, or the cartridge
-        EXPECT_EQ(mb->cpu.PC, source->cpu.PC);
-        EXPECT_EQ(mb->lcd.VRAM, source->lcd.VRAM);
-        EXPECT_EQ(mb->ram.internal_ram0, source->ram.internal_ram0);
-        EXPECT_EQ(mb->timer.TMA, c.loads_timer ? source->timer.TMA : 0x99u);
-        EXPECT_EQ(mb->renderer._scanlineparameters[50][0],
+        EXPECT_EQ(vostra->primeva_enabled, c.version == 1 ? 1 : 0);
+        EXPECT_EQ(vostra->getitem(0x0000), c.version == 1 ? 0x31 : 0x00); // the stub's LD SP, or the cartridge
+        EXPECT_EQ(vostra->cpu.PC, source->cpu.PC);
+        EXPECT_EQ(vostra->lcd.VRAM, source->lcd.VRAM);
+        EXPECT_EQ(vostra->ram.internal_ram0, source->ram.internal_ram0);
+        EXPECT_EQ(vostra->timer.TMA, c.loads_timer ? source->timer.TMA : 0x99u);
+        EXPECT_EQ(vostra->renderer._scanlineparameters[50][0],
                   c.loads_renderer ? source->renderer._scanlineparameters[50][0] : 0);
     }
 }
@@ -899,12 +899,12 @@ TEST(SaveState, BadStreamsLeaveTheMachineUnchanged) {
         other->tickframe();
     const auto good = state_of(*other);
 
-    auto mb = machine(dir, busy_rom(), false, "mb.gb");
+    auto vostra = machine(dir, busy_rom(), false, "vostra.gb");
     for (int f = 0; f < 5; ++f)
-        mb->tickframe();
-    const auto before = state_of(*mb);
-    std::vector<uint8_t> screen(mb->renderer._screenbuffer_raw,
-                                mb->renderer._screenbuffer_raw + zemno::core::lcd::SCREENBUFFER_BYTES);
+        vostra->tickframe();
+    const auto before = state_of(*vostra);
+    std::vector<uint8_t> screen(vostra->renderer._screenbuffer_raw,
+                                vostra->renderer._screenbuffer_raw + zemno::core::lcd::SCREENBUFFER_BYTES);
 
     std::vector<std::vector<uint8_t>> bad;
     bad.push_back({}); // empty
@@ -917,35 +917,35 @@ TEST(SaveState, BadStreamsLeaveTheMachineUnchanged) {
         SCOPED_TRACE("stream of " + std::to_string(stream.size()) + " bytes");
         host.reports.clear();
         MemoryIO in(stream);
-        EXPECT_FALSE(mb->load_state(in));
-        EXPECT_EQ(state_of(*mb), before);
-        EXPECT_TRUE(std::equal(screen.begin(), screen.end(), mb->renderer._screenbuffer_raw));
+        EXPECT_FALSE(vostra->load_state(in));
+        EXPECT_EQ(state_of(*vostra), before);
+        EXPECT_TRUE(std::equal(screen.begin(), screen.end(), vostra->renderer._screenbuffer_raw));
         ASSERT_FALSE(host.reports.empty());
         EXPECT_EQ(host.reports.back().context, vo::CONTEXT_LOAD_STATE);
     }
     EXPECT_EQ(host.reports.back().message, vo::MSG_STATE_TRUNCATED);
     // Still works after all that.
     MemoryIO in(good);
-    EXPECT_TRUE(mb->load_state(in));
-    EXPECT_EQ(state_of(*mb), good);
+    EXPECT_TRUE(vostra->load_state(in));
+    EXPECT_EQ(state_of(*vostra), good);
 }
 
 TEST(SaveState, StreamErrorsAreReportedAndChangeNothing) {
     HostRecorder host;
     TempDir dir;
-    auto mb = machine(dir, busy_rom());
+    auto vostra = machine(dir, busy_rom());
     for (int f = 0; f < 3; ++f)
-        mb->tickframe();
-    const auto before = state_of(*mb);
+        vostra->tickframe();
+    const auto before = state_of(*vostra);
     for (size_t room : {size_t(0), size_t(1), size_t(2), size_t(100), size_t(20000)}) {
         SCOPED_TRACE(room);
         FailingStream out(room, FailingStream::RAISE);
-        EXPECT_FALSE(mb->save_state(out));
+        EXPECT_FALSE(vostra->save_state(out));
         auto other = before;
         other[5] ^= 0xFF; // a different state, cut short by the error
         FailingStream in(room, FailingStream::RAISE, other);
-        EXPECT_FALSE(mb->load_state(in));
-        EXPECT_EQ(state_of(*mb), before);
+        EXPECT_FALSE(vostra->load_state(in));
+        EXPECT_EQ(state_of(*vostra), before);
     }
     EXPECT_FALSE(host.reports.empty());
 }
@@ -957,19 +957,19 @@ TEST(SaveState, FlushedOnceAtTheEndOfSaveAndLoad) {
         int flushes = 0;
     };
     TempDir dir;
-    auto mb = machine(dir, {});
+    auto vostra = machine(dir, {});
     Counting out;
-    ASSERT_TRUE(mb->save_state(out));
+    ASSERT_TRUE(vostra->save_state(out));
     EXPECT_EQ(out.flushes, 1);
     Counting in(out.data());
-    ASSERT_TRUE(mb->load_state(in));
+    ASSERT_TRUE(vostra->load_state(in));
     EXPECT_EQ(in.flushes, 1);
 }
 
 TEST(SaveState, DebugLinesOfSaveAndLoad) {
     HostRecorder host;
     TempDir dir;
-    auto mb = machine(dir, {});
+    auto vostra = machine(dir, {});
     auto lines = [&] {
         std::vector<std::string> out;
         for (const auto &l : host.logs)
@@ -978,39 +978,39 @@ TEST(SaveState, DebugLinesOfSaveAndLoad) {
         host.logs.clear();
         return out;
     };
-    const auto saved = state_of(*mb);
+    const auto saved = state_of(*vostra);
     EXPECT_EQ(lines(), (std::vector<std::string>{"Saving state...", "State saved."}));
     MemoryIO good(saved);
-    ASSERT_TRUE(mb->load_state(good));
+    ASSERT_TRUE(vostra->load_state(good));
     const std::string version = "State version: " + std::to_string(u::STATE_VERSION);
     EXPECT_EQ(lines(), (std::vector<std::string>{"Loading state...", version, "State loaded."}));
     // A refused stream is rolled back without logging a second version line.
     MemoryIO cut(std::vector<uint8_t>(saved.begin(), saved.begin() + 100));
-    EXPECT_FALSE(mb->load_state(cut));
+    EXPECT_FALSE(vostra->load_state(cut));
     EXPECT_EQ(lines(), (std::vector<std::string>{"Loading state...", version}));
     MemoryIO old(std::vector<uint8_t>{1});
-    EXPECT_FALSE(mb->load_state(old));
+    EXPECT_FALSE(vostra->load_state(old));
     EXPECT_EQ(lines(), (std::vector<std::string>{"Loading state...", "State version: 0-1"}));
 }
 
 TEST(SaveState, AFailingLogCallIsReportedUnderTheMotherboard) {
     HostRecorder host;
     TempDir dir;
-    auto mb = machine(dir, busy_rom());
-    const auto before = state_of(*mb);
+    auto vostra = machine(dir, busy_rom());
+    const auto before = state_of(*vostra);
     host.fail_logs = true;
     MemoryIO out;
-    EXPECT_FALSE(mb->save_state(out));
+    EXPECT_FALSE(vostra->save_state(out));
     EXPECT_TRUE(out.data().empty()); // "Saving state..." comes first
     MemoryIO in(before);
-    EXPECT_FALSE(mb->load_state(in));
+    EXPECT_FALSE(vostra->load_state(in));
     EXPECT_EQ(in.position(), 0u);
     ASSERT_EQ(host.reports.size(), 2u);
     EXPECT_EQ(host.reports[0].context, vo::CONTEXT_SAVE_STATE);
     EXPECT_EQ(host.reports[1].context, vo::CONTEXT_LOAD_STATE);
     EXPECT_EQ(host.reports[1].message, HostRecorder::MSG_LOG_FAILED);
     host.fail_logs = false;
-    EXPECT_EQ(state_of(*mb), before);
+    EXPECT_EQ(state_of(*vostra), before);
     host.fail_logs = true;
     EXPECT_THROW(Motherboard((dir / "test.gb").string(), std::string("zemno_fast"), PALETTE, false, false),
                  zemno::Error);
@@ -1019,9 +1019,9 @@ TEST(SaveState, AFailingLogCallIsReportedUnderTheMotherboard) {
 TEST(SaveState, IncompleteSaveIsReportedAsFailed) {
     HostRecorder host;
     TempDir dir;
-    auto mb = machine(dir, {});
+    auto vostra = machine(dir, {});
     FailingStream disk(3000);
-    EXPECT_FALSE(mb->save_state(disk));
+    EXPECT_FALSE(vostra->save_state(disk));
     ASSERT_FALSE(host.reports.empty());
     EXPECT_EQ(host.reports.back().context, vo::CONTEXT_SAVE_STATE);
     EXPECT_EQ(host.reports.back().message, vo::MSG_SAVE_INCOMPLETE);
@@ -1041,25 +1041,25 @@ std::unique_ptr<Motherboard> machine_with_sound(const TempDir &dir, const romkit
 
 TEST(SoundEnabled, RegistersClockAndStop) {
     TempDir dir;
-    auto mb = machine_with_sound(dir, busy_rom(), "sound.gb");
-    ASSERT_NE(mb->sound, nullptr);
-    mb->setitem(0xFF26, 0x80);
-    mb->setitem(0xFF30, 0xAB);
-    EXPECT_EQ(mb->getitem(0xFF30), mb->sound->getitem(0xFF30));
-    EXPECT_EQ(mb->getitem(0xFF30), 0xAB);
+    auto vostra = machine_with_sound(dir, busy_rom(), "sound.gb");
+    ASSERT_NE(vostra->sound, nullptr);
+    vostra->setitem(0xFF26, 0x80);
+    vostra->setitem(0xFF30, 0xAB);
+    EXPECT_EQ(vostra->getitem(0xFF30), vostra->sound->getitem(0xFF30));
+    EXPECT_EQ(vostra->getitem(0xFF30), 0xAB);
     // Every executed cycle reaches the sound clock, halted stretches included.
-    mb->sound->clock = 0;
-    mb->run_cycles(456);
-    EXPECT_EQ(mb->sound->clock, 456 - mb->cycles_remaining);
-    mb->cpu.halted = true;
-    mb->cpu.interrupt_master_enable = false;
-    mb->setitem(0xFFFF, 0);
-    const int64_t before = mb->sound->clock;
-    const int32_t budget = mb->cycles_remaining;
-    mb->run_cycles(1000);
-    EXPECT_EQ(mb->sound->clock - before, 1000 + budget - mb->cycles_remaining);
-    mb->stop(false);
-    mb->tickframe(); // a stopped unit still runs its frames
+    vostra->sound->clock = 0;
+    vostra->run_cycles(456);
+    EXPECT_EQ(vostra->sound->clock, 456 - vostra->cycles_remaining);
+    vostra->cpu.halted = true;
+    vostra->cpu.interrupt_master_enable = false;
+    vostra->setitem(0xFFFF, 0);
+    const int64_t before = vostra->sound->clock;
+    const int32_t budget = vostra->cycles_remaining;
+    vostra->run_cycles(1000);
+    EXPECT_EQ(vostra->sound->clock - before, 1000 + budget - vostra->cycles_remaining);
+    vostra->stop(false);
+    vostra->tickframe(); // a stopped unit still runs its frames
 }
 
 TEST(SoundEnabled, StatesLoadTheSameWithAndWithoutSound) {
@@ -1096,15 +1096,15 @@ TEST(Motherboard, StopWritesSideFilesOnlyWhenSaving) {
     layout.cart_type = 0x10; // controller with clock, RAM and battery
     layout.ram_size = 0x02;
     {
-        auto mb = machine(dir, layout, false, "nosave.gb");
-        mb->stop(false);
+        auto vostra = machine(dir, layout, false, "nosave.gb");
+        vostra->stop(false);
         EXPECT_FALSE(fs::exists(dir / "nosave.gb.ram"));
         EXPECT_FALSE(fs::exists(dir / "nosave.gb.horolin"));
     }
-    auto mb = machine(dir, layout, false, "save.gb");
-    mb->setitem(0x0000, 0x0A); // RAM on
-    mb->setitem(0xA000, 0x5C);
-    mb->stop(true);
+    auto vostra = machine(dir, layout, false, "save.gb");
+    vostra->setitem(0x0000, 0x0A); // RAM on
+    vostra->setitem(0xA000, 0x5C);
+    vostra->stop(true);
     ASSERT_TRUE(fs::exists(dir / "save.gb.ram"));
     EXPECT_EQ(fs::file_size(dir / "save.gb.ram"), 8192u);
     EXPECT_TRUE(fs::exists(dir / "save.gb.horolin"));
@@ -1118,9 +1118,9 @@ TEST(Motherboard, StopWritesSideFilesOnlyWhenSaving) {
 TEST(Motherboard, StopReportsACartridgeFailure) {
     HostRecorder host;
     TempDir dir;
-    auto mb = machine(dir, {}, false, "gone.gb");
-    mb->cartridge->filename = (dir / "no_such_folder" / "gone.gb.ram").string();
-    mb->stop(true);
+    auto vostra = machine(dir, {}, false, "gone.gb");
+    vostra->cartridge->filename = (dir / "no_such_folder" / "gone.gb.ram").string();
+    vostra->stop(true);
     ASSERT_EQ(host.reports.size(), 1u);
     EXPECT_EQ(host.reports[0].context, vo::CONTEXT_STOP);
 }
@@ -1145,35 +1145,35 @@ TEST(Motherboard, ProjectBootImageHandsOverLikeAConsole) {
     TempDir dir;
     const std::string path = (dir / "rom.gb").string();
     romkit::write_rom(path, {});
-    Motherboard mb(path, std::nullopt, PALETTE, false, false);
-    for (int f = 0; f < 10 && mb.primeva_enabled; ++f)
-        mb.tickframe();
-    ASSERT_FALSE(mb.primeva_enabled);
-    EXPECT_EQ(mb.lcd.LCDC.value, 0x91);
-    EXPECT_EQ(mb.lcd.BGP.value, 0xFC);
-    EXPECT_EQ(mb.cpu.SP, 0xFFFE);
-    EXPECT_EQ(mb.cpu.A, 0x01);
-    EXPECT_EQ(mb.cpu.F, 0xB0);
-    EXPECT_EQ(mb.cpu.HL, 0x014D);
+    Motherboard vostra(path, std::nullopt, PALETTE, false, false);
+    for (int f = 0; f < 10 && vostra.primeva_enabled; ++f)
+        vostra.tickframe();
+    ASSERT_FALSE(vostra.primeva_enabled);
+    EXPECT_EQ(vostra.lcd.LCDC.value, 0x91);
+    EXPECT_EQ(vostra.lcd.BGP.value, 0xFC);
+    EXPECT_EQ(vostra.cpu.SP, 0xFFFE);
+    EXPECT_EQ(vostra.cpu.A, 0x01);
+    EXPECT_EQ(vostra.cpu.F, 0xB0);
+    EXPECT_EQ(vostra.cpu.HL, 0x014D);
 }
 
 TEST(Motherboard, DemoCartridgeFollowsTheJoypad) {
     // The bundled cartridge sits at the package root, beside core/primeva.bin.
     const fs::path package = fs::path(zemno::core::Primeva::default_path()).parent_path().parent_path();
-    Motherboard mb((package / "demo.gb").string(), std::nullopt, PALETTE, false, false);
+    Motherboard vostra((package / "demo.gb").string(), std::nullopt, PALETTE, false, false);
     for (int f = 0; f < 30; ++f)
-        mb.tickframe();
-    EXPECT_EQ(mb.getserial(), "Zemno demo\n");
-    EXPECT_EQ(mb.lcd.LCDC.value, 0xF3); // background, window and sprites on
-    const int x = mb.lcd.OAM[1], y = mb.lcd.OAM[0];
-    mb.joypad_event(u::PRESS_ARROW_RIGHT);
-    mb.joypad_event(u::PRESS_ARROW_UP);
+        vostra.tickframe();
+    EXPECT_EQ(vostra.getserial(), "Zemno demo\n");
+    EXPECT_EQ(vostra.lcd.LCDC.value, 0xF3); // background, window and sprites on
+    const int x = vostra.lcd.OAM[1], y = vostra.lcd.OAM[0];
+    vostra.joypad_event(u::PRESS_ARROW_RIGHT);
+    vostra.joypad_event(u::PRESS_ARROW_UP);
     for (int f = 0; f < 20; ++f)
-        mb.tickframe();
-    mb.joypad_event(u::RELEASE_ARROW_RIGHT);
-    mb.joypad_event(u::RELEASE_ARROW_UP);
+        vostra.tickframe();
+    vostra.joypad_event(u::RELEASE_ARROW_RIGHT);
+    vostra.joypad_event(u::RELEASE_ARROW_UP);
     for (int f = 0; f < 5; ++f)
-        mb.tickframe();
-    EXPECT_NEAR(mb.lcd.OAM[1], x + 20, 1);
-    EXPECT_NEAR(mb.lcd.OAM[0], y - 20, 1);
+        vostra.tickframe();
+    EXPECT_NEAR(vostra.lcd.OAM[1], x + 20, 1);
+    EXPECT_NEAR(vostra.lcd.OAM[0], y - 20, 1);
 }
