@@ -15,7 +15,10 @@ fi
 [ -x .venv/bin/python ] || python3 -m venv .venv
 .venv/bin/pip install -q --upgrade pip
 # pyproject.toml's build requirements: the build runs without isolation so that build/pip persists.
-read -ra build_requires <<< "$(sed -n 's/^requires = \[\(.*\)\]$/\1/p' pyproject.toml | tr -d '",')"
+mapfile -t build_requires < <(.venv/bin/python -c '
+import re
+line = next(l for l in open("pyproject.toml") if l.startswith("requires = ["))
+print("\n".join(re.findall(r"\"([^\"]+)\"", line)))')
 .venv/bin/pip install -q "${build_requires[@]}" cmake ninja
 .venv/bin/pip install -q --no-build-isolation -Cbuild-dir=build/pip \
   -Ccmake.define.ZEMNO_BUILD_TESTS=$tests "$@" "$package"
