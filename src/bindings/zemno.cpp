@@ -242,8 +242,8 @@ NB_MODULE(zemno, m) {
         [](Zemno &z, nb::handle target_speed) { z.Zemno::set_emulation_speed(zb::to_int<int32_t>(target_speed)); },
         "target_speed"_a.none(),
         "Sets the target speed as a multiple of real time (a 32-bit integer); 0 or less runs unpaced. Above 5 a "
-        "warning says pacing may be inexact. While paused the front runs at 1 and unpausing restores the speed it "
-        "had when it paused.");
+        "warning says pacing may be inexact. Pausing sets the speed to 1 and unpausing restores the one saved at "
+        "the pause, so a speed set while paused lasts until then.");
 
     // ---- memory -----------------------------------------------------------------
     cls.def("get_memory_value",

@@ -35,7 +35,8 @@ NB_MODULE(lcd, m) {
               "LCDCRegister and PaletteRegister, and the Renderer that draws each frame.";
 
     nb::class_<LCD>(m, "LCD", "Video memory, object attribute memory and the display registers.")
-        .def(nb::init<>(), "Video memory and sprite attributes all zero, the registers as at power-on.");
+        .def(nb::init<>(), "Video memory, sprite attributes and registers all zero, but BGP 0xFC and OBP0 and OBP1 "
+                           "0xFF.");
 
     auto lcdc =
         nb::class_<LCDCRegister>(m, "LCDCRegister", "The LCD control register, decoded into its flags.");
