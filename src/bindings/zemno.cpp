@@ -155,6 +155,8 @@ nb::handle default_ignore;
 
 NB_MODULE(zemno, m) {
     zb::init_module(m);
+    m.doc() = "Zemno, the emulator front that scripts create, tick and stop; SPF, the seconds of one frame, and "
+              "defaults, the options every new front starts from.";
     module = m;
     nb::module_ utils = nb::module_::import_("zemno.utils");
     nb::module_ vostra = nb::module_::import_("zemno.core.vostra");
@@ -185,10 +187,23 @@ NB_MODULE(zemno, m) {
 
     auto cls = nb::class_<Zemno, PyZemno>(m, "Zemno", "The emulator: built from a ROM path, one frame per tick().",
                                           nb::type_slots(FRONT_SLOTS));
-    cls.def("__init__", &front_init);
+    cls.def("__init__", &front_init,
+            nb::sig("def __init__(self, gamerom_file: str, *, primeva_file: str | None = None, "
+                    "profiling: bool = False, disable_renderer: bool = False, sound: bool = False, "
+                    "**kwargs) -> None"),
+            "Loads the ROM file `gamerom_file` (FileNotFoundError when there is none) and builds the machine and "
+            "its plug-ins. `primeva_file` is the boot image (None: the bundled one; \"zemno_fast\": none, the "
+            "cartridge starts at once), `profiling` counts the instructions run, `disable_renderer` skips drawing "
+            "and `sound` plays through SDL2. Further keywords are the options, added to the module's `defaults`: "
+            "window_type (\"SDL2\", \"OpenGL\", \"headless\" or \"dummy\"), scale, color_palette (four 24-bit RGB "
+            "shades, lightest first), and the plug-ins' switches game_wrapper, rewind, record_input, autopause and "
+            "no_input.");
 
     // ---- the table and the tick's steps (each runs this class's own body) -------
-    cls.def("tick", [](Zemno &z) { return zb::run_whole([&] { return z.Zemno::tick(); }); });
+    cls.def("tick", [](Zemno &z) { return zb::run_whole([&] { return z.Zemno::tick(); }); },
+            "Runs one frame: hands the queued input to the plug-ins and the machine, emulates the frame unless "
+            "paused, then runs the plug-ins' per-frame work (drawing, pacing, recording). Returns True once a quit "
+            "was requested. An error is reported through the unraisable hook and the tick answers False.");
     cls.def(
         "stop",
         [](Zemno &z, nb::handle save) {
@@ -203,7 +218,10 @@ NB_MODULE(zemno, m) {
                 }
             });
         },
-        "save"_a.none() = true);
+        "save"_a.none() = true,
+        "Stops the plug-ins (windows close, the input recording is written) and the machine; with `save` true, "
+        "by its truth, the cartridge writes its battery RAM and clock files beside the ROM. Errors are reported "
+        "through the unraisable hook, not raised.");
     // As a finaliser it cannot raise: a kept interrupt rises in the script's next bytecode.
     cls.def("__del__", [](Zemno &z) {
         zb::WholeOperation operation;
@@ -222,11 +240,16 @@ NB_MODULE(zemno, m) {
     cls.def(
         "set_emulation_speed",
         [](Zemno &z, nb::handle target_speed) { z.Zemno::set_emulation_speed(zb::to_int<int32_t>(target_speed)); },
-        "target_speed"_a.none());
+        "target_speed"_a.none(),
+        "Sets the target speed as a multiple of real time (a 32-bit integer); 0 or less runs unpaced. Above 5 a "
+        "warning says pacing may be inexact. Pausing sets the speed to 1 and unpausing restores the one saved at "
+        "the pause, so a speed set while paused lasts until then.");
 
     // ---- memory -----------------------------------------------------------------
     cls.def("get_memory_value",
-            [](Zemno &z, nb::handle addr) { return z.checked_vostra().getitem(zb::to_u16(addr)); });
+            [](Zemno &z, nb::handle addr) { return z.checked_vostra().getitem(zb::to_u16(addr)); },
+            nb::sig("def get_memory_value(self, addr: int, /) -> int"),
+            "The byte (0 to 255) the CPU would read at `addr` (0 to 0xFFFF) now, through the banks selected.");
     cls.def(
         "set_memory_value",
         [](Zemno &z, nb::handle addr, nb::handle value) {
@@ -234,7 +257,9 @@ NB_MODULE(zemno, m) {
             uint8_t v = zb::to_u8(value);
             z.checked_vostra().setitem(a, v);
         },
-        "addr"_a.none(), "value"_a.none());
+        "addr"_a.none(), "value"_a.none(),
+        "Writes the byte `value` (0 to 255) at `addr` (0 to 0xFFFF) as a CPU write does: below 0x8000 that is a "
+        "command to the cartridge's bank controller and changes no ROM byte.");
     cls.def(
         "override_memory_value",
         [](Zemno &z, nb::handle rom_bank, nb::handle addr, nb::handle value) {
@@ -243,7 +268,9 @@ NB_MODULE(zemno, m) {
             uint8_t v = zb::to_u8(value);
             z.checked_vostra().cartridge->overrideitem(bank, a, v);
         },
-        "rom_bank"_a.none(), "addr"_a.none(), "value"_a.none());
+        "rom_bank"_a.none(), "addr"_a.none(), "value"_a.none(),
+        "Patches byte `addr` (0 to 0x3FFF) of ROM bank `rom_bank` in this front's copy of the ROM to `value`; a "
+        "larger offset logs an error and changes nothing. Save states neither keep nor undo a patch.");
 
     // ---- state streams --------------------------------------------------------------
     cls.def(
@@ -252,19 +279,29 @@ NB_MODULE(zemno, m) {
             if (PyUnicode_Check(file_like_object.ptr())) zb::raise(PyExc_Exception, MSG_STRING_NOT_ALLOWED);
             zb::IntIOWrapper stream(nb::borrow(file_like_object));
             z.checked_vostra().save_state(stream);
-        });
+        },
+        nb::sig("def save_state(self, file_like_object: object, /) -> None"),
+        "Writes the machine's state at the current position of `file_like_object`, a binary file-like object (a "
+        "path string raises Exception). A failed write is reported through the unraisable hook, not raised.");
     cls.def(
         "load_state",
         [](Zemno &z, nb::handle file_like_object) {
             if (PyUnicode_Check(file_like_object.ptr())) zb::raise(PyExc_Exception, MSG_STRING_NOT_ALLOWED);
             zb::IntIOWrapper stream(nb::borrow(file_like_object));
             z.checked_vostra().load_state(stream);
-        });
+        },
+        nb::sig("def load_state(self, file_like_object: object, /) -> None"),
+        "Reads a machine state from the current position of `file_like_object` (seek an in-memory stream back "
+        "first; a path string raises Exception). A state the machine refuses is reported through the unraisable "
+        "hook, not raised.");
 
     // ---- input ------------------------------------------------------------------------
     cls.def(
         "send_input",
-        [](Zemno &z, nb::handle event) { z.events.push_back(zemno::utils::WindowEvent(zb::to_int<int32_t>(event))); });
+        [](Zemno &z, nb::handle event) { z.events.push_back(zemno::utils::WindowEvent(zb::to_int<int32_t>(event))); },
+        nb::sig("def send_input(self, event: int, /) -> None"),
+        "Queues the event code `event` (a WindowEvent code) for the next tick(), which hands it to the plug-ins, "
+        "the front and the joypad. A press and its release queued before the same tick never reach the game.");
     cls.def(
         "get_input",
         [](Zemno &z, nb::handle ignore) {
@@ -277,18 +314,21 @@ NB_MODULE(zemno, m) {
             }
             return out;
         },
-        "ignore"_a.none() = nb::borrow(default_ignore));
+        "ignore"_a.none() = nb::borrow(default_ignore),
+        "A new list of the previous frame's input events, leaving out each that is `in ignore` (by default PASS "
+        "and the internal events).");
 
     // ---- doors ------------------------------------------------------------------------
-    cls.def("cartridge_title", [](Zemno &z) { return z.checked_vostra().cartridge->gamename; });
+    cls.def("cartridge_title", [](Zemno &z) { return z.checked_vostra().cartridge->gamename; },
+            "The title in the ROM header (bytes 0x134 to 0x141), trailing NUL characters removed.");
     cls.def("botsupport_manager", [](nb::handle self) {
         return module.attr("botsupport").attr("BotSupportManager")(self, zb::py(front(self).vostra_object));
-    });
+    }, "A new BotSupportManager: the door to the screen, sprite, tile and tile-map views.");
     cls.def("game_wrapper", [](Zemno &z) -> nb::object {
         if (!z.plugin_manager) return nb::none();
         int s = z.plugin_manager->gamewrapper();
         return s < 0 ? nb::none() : zb::py_object(z.plugin_manager->object(s));
-    });
+    }, "The enabled game wrapper, or None: without the option game_wrapper, or for a cartridge without one.");
     cls.def(
         "palestro",
         [](nb::handle self, nb::handle observation_type, nb::handle action_type, nb::handle simultaneous_actions,
@@ -300,7 +340,9 @@ NB_MODULE(zemno, m) {
             return nb::none();
         },
         "observation_type"_a.none() = "tiles", "action_type"_a.none() = "press",
-        "simultaneous_actions"_a.none() = false, "kwargs"_a);
+        "simultaneous_actions"_a.none() = false, "kwargs"_a,
+        "A zemno.palestro.ZemnoGymEnv over this front and its game wrapper, which hands the further keywords to "
+        "the wrapper's start_game; None, with an error line, when neither Gymnasium nor gym is installed.");
     cls.def("_serial", [](nb::handle self) { return zb::py(front(self).vostra_object).attr("getserial")(); });
     cls.def("_cpu_hitrate", [](Zemno &z) {
         nb::list out;
@@ -315,8 +357,10 @@ NB_MODULE(zemno, m) {
     cls.attr("plugin_manager") = property(
         nb::cpp_function([](Zemno &z) { return zb::py_object(z.plugin_manager_object); }, nb::is_method()),
         nb::cpp_function([](Zemno &z, nb::handle v) { set_plugin_manager(z, v); }, nb::is_method(), "value"_a.none()),
-        nb::cpp_function([](Zemno &z) { set_plugin_manager(z, nb::none()); }, nb::is_method()));
-    zb::def_uint_member(cls, "frame_count", &Zemno::frame_count);
+        nb::cpp_function([](Zemno &z) { set_plugin_manager(z, nb::none()); }, nb::is_method()),
+        "The front's PluginManager; takes a PluginManager or None.");
+    zb::def_uint_member(cls, "frame_count", &Zemno::frame_count,
+                        "Frames ticked since construction, paused ones included; writable.");
     // The ROM path keeps the file name's bytes; the title is text.
     for (auto field : {&Zemno::gamerom_file, &Zemno::window_title}) {
         const bool path = field == &Zemno::gamerom_file;
@@ -337,9 +381,14 @@ NB_MODULE(zemno, m) {
                         z.*field = std::nullopt;
                 },
                 nb::is_method(), "value"_a.none()),
-            nb::cpp_function([field](Zemno &z) { z.*field = std::nullopt; }, nb::is_method()));
+            nb::cpp_function([field](Zemno &z) { z.*field = std::nullopt; }, nb::is_method()),
+            path ? "The ROM path, a str or None; the side files (.state, .replay) are named after it when they "
+                   "are needed."
+                 : "The title the windows show, a str or None. The front rebuilds it every 60th frame and at pause "
+                   "and unpause; a title written here shows from the end of the next frame until then.");
     }
-    cls.def_prop_ro("paused", [](Zemno &z) { return z.paused; });
+    cls.def_prop_ro("paused", [](Zemno &z) { return z.paused; },
+                    "True while emulation is paused: ticks go on, the machine's frames do not.");
 
     // Only a script's subclass is finalised: a Zemno itself ends without a stop.
     reinterpret_cast<PyTypeObject *>(cls.ptr())->tp_finalize = nullptr;

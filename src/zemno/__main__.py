@@ -20,6 +20,7 @@ class LauncherError(Exception):
 
 
 def positive_int(text):
+    """The integer that `text` spells, for argparse; refuses one below 1."""
     value = int(text)
     if value <= 0:
         raise argparse.ArgumentTypeError(f"expected a number above 0, got {text}")
@@ -27,6 +28,7 @@ def positive_int(text):
 
 
 def build_parser():
+    """The launcher's argument parser: its own flags, then the plug-ins' declarations (each flag once)."""
     from zemno.plugins.manager import parser_arguments
 
     parser = argparse.ArgumentParser(prog="zemno", description="Runs a Game Boy ROM.")
@@ -97,6 +99,7 @@ def load_state(zemno, path):
 
 
 def stop_on_signal(signum, frame):
+    """Ends the run as its end does (the side files are written), with exit status 128 + `signum`."""
     # Once: a second signal must not cut the stop short.
     for number in STOP_SIGNALS:
         signal.signal(number, signal.SIG_IGN)
@@ -104,6 +107,8 @@ def stop_on_signal(signum, frame):
 
 
 def main(argv=None):
+    """Runs the launcher with the arguments `argv` (default: the command line) and returns the exit status;
+    a request it cannot carry out ends it with one line on stderr and status 2."""
     parser = build_parser()
     args = parser.parse_args(argv)
     try:
@@ -113,6 +118,8 @@ def main(argv=None):
 
 
 def run(args):
+    """Builds the front from the parsed `args`, loads the state, ticks until a quit or the frame count, writes
+    the screen file and stops the front; returns 0, or raises LauncherError."""
     from zemno import Zemno
 
     logging.basicConfig(level=logging.WARNING, format="%(name)s: %(levelname)s: %(message)s")

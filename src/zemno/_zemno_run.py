@@ -5,6 +5,7 @@ import sys
 
 
 def main():
+    """Replaces this process with the package's zemno-run program, given the same arguments."""
     binary = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bin", "zemno-run")
     if not os.path.exists(binary):
         sys.exit(f"zemno-run: {binary} is missing; reinstall the package")

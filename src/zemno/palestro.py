@@ -51,8 +51,15 @@ class ZemnoGymEnv(Env):
     The reward of a step is the change of the game wrapper's ``fitness`` over that frame, and an
     episode ends when the game is over or the front was asked to quit.
 
+    It speaks the classic Gym API, although it derives from Gymnasium's ``Env`` and uses its spaces:
+    ``reset()`` takes no argument and returns only the observation, and ``step(action)`` returns
+    ``(observation, reward, done, info)``, without a ``terminated``/``truncated`` pair. Tools written
+    for Gymnasium's newer API need an adapter around it.
+
     observation_type:
-        "raw": the screen, 144 x 160 x 3 bytes (RGB).
+        "raw": the screen as ``screen_ndarray()`` gives it, 144 x 160 x 3 bytes with the channels in
+        blue, green, red order (reverse the last axis for RGB; the default grey palette shows no
+        difference).
         "tiles": the game area, one tile identifier per cell (rows, then columns).
         "compressed": the game area with tiles grouped into a few classes (``tiles_compressed``).
         "minimal": the game area with the fewest classes (``tiles_minimal``); recommended.
@@ -71,6 +78,13 @@ class ZemnoGymEnv(Env):
     """
 
     def __init__(self, zemno, observation_type="tiles", action_type="toggle", simultaneous_actions=False, **kwargs):
+        """An environment over the front `zemno`, which must be a ``Zemno`` with an enabled game wrapper.
+
+        The further keywords go to the wrapper's ``start_game`` at the first ``reset()``. Raises
+        TypeError for another object than a front, ValueError without a game wrapper or for an unknown
+        `action_type`, and NotImplementedError for `simultaneous_actions` or an unknown
+        `observation_type`.
+        """
         self.zemno = zemno
         # The printed class, not isinstance, so that nothing but the front itself is taken.
         if str(type(zemno)) != FRONT_CLASS:
@@ -128,6 +142,12 @@ class ZemnoGymEnv(Env):
         raise NotImplementedError(_invalid("observation_type", self.observation_type))
 
     def step(self, action_id):
+        """Plays action `action_id` (an index into ``actions``) for one frame.
+
+        Returns ``(observation, reward, done, info)``: the observation after the frame, the change of
+        the wrapper's fitness over it, whether the game is over or the front was asked to quit, and an
+        empty dict. This is the classic Gym API: there is no ``terminated``/``truncated`` pair.
+        """
         info = {}
         action = self.actions[action_id]
         if action == self._DO_NOTHING:
@@ -156,7 +176,13 @@ class ZemnoGymEnv(Env):
         return observation, reward, done, info
 
     def reset(self):
-        """Start the game through the game wrapper the first time, reset it to its start afterwards."""
+        """Starts the game through the game wrapper at the first call (with the constructor's further
+        keywords), resets it to its start at every later one, releases every button and returns the
+        first observation alone.
+
+        This is the classic Gym API: ``reset`` takes no ``seed`` and no ``options`` and returns no
+        ``info``.
+        """
         if not self._started:
             self.game_wrapper.start_game(**self._kwargs)
             self._started = True
@@ -167,7 +193,8 @@ class ZemnoGymEnv(Env):
         return self._get_observation()
 
     def render(self):
-        pass
+        """Draws nothing and returns None: the front's own window, if any, shows the game."""
 
     def close(self):
+        """Stops the front without writing its battery-RAM and clock files."""
         self.zemno.stop(False)

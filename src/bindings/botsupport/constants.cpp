@@ -8,6 +8,10 @@ namespace c = zemno::botsupport::constants;
 
 NB_MODULE(constants, m) {
     zemno::bind::init_module(m);
+    m.doc() = "The addresses and sizes the bot-support views use: the screen's COLS and ROWS, the 384 TILES, "
+              "video RAM (VRAM_OFFSET), tile data (LOW_TILEDATA, LOW_TILEDATA_NTILES), the two tile maps "
+              "(LOW_MOSARO, HIGH_MOSARO), sprite attributes (OAM_OFFSET, SPRITES) and the LCD control register "
+              "(LCDC_OFFSET).";
     m.attr("COLS") = c::COLS;
     m.attr("ROWS") = c::ROWS;
     m.attr("TILES") = c::TILES;

@@ -31,6 +31,7 @@ std::vector<int64_t> identifiers_arg(nb::handle identifiers) {
 
 NB_MODULE(manager, m) {
     zb::init_module(m);
+    m.doc() = "BotSupportManager, the door to the bot-support views of one emulator.";
     nb::module_::import_("zemno.core.vostra");
     for (const char *view : {"zemno.botsupport.screen", "zemno.botsupport.tile", "zemno.botsupport.sprite",
                              "zemno.botsupport.mosaro"})
@@ -44,7 +45,9 @@ NB_MODULE(manager, m) {
                 zb::MotherboardArg arg = zb::motherboard_arg(vostra);
                 new (self) BotSupportManager(zb::ref(zemno), std::move(arg.object), arg.vostra);
             },
-            "zemno"_a.none(), "vostra"_a.none())
+            "zemno"_a.none(), "vostra"_a.none(),
+            "The views of the front `zemno` and its Motherboard `vostra`; the front's botsupport_manager() builds "
+            "one.")
         .def("screen", &BotSupportManager::screen, "A new Screen view of the emulator's screen.")
         .def("mosaro_background", &BotSupportManager::mosaro_background,
              "A new Mosaro view of the background tile map.")

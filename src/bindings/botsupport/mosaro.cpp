@@ -102,15 +102,17 @@ nb::object tile(const Lookup &l, nb::handle column, nb::handle row) {
     return module_handle.attr("Tile")(zb::py(l.view().vostra_object), identifier);
 }
 
-// A lookup of (column, row), positional or by keyword.
-template <class F> void def_lookup(nb::class_<Mosaro> &cls, const char *name, F *lookup, const char *doc) {
+// A lookup of (column, row), positional or by keyword, answering `result` (its annotation).
+template <class F>
+void def_lookup(nb::class_<Mosaro> &cls, const char *name, F *lookup, const char *result, const char *doc) {
+    const std::string signature = std::string("def ") + name + "(self, column: int, row: int) -> " + result;
     cls.def(
         name,
         [name, lookup](zb::Self<Mosaro> self, nb::args args, nb::kwargs kwargs) {
             const auto [column, row] = zb::parse_args<2>(name, args, kwargs, {"column", "row"});
             return lookup(Lookup{self}, column, row);
         },
-        doc);
+        nb::sig(signature.c_str()), doc);
 }
 
 // ---- the index operation ----------------------------------------------------------
@@ -346,27 +348,31 @@ NB_MODULE(mosaro, m) {
         new (self.p) Mosaro(Mosaro::unrefreshed(std::move(arg.object), arg.vostra, std::move(selection)));
         nb::inst_mark_ready(self.h);
         self.h.attr("refresh_lcdc")();
-    });
+    }, nb::sig("def __init__(self, vostra: object, select: str | None) -> None"),
+    "A view of one tile map of the Motherboard `vostra`: `select` \"BACKGROUND\" or \"WINDOW\" (another "
+    "value raises KeyError). The map and tile data are those the LCDC register selects now; see refresh_lcdc().");
     cls.def("refresh_lcdc", &Mosaro::refresh_lcdc,
             "Reads the LCDC register again. Which tile data and map the background and window show can change "
             "while the game runs; call this when you believe it has changed.");
-    def_lookup(cls, "_tile_address", &tile_address,
+    def_lookup(cls, "_tile_address", &tile_address, "int",
                "The bus address of the map entry at (column, row): a global identifier of a place in a tile "
                "map, not a tile's data address. The tile number stored there, and the tile data behind it, can "
                "change from one frame to the next, and the number may be signed, which changes where the tile "
                "data lies.");
-    def_lookup(cls, "tile_identifier", &tile_identifier,
+    def_lookup(cls, "tile_identifier", &tile_identifier, "int",
                "The tile identifier at (column, row). It unifies the Game Boy's two ways of numbering tiles into "
                "the single range 0..383, both ends included, and serves to recognise quickly what is on the "
                "screen.");
-    def_lookup(cls, "tile", &tile,
+    def_lookup(cls, "tile", &tile, "object",
                "A new Tile view of the tile at (column, row); positions that show the same tile give equal "
                "tiles.");
     cls.def(
         "use_tile_objects", [](Mosaro &view, nb::handle on) { view.use_tile_objects(zb::to_bool(on)); },
         "switch"_a.none(), "Whether square brackets give Tile views (true) or tile identifiers (false).");
-    zb::def_object_member(cls, "shape", &Mosaro::shape, &PyTuple_Type, "tuple",
-                          [](const Mosaro &) { return nb::make_tuple(mo::SIZE, mo::SIZE); });
+    zb::def_object_member(
+        cls, "shape", &Mosaro::shape, &PyTuple_Type, "tuple",
+        [](const Mosaro &) { return nb::make_tuple(mo::SIZE, mo::SIZE); },
+        "The map's size in tiles, (32, 32): informative only. Takes a tuple or None; deleting it stores None.");
     cls.def("__getitem__", &getitem);
     cls.def("search_for_identifiers", &search_for_identifiers, "identifiers"_a.none(),
             "Finds the places of the map that hold each of the given tile identifiers. Every identifier yields "

@@ -18,8 +18,11 @@ namespace {
 nb::handle module_handle; // this module, for its `np` and `Image` at call time
 
 constexpr const char *SCREEN_DOC =
-    "Reads the screen that the emulator generates: a screen buffer in 32-bit RGBA format, handed out as "
-    "bytes, as a NumPy array or as an image, and the scroll and window positions of every screen line.\n\n"
+    "Reads the screen that the emulator generates: a buffer of 32-bit pixel words, handed out as bytes, as a "
+    "NumPy array or as an image, and the scroll and window positions of every screen line.\n\n"
+    "The colour channels come in blue, green, red order: a palette colour 0x123456 reads as (0x56, 0x34, 0x12). "
+    "The default palette is grey, where the order does not show; with a coloured color_palette, reverse the last "
+    "axis (screen_ndarray()[:, :, ::-1]) for RGB.\n\n"
     "An AI or bot should not use this class to detect objects on the screen: the bot-support manager's "
     "mosaro_background(), mosaro_window() and sprite() views are much more efficient for that.";
 
@@ -49,6 +52,7 @@ nb::object screen_ndarray(zb::Self<Screen> self) {
 
 NB_MODULE(screen, m) {
     zb::init_module(m);
+    m.doc() = "Screen, the bot-support view of the screen buffer and of the scroll and window registers.";
     nb::module_::import_("zemno.core.vostra");
     nb::module_::import_("zemno.core.lcd");
     module_handle = m;
@@ -73,7 +77,7 @@ NB_MODULE(screen, m) {
                 zb::MotherboardArg arg = zb::motherboard_arg(vostra);
                 new (self) Screen(std::move(arg.object), arg.vostra);
             },
-            "vostra"_a.none())
+            "vostra"_a.none(), "A view of the screen of the Motherboard `vostra`.")
         .def(
             "mosaro_position",
             [](const Screen &s) {
@@ -105,9 +109,11 @@ NB_MODULE(screen, m) {
             "effects, and some set them back at the end of each frame, which makes mosaro_position() useless "
             "for them.")
         .def("raw_screen_buffer", &screen_bytes,
-             "Raw, unfiltered screen data as bytes; raw_screen_buffer_format() tells its format. The type and "
-             "format may change between versions: meant only for callers that must avoid the cost of "
-             "screen_image() or screen_ndarray().")
+             "Raw, unfiltered screen data: a copy of the screen buffer as 92,160 bytes, 144 rows of 160 pixels of "
+             "4 bytes. Each pixel is the palette colour's 24-bit RGB value shifted left by 8 with 0xFF below, in "
+             "the machine's byte order: 0xFF, blue, green, red on little-endian machines (x86, ARM), although "
+             "raw_screen_buffer_format() says \"RGBA\". The type and format may change between versions: meant "
+             "only for callers that must avoid the cost of screen_image() or screen_ndarray().")
         .def(
             "raw_screen_buffer_dims",
             [](const Screen &s) {
@@ -121,9 +127,12 @@ NB_MODULE(screen, m) {
                 (void)s.raw_screen_buffer_format();
                 return nb::borrow(color_format);
             },
-            "The colour format of the raw screen buffer.")
+            "The name the renderer gives the raw screen buffer's colour format, \"RGBA\". The bytes of a pixel "
+            "do not follow it: see raw_screen_buffer().")
         .def("screen_ndarray", &screen_ndarray,
-             "The screen as a read-only NumPy array of unsigned bytes, shape (144, 160, 3): always RGB.")
+             "The screen as a read-only, non-contiguous NumPy array of unsigned bytes, shape (144, 160, 3), over a "
+             "copy of the screen buffer made by this call (strides 640, 4, 1). The channels come in blue, green, "
+             "red order: a palette colour 0x123456 reads as (0x56, 0x34, 0x12); [:, :, ::-1] gives RGB.")
         .def(
             "screen_image",
             [](zb::Self<Screen> self) -> nb::object {
@@ -136,7 +145,9 @@ NB_MODULE(screen, m) {
                 nb::object pixels = script_pixels ? script_pixels() : screen_ndarray(self);
                 return image.attr("fromarray")(pixels, "RGB");
             },
-            "An image of the screen (Pillow, mode \"RGB\"), or None when Pillow is missing. Convenient for "
-            "screen captures, but possibly a bottleneck when training a neural network: the other bot-support "
-            "views are recommended there.");
+            "An image of the screen (Pillow, mode \"RGB\") made from screen_ndarray(), or None when Pillow is "
+            "missing. Pillow takes the blue, green, red channels for red, green, blue, so a coloured palette shows "
+            "with red and blue swapped; the default grey one looks right. Convenient for screen captures, but "
+            "possibly a bottleneck when training a neural network: the other bot-support views are recommended "
+            "there.");
 }

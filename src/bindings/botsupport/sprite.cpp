@@ -67,19 +67,30 @@ NB_MODULE(sprite, m) {
             const int64_t index = zb::to_int<int64_t>(sprite_index);
             new (self) Sprite(std::move(arg.object), arg.vostra, index);
         },
-        "vostra"_a.none(), "sprite_index"_a.none());
+        "vostra"_a.none(), "sprite_index"_a.none(),
+        "A snapshot of sprite-attribute entry `sprite_index` (0 to 39) of the Motherboard `vostra`, read now; "
+        "later moves of the sprite need a new view.");
+    // What the entry held when the view was built; writing a property changes only this object.
     zb::def_int32_member(cls, "_offset", &Sprite::_offset);
-    zb::def_int32_member(cls, "sprite_index", &Sprite::sprite_index);
-    zb::def_int32_member(cls, "y", &Sprite::y);
-    zb::def_int32_member(cls, "x", &Sprite::x);
-    zb::def_int32_member(cls, "tile_identifier", &Sprite::tile_identifier);
-    zb::def_bool_member(cls, "attr_obj_bg_priority", &Sprite::attr_obj_bg_priority);
-    zb::def_bool_member(cls, "attr_y_flip", &Sprite::attr_y_flip);
-    zb::def_bool_member(cls, "attr_x_flip", &Sprite::attr_x_flip);
-    zb::def_bool_member(cls, "attr_palette_number", &Sprite::attr_palette_number);
-    zb::def_object_member(cls, "shape", &Sprite::shape, &PyTuple_Type, "tuple", default_shape);
-    zb::def_object_member(cls, "tiles", &Sprite::tiles, &PyList_Type, "list", default_tiles);
-    zb::def_bool_member(cls, "on_screen", &Sprite::on_screen);
+    zb::def_int32_member(cls, "sprite_index", &Sprite::sprite_index, "The index of the entry, 0 to 39.");
+    zb::def_int32_member(cls, "y", &Sprite::y, "The screen row of the sprite's top edge: entry byte 0 minus 16.");
+    zb::def_int32_member(cls, "x", &Sprite::x, "The screen column of the sprite's left edge: entry byte 1 minus 8.");
+    zb::def_int32_member(cls, "tile_identifier", &Sprite::tile_identifier,
+                         "The number of the (first) tile the sprite shows, 0 to 255: entry byte 2.");
+    zb::def_bool_member(cls, "attr_obj_bg_priority", &Sprite::attr_obj_bg_priority,
+                        "Bit 7 of the attribute byte: the sprite is drawn behind the background.");
+    zb::def_bool_member(cls, "attr_y_flip", &Sprite::attr_y_flip,
+                        "Bit 6 of the attribute byte: the sprite is flipped vertically.");
+    zb::def_bool_member(cls, "attr_x_flip", &Sprite::attr_x_flip,
+                        "Bit 5 of the attribute byte: the sprite is flipped horizontally.");
+    zb::def_bool_member(cls, "attr_palette_number", &Sprite::attr_palette_number,
+                        "Bit 4 of the attribute byte: the sprite is drawn with the second object palette.");
+    zb::def_object_member(cls, "shape", &Sprite::shape, &PyTuple_Type, "tuple", default_shape,
+                          "(width, height) in pixels: (8, 8), or (8, 16) in the LCD's 8x16 sprite mode.");
+    zb::def_object_member(cls, "tiles", &Sprite::tiles, &PyList_Type, "list", default_tiles,
+                          "The Tile views of the tiles the sprite shows: one, or two in 8x16 mode.");
+    zb::def_bool_member(cls, "on_screen", &Sprite::on_screen,
+                        "True when some pixel of the sprite's box lies on the 160 x 144 screen.");
 
     cls.def("__eq__", [](const Sprite &s, nb::handle other) {
         return zb::equal_by_attribute(nb::int_(s._offset), other, "_offset");

@@ -43,6 +43,7 @@ nb::object image_data_of(zb::Self<Tile> self) {
 
 NB_MODULE(tile, m) {
     zb::init_module(m);
+    m.doc() = "Tile, the bot-support view of one tile of tile data in video memory.";
     nb::module_::import_("zemno.core.vostra");
     nb::module_::import_("zemno.core.lcd");
     module_handle = m;
@@ -66,15 +67,24 @@ NB_MODULE(tile, m) {
             // The host's arithmetic, so that a fractional identifier gives a truncated address.
             nb::object address = nb::int_(c::LOW_TILEDATA) + nb::int_(tl::BYTES) * nb::borrow(identifier);
             new (self) Tile(Tile::at_address(std::move(arg.object), arg.vostra, zb::to_int_trunc<int32_t>(address)));
-        });
-    zb::def_int32_member(cls, "tile_identifier", &Tile::tile_identifier);
-    zb::def_int32_member(cls, "data_address", &Tile::data_address);
-    zb::def_object_member(cls, "shape", &Tile::shape, &PyTuple_Type, "tuple",
-                          [](const Tile &) { return nb::make_tuple(tl::WIDTH, tl::HEIGHT); });
+        },
+        nb::sig("def __init__(self, vostra: object, identifier: int) -> None"),
+        "A view of tile `identifier` (0 to 383) in the video memory of the Motherboard `vostra`.");
+    // The two numbers are independent once built: decoding and equality use the address alone.
+    zb::def_int32_member(cls, "tile_identifier", &Tile::tile_identifier,
+                         "The tile's number, 0 to 383; the text form shows it.");
+    zb::def_int32_member(cls, "data_address", &Tile::data_address,
+                         "The bus address of the tile's 16 data bytes (0x8000 + 16 x identifier); decoding and "
+                         "equality use it.");
+    zb::def_object_member(
+        cls, "shape", &Tile::shape, &PyTuple_Type, "tuple",
+        [](const Tile &) { return nb::make_tuple(tl::WIDTH, tl::HEIGHT); },
+        "(width, height) in pixels, (8, 8): informative only. Takes a tuple or None; deleting it stores None.");
 
     cls.def(
         "image_data", [](const Tile &t) { return pixel_words(t); },
-        "The 8 x 8 pixels as a new NumPy array of 32-bit words (0xFF000000 | configured colour), row first.");
+        "The 8 x 8 pixels as a new NumPy array of 32-bit words (0xFF000000 | configured colour), row first, "
+        "decoded with the background palette BGP now.");
     cls.def(
         "image_ndarray",
         [](zb::Self<Tile> self) {
@@ -82,7 +92,8 @@ NB_MODULE(tile, m) {
             return np.attr("asarray")(image_data_of(self)).attr("view")(np.attr("uint8")).attr("reshape")(
                 tl::HEIGHT, tl::WIDTH, 4);
         },
-        "The pixels as a NumPy array of unsigned bytes, shape (8, 8, 4): row, column, byte of the pixel word.");
+        "The pixels as a NumPy array of unsigned bytes, shape (8, 8, 4): row, column, byte of the pixel word. "
+        "On little-endian machines (x86, ARM) the bytes are blue, green, red, 0xFF of the configured colour.");
     cls.def(
         "image",
         [](zb::Self<Tile> self) -> nb::object {
@@ -95,7 +106,9 @@ NB_MODULE(tile, m) {
             if (!bytes.is_valid()) throw nb::python_error();
             return image.attr("frombytes")("RGBA", nb::make_tuple(tl::WIDTH, tl::HEIGHT), bytes);
         },
-        "The tile as a Pillow image of mode \"RGBA\" and size (8, 8), or None when Pillow is missing.");
+        "The tile as a Pillow image of mode \"RGBA\" and size (8, 8), or None when Pillow is missing. It is "
+        "made from the bytes of image_data(), so as with the screen a configured colour's red and blue are "
+        "swapped: 0x0000FF shows as red. The default grey palette looks right.");
     cls.def("__eq__", [](const Tile &t, nb::handle other) {
         return zb::equal_by_attribute(nb::int_(t.data_address), other, "data_address");
     });

@@ -44,16 +44,18 @@ bool in_range(nb::handle value, long long low, long long high);
 
 // A 32-bit integer member as a property: truncating conversion on write,
 // NotImplementedError "__del__" on delete.
-template <class C, class Cls> void def_int32_member(Cls &cls, const char *name, int32_t C::*member) {
+template <class C, class Cls>
+void def_int32_member(Cls &cls, const char *name, int32_t C::*member, const char *doc = nullptr) {
     def_numeric_field(
         cls, name, [member](const C &self) { return self.*member; },
-        [member](C &self, nb::handle v) { self.*member = to_int_trunc<int32_t>(v); });
+        [member](C &self, nb::handle v) { self.*member = to_int_trunc<int32_t>(v); }, doc);
 }
 // A boolean member as a property: any value by its truth.
-template <class C, class Cls> void def_bool_member(Cls &cls, const char *name, bool C::*member) {
+template <class C, class Cls>
+void def_bool_member(Cls &cls, const char *name, bool C::*member, const char *doc = nullptr) {
     def_numeric_field(
         cls, name, [member](const C &self) { return self.*member; },
-        [member](C &self, nb::handle v) { self.*member = to_bool(v); });
+        [member](C &self, nb::handle v) { self.*member = to_bool(v); }, doc);
 }
 
 // Raises TypeError "Expected <type_name>, got <type>" unless `value` is None or exactly of `type`.
@@ -70,7 +72,7 @@ template <class C, class Default> nb::object object_member(C &self, host::Ref C:
 // kept from then on.
 template <class C, class Cls, class Default>
 void def_object_member(Cls &cls, const char *name, host::Ref C::*member, PyTypeObject *type,
-                       const char *type_name, Default make_default) {
+                       const char *type_name, Default make_default, const char *doc = nullptr) {
     nb::object fget = nb::cpp_function(
         [member, make_default](C &self) { return object_member(self, member, make_default); }, nb::is_method());
     nb::object fset = nb::cpp_function(
@@ -80,7 +82,8 @@ void def_object_member(Cls &cls, const char *name, host::Ref C::*member, PyTypeO
         },
         nb::is_method(), nb::arg("value").none());
     nb::object fdel = nb::cpp_function([member](C &self) { self.*member = ref(nb::none()); }, nb::is_method());
-    cls.attr(name) = nb::module_::import_("builtins").attr("property")(fget, fset, fdel, nb::none());
+    cls.attr(name) = nb::module_::import_("builtins").attr("property")(
+        fget, fset, fdel, doc ? nb::object(nb::str(doc)) : nb::none());
 }
 
 // ---- equality -----------------------------------------------------------------

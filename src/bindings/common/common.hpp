@@ -244,10 +244,11 @@ void def_numeric_field(Cls &cls, const char *name, Getter &&getter, Setter &&set
 }
 
 // A plain unsigned member `T C::*` as a numeric property.
-template <class C, class T, class Cls> void def_uint_member(Cls &cls, const char *name, T C::*member) {
+template <class C, class T, class Cls>
+void def_uint_member(Cls &cls, const char *name, T C::*member, const char *doc = nullptr) {
     def_numeric_field(
         cls, name, [member](const C &self) { return self.*member; },
-        [member](C &self, nb::handle v) { self.*member = to_int<T>(v); });
+        [member](C &self, nb::handle v) { self.*member = to_int<T>(v); }, doc);
 }
 
 } // namespace zemno::bind

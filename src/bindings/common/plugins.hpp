@@ -131,14 +131,25 @@ template <class T, class = void> struct trampoline_for {
 };
 template <class T> using trampoline_of = typename trampoline_for<T>::type;
 
+inline constexpr const char *ENABLED_DOC =
+    "True: this plug-in takes part. The plug-in manager asks once, right after building it, and never calls a "
+    "plug-in that answered False.";
+inline constexpr const char *GAME_WRAPPER_ENABLED_DOC =
+    "True when the option \"game_wrapper\" is set and the front's cartridge_title() equals this class's "
+    "cartridge_title. The plug-in manager asks once, right after building it.";
+
 // Binds plug-in class T on its bound base class Base (none for the root) with
 // its trampoline, its creation stage and its script-visible `enabled`, which
-// answers T's own test.
+// answers T's own test and is documented by `enabled_doc` (by default as
+// always true, or for a game wrapper as its option and title test).
 template <class T, class... Base>
-nb::class_<T, Base..., trampoline_of<T>> bind_plugin(nb::handle scope, const char *name, const char *doc) {
+nb::class_<T, Base..., trampoline_of<T>> bind_plugin(nb::handle scope, const char *name, const char *doc,
+                                                      const char *enabled_doc = nullptr) {
     using Alias = trampoline_of<T>;
     nb::class_<T, Base..., Alias> cls(scope, name, doc, nb::type_slots(plugin_slots<T, Alias>()));
-    cls.def("enabled", [](T &self) { return self.T::enabled(); });
+    if (!enabled_doc)
+        enabled_doc = std::is_base_of_v<plugins::ZemnoGameWrapper, T> ? GAME_WRAPPER_ENABLED_DOC : ENABLED_DOC;
+    cls.def("enabled", [](T &self) { return self.T::enabled(); }, enabled_doc);
     // Inherit the base's __init__ until the class defines its own (nanobind
     // gives every bound class an __init__ slot of its own).
     PyObject *base = reinterpret_cast<PyObject *>(reinterpret_cast<PyTypeObject *>(cls.ptr())->tp_base);
@@ -173,9 +184,10 @@ nb::object option(const ZemnoPlugin &plugin, const char *key);
 bool option_is(const ZemnoPlugin &plugin, const char *key, const char *value);
 // Binds a tool plug-in that one store-true flag switches on, in its module `m`.
 template <class T, class Base>
-void bind_flag_plugin(nb::module_ &m, const char *name, const char *doc, const char *flag, const char *help) {
+void bind_flag_plugin(nb::module_ &m, const char *name, const char *doc, const char *flag, const char *help,
+                      const char *enabled_doc) {
     nb::module_::import_("zemno.plugins.ostrade");
-    set_flag_argv(bind_plugin<T, Base>(m, name, doc), flag, help);
+    set_flag_argv(bind_plugin<T, Base>(m, name, doc, enabled_doc), flag, help);
 }
 
 } // namespace zemno::bind

@@ -14,6 +14,9 @@ using MotherboardCPU = zemno::core::CPU<Motherboard>;
 
 NB_MODULE(cpu, m) {
     zemno::bind::init_module(m);
+    m.doc() = "The processor: the CPU class, its flag bits (FLAGC, FLAGH, FLAGN, FLAGZ), its interrupt bits "
+              "(VBLANK, LCDC, TIMER, SERIAL, HIGHTOLOW, highest priority first) and the addresses of the "
+              "interrupt flag and enable registers (IF_ADDRESS, IE_ADDRESS).";
     nb::module_::import_("zemno.core.opcodes");
 
     m.attr("FLAGC") = cpu::FLAGC;
@@ -40,5 +43,7 @@ NB_MODULE(cpu, m) {
                                                    zb::obj_type_name(vostra) + ")");
                 new (self) MotherboardCPU(*zb::to_instance_or_none<Motherboard>(vostra), zb::to_bool(profiling));
             },
-            "vostra"_a.none(), "profiling"_a.none() = false, nb::keep_alive<1, 2>());
+            "vostra"_a.none(), "profiling"_a.none() = false, nb::keep_alive<1, 2>(),
+            "A processor that reads and writes through the bus of `vostra`, a Motherboard, which it keeps alive; "
+            "with `profiling` true it counts each instruction it runs.");
 }

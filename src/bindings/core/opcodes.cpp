@@ -10,6 +10,9 @@ namespace zc = zemno::core;
 
 NB_MODULE(opcodes, m) {
     zemno::bind::init_module(m);
+    m.doc() = "The instruction tables, indexed by instruction number (the CB-prefixed ones from 0x100 on): "
+              "CPU_COMMANDS, the mnemonic of each of the 512 (empty for an undefined one), and OPCODE_LENGTHS, "
+              "the length of each in bytes; and the flag bits FLAGC, FLAGH, FLAGN and FLAGZ.";
 
     nb::list commands;
     for (std::string_view command : zc::opcodes::CPU_COMMANDS)

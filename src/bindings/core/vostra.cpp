@@ -15,6 +15,8 @@ namespace zb = zemno::bind;
 
 NB_MODULE(vostra, m) {
     zb::init_module(m);
+    m.doc() = "The Motherboard: the machine's devices on one memory bus, run one video frame at a time; the "
+              "addresses of the LCD registers STAT, LY and LYC and the interrupt bits it raises.";
     nb::module_::import_("zemno.utils");
     for (const char *sibling : {"zemno.core.lcd", "zemno.core.timer", "zemno.core.ram", "zemno.core.primeva",
                                 "zemno.core.interaction", "zemno.core.sound", "zemno.core.cartridge"})
@@ -48,7 +50,11 @@ NB_MODULE(vostra, m) {
                                        zemno::platform::open_sdl_audio_sink);
             },
             "gamerom_file"_a.none(), "primeva_file"_a.none(), "color_palette"_a.none(),
-            "disable_renderer"_a.none(), "sound_enabled"_a.none(), "profiling"_a.none() = false)
+            "disable_renderer"_a.none(), "sound_enabled"_a.none(), "profiling"_a.none() = false,
+            "Builds the machine: the cartridge from the ROM file `gamerom_file`, the boot image from "
+            "`primeva_file` (None: the bundled one; \"zemno_fast\": none), a renderer with the four 24-bit RGB "
+            "shades of `color_palette`. With `disable_renderer` true frames are not drawn, with `sound_enabled` "
+            "sound plays through SDL2, and with `profiling` the CPU counts each instruction it runs.")
         .def(
             "getitem", [](Motherboard &vostra, nb::handle address) { return vostra.getitem(zb::to_u16(address)); },
             "address"_a.none(), "The byte the bus shows at a 16-bit address.")

@@ -36,6 +36,8 @@ class ScreenRecorderShell : public ScreenRecorder {
 
 NB_MODULE(_cinevel, m) {
     zb::init_module(m);
+    m.doc() = "The native base of zemno.plugins.cinevel.ScreenRecorder: the recording toggle and the frame per "
+              "tick.";
     nb::module_::import_("zemno.plugins.ostrade");
     zb::bind_plugin<ScreenRecorderShell, ZemnoPlugin>(
         m, "ScreenRecorder", "The recording toggle and the frame per tick; the images are the subclass's.")

@@ -34,6 +34,7 @@ class ScreenshotRecorderShell : public ScreenshotRecorder {
 
 NB_MODULE(_stillar, m) {
     zb::init_module(m);
+    m.doc() = "The native base of zemno.plugins.stillar.ScreenshotRecorder: the screenshot request.";
     nb::module_::import_("zemno.plugins.ostrade");
     zb::bind_plugin<ScreenshotRecorderShell, ZemnoPlugin>(
         m, "ScreenshotRecorder", "The screenshot request; the image is the subclass's.");

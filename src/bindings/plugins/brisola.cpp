@@ -37,10 +37,25 @@ namespace {
 
 // The game's values, as script-visible 32-bit fields.
 const zb::GameValues<TetrisLogic> VALUES[] = {
-    {"score", &TetrisLogic::score},
-    {"level", &TetrisLogic::level},
-    {"lines", &TetrisLogic::lines},
-    {"fitness", &TetrisLogic::fitness},
+    {"score", &TetrisLogic::score, "The score the game shows, read each frame."},
+    {"level", &TetrisLogic::level, "The level the game shows, read each frame."},
+    {"lines", &TetrisLogic::lines, "The number of lines cleared that the game shows, read each frame."},
+    {"fitness", &TetrisLogic::fitness, "The score, once a game was started with start_game; 0 before."},
+};
+
+const zb::WrapperMethodDocs METHOD_DOCS{
+    .game_area = "The 10 x 18 playfield (tile map columns 2 to 11, rows 0 to 17) as a matrix of tile identifiers, "
+                 "[row, column], with the sprites on screen written in; the same array until the next frame.",
+    .post_tick = "Reads score, level and lines from the screen for the frame that has just run.",
+    .start_game =
+        "Call right after the emulator is built: plays from power-on through the title menus to the first "
+        "playable frame, saving the state just before the last START press so that reset_game can return to it "
+        "at once. `timer_div` seeds the timer's divider DIV in that state (None: a random byte). Errors are "
+        "reported through the unraisable hook, not raised.",
+    .reset_game =
+        "Returns to the state start_game saved, seeds DIV with `timer_div` (None: a random byte) and presses "
+        "START as the start did, so the game deals from that divider. Without a started game it logs an error "
+        "and loads nothing, but still seeds DIV and presses START.",
 };
 
 const char *const TETRIS_DOC =
@@ -97,6 +112,8 @@ void tetris_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
 
 NB_MODULE(brisola, m) {
     zb::init_module(m);
+    m.doc() = "GameWrapperTetris, the game wrapper of Tetris, with its piece tables, tile-category tables and "
+              "the address of the next piece.";
     nb::module_::import_("zemno.plugins.ostrade");
     nb::module_::import_("zemno.botsupport.mosaro");
     nb::module_::import_("zemno.core.vostra");
@@ -119,11 +136,12 @@ NB_MODULE(brisola, m) {
     m.attr(rules::START_WAIT_FRAMES_NAME) = rules::START_WAIT_FRAMES;
 
     auto cls = zb::bind_plugin<GameWrapperTetris, zb::GameWrapper>(m, "GameWrapperTetris", TETRIS_DOC);
-    cls.def("__init__", &tetris_init);
+    cls.def("__init__", &tetris_init, nb::sig("def __init__(self, zemno: object, vostra: object, zemno_argv: dict | None) -> None"),
+            "The wrapper of a front's Tetris cartridge; its game area is the playfield.");
     cls.attr("cartridge_title") = br::CARTRIDGE_TITLE;
     cls.attr("tiles_compressed") = compressed;
     cls.attr("tiles_minimal") = minimal;
-    zb::bind_game_wrapper_methods<GameWrapperTetris>(cls);
+    zb::bind_game_wrapper_methods<GameWrapperTetris>(cls, METHOD_DOCS);
     cls.def(
         "set_tetromino",
         [](GameWrapperTetris &w, nb::handle shape) {
@@ -137,7 +155,8 @@ NB_MODULE(brisola, m) {
     cls.def(
         "next_tetromino", [](GameWrapperTetris &w) { return std::string(w.logic_.next_tetromino()); },
         NEXT_TETROMINO_DOC);
-    cls.def("game_over", [](GameWrapperTetris &w) { return w.logic_.game_over(); });
+    cls.def("game_over", [](GameWrapperTetris &w) { return w.logic_.game_over(); },
+            "True when the playfield's top-left cell shows the tile that fills the playfield when a game is lost.");
     cls.def("__repr__", &GameWrapperTetris::text_form);
     zb::def_values<GameWrapperTetris>(cls, VALUES);
 }

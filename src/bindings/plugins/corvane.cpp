@@ -146,13 +146,17 @@ namespace {
 
 // The game's values, as script-visible 32-bit fields.
 const zb::GameValues<SuperMarioLandLogic> VALUES[] = {
-    {"coins", &SuperMarioLandLogic::coins},
-    {"lives_left", &SuperMarioLandLogic::lives_left},
-    {"score", &SuperMarioLandLogic::score},
-    {"time_left", &SuperMarioLandLogic::time_left},
-    {"level_progress", &SuperMarioLandLogic::level_progress},
+    {"coins", &SuperMarioLandLogic::coins, "The coins the game shows, read each frame."},
+    {"lives_left", &SuperMarioLandLogic::lives_left, "The lives left, read from the game's memory each frame."},
+    {"score", &SuperMarioLandLogic::score, "The score the game shows, read each frame."},
+    {"time_left", &SuperMarioLandLogic::time_left, "The time left that the game shows, read each frame."},
+    {"level_progress", &SuperMarioLandLogic::level_progress,
+     "Mario's place in the level in pixels (16 x the block scrolled to, the fine scroll and his x on the "
+     "screen), read each frame."},
     {"_level_progress_max", &SuperMarioLandLogic::_level_progress_max},
-    {"fitness", &SuperMarioLandLogic::fitness},
+    {"fitness", &SuperMarioLandLogic::fitness,
+     "10000 x lives_left + score + 10 x time_left + 10 x the furthest level_progress (wrapping at 32 bits), once a "
+     "game was started with start_game; 0 before."},
 };
 
 void init(nb::handle self, nb::args args, nb::kwargs kwargs) {
@@ -182,6 +186,8 @@ nb::object tile_table(nb::handle np, const sml::TileTable &table) {
 
 NB_MODULE(corvane, m) {
     zb::init_module(m);
+    m.doc() = "GameWrapperSuperMarioLand, the game wrapper of Super Mario Land, with the game's addresses, tile "
+              "lists and tile tables.";
     module_handle = m;
     GameWrapperSuperMarioLand::module = m;
     nb::dict pdoc;
@@ -243,7 +249,9 @@ NB_MODULE(corvane, m) {
 
     using W = GameWrapperSuperMarioLand;
     auto cls = zb::bind_plugin<W, zb::GameWrapper>(m, "GameWrapperSuperMarioLand", CLASS_DOC);
-    cls.def("__init__", &init);
+    cls.def("__init__", &init, nb::sig("def __init__(self, zemno: object, vostra: object, zemno_argv: dict | None) -> None"),
+            "The wrapper of a front's Super Mario Land cartridge; its game area is the screen below the status "
+            "bar, following the scroll.");
     cls.def("post_tick", [](W &w) { w.W::wrapper_post_tick(); }, POST_TICK_DOC);
     cls.def("game_area", [](W &w) { return w.W::game_area(); }, GAME_AREA_DOC);
     cls.def(
@@ -260,7 +268,8 @@ NB_MODULE(corvane, m) {
         "timer_div"_a.none() = nb::none(), RESET_GAME_DOC);
     cls.def("set_world_level", &W::set_world_level, "world"_a.none(), "level"_a.none(), SET_WORLD_LEVEL_DOC);
     // `amount` by position only.
-    cls.def("set_lives_left", [](W &w, nb::handle amount) { w.set_lives_left(amount); }, SET_LIVES_LEFT_DOC);
+    cls.def("set_lives_left", [](W &w, nb::handle amount) { w.set_lives_left(amount); },
+            nb::sig("def set_lives_left(self, amount: int, /) -> None"), SET_LIVES_LEFT_DOC);
     cls.def("game_over", [](W &w) { return w.logic_.game_over(); }, GAME_OVER_DOC);
     cls.def("__repr__", &W::text_form);
     cls.def("__str__", &W::text_form);
@@ -274,7 +283,8 @@ NB_MODULE(corvane, m) {
                 w.set_world(value);
             },
             nb::is_method(), "value"_a.none()),
-        nb::cpp_function([](W &w) { w.set_world(nb::none()); }, nb::is_method()));
+        nb::cpp_function([](W &w) { w.set_world(nb::none()); }, nb::is_method()),
+        "(world, level) as the game's memory held it in the last frame; takes a tuple or None.");
     zb::def_values<W>(cls, VALUES);
 
     cls.attr("cartridge_title") = sml::CARTRIDGE_TITLE;

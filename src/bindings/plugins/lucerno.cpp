@@ -87,6 +87,8 @@ NB_MODULE(lucerno, m) {
     namespace lucerno = zemno::plugins::lucerno;
     using zemno::bind::WindowOpenGLShell;
     zb::init_module(m);
+    m.doc() = "WindowOpenGL, the GLUT window drawn with OpenGL (window_type \"OpenGL\"); opengl_enabled says "
+              "whether this build has OpenGL and freeglut.";
     nb::module_::import_("zemno.plugins.ostrade");
     nb::module_::import_("zemno.utils");
     m.attr("logger") = nb::module_::import_("logging").attr("getLogger")(lucerno::logger.name());
@@ -95,14 +97,17 @@ NB_MODULE(lucerno, m) {
     m.attr("COLS") = lucerno::COLS;
 
     auto cls = zb::bind_plugin<WindowOpenGLShell, zemno::plugins::ZemnoWindowPlugin>(
-        m, "WindowOpenGL", "Shows the screen in a GLUT window drawn with OpenGL and reads the keyboard.");
+        m, "WindowOpenGL", "Shows the screen in a GLUT window drawn with OpenGL and reads the keyboard.",
+        "True when the option \"window_type\" is \"OpenGL\" and the build has OpenGL; without it, logs an error "
+        "once and answers False. The plug-in manager asks once, right after building it.");
     cls.def(
         "__init__",
         [](nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
             if (zb::window_init_to_open(self, zemno, vostra, zemno_argv))
                 static_cast<WindowOpenGLShell &>(zb::plugin_of(self)).open();
         },
-        "zemno"_a.none(), "vostra"_a.none(), "zemno_argv"_a.none());
+        "zemno"_a.none(), "vostra"_a.none(), "zemno_argv"_a.none(),
+        "Builds the window base and, when enabled, opens the GLUT window at the scaled resolution.");
     cls.def("_gldraw", [](WindowOpenGLShell &self) { ZEMNO_GUARD(lucerno::CONTEXT_GLDRAW, self._gldraw()); });
     cls.def(
         "_glreshape",

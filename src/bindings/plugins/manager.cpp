@@ -35,6 +35,8 @@ void set_place(PluginManager &manager, int slot, nb::handle value) {
 
 NB_MODULE(manager, m) {
     zb::init_module(m);
+    m.doc() = "PluginManager, which builds the fourteen plug-ins of a front in their fixed order and calls them "
+              "each frame, and parser_arguments(), their command-line flags for the launcher.";
     nb::module_::import_("zemno.plugins.ostrade");
     nb::module_::import_("zemno.core.vostra");
     for (int s = 0; s < pm::SLOTS; ++s)
@@ -59,7 +61,9 @@ NB_MODULE(manager, m) {
                 throw;
             }
         },
-        "zemno"_a.none(), "vostra"_a.none(), "zemno_argv"_a.none());
+        "zemno"_a.none(), "vostra"_a.none(), "zemno_argv"_a.none(),
+        "Builds each plug-in class in the fixed order from the front `zemno`, its Motherboard `vostra` and the "
+        "options dictionary `zemno_argv`, and asks each once whether it is enabled; a disabled one is never called.");
     for (int s = 0; s < pm::SLOTS; ++s) {
         nb::object fget = nb::cpp_function(
             [s](PluginManager &self) { return zb::py_object(self.object(s)); }, nb::is_method());
@@ -68,13 +72,16 @@ NB_MODULE(manager, m) {
             "value"_a.none());
         nb::object fdel = nb::cpp_function([s](PluginManager &self) { set_place(self, s, nb::none()); },
                                            nb::is_method());
+        const std::string doc = std::string("The ") + pm::PLACES[s].module + "." + pm::PLACES[s].cls +
+                                " plug-in, or None; takes an instance of that class or None. The manager calls "
+                                "what it holds only when the plug-in first built here answered enabled() True.";
         cls.attr(pm::PLACES[s].name) =
-            nb::module_::import_("builtins").attr("property")(fget, fset, fdel);
+            nb::module_::import_("builtins").attr("property")(fget, fset, fdel, nb::str(doc.c_str()));
     }
     cls.def("gamewrapper", [](PluginManager &self) -> nb::object {
         int s = self.gamewrapper();
         return s < 0 ? nb::none() : zb::py_object(self.object(s));
-    });
+    }, "The enabled game wrapper (Super Mario Land, then Tetris, then Kirby's Dream Land), or None.");
     cls.def("_set_title", [](PluginManager &self) { self._set_title(); });
 
     // Each call makes a new generator over the fourteen classes; each class's

@@ -26,9 +26,13 @@ class WindowHeadlessShell : public zemno::plugins::WindowHeadless {
 
 NB_MODULE(quietta, m) {
     zb::init_module(m);
+    m.doc() = "WindowHeadless, the window of window_type \"headless\": nothing is shown, every frame is drawn "
+              "for the bot-support views.";
     nb::module_::import_("zemno.plugins.ostrade");
     module = m;
     zb::bind_plugin<WindowHeadlessShell, zemno::plugins::ZemnoWindowPlugin>(
-        m, "WindowHeadless", "A window that shows nothing; frames are still drawn.");
+        m, "WindowHeadless", "A window that shows nothing; frames are still drawn.",
+        "True when the option \"window_type\" is \"headless\". The plug-in manager asks once, right after "
+        "building it.");
     m.attr("logger") = nb::module_::import_("logging").attr("getLogger")("zemno.plugins.quietta");
 }

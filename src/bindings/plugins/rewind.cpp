@@ -97,7 +97,7 @@ void bind_buffers(nb::module_ &m) {
     nb::class_<FixedAllocBuffers, IntIOInterface>(m, "FixedAllocBuffers",
                                                   "A byte stream over a fixed ring that keeps the most "
                                                   "recent states written into it, one section each.")
-        .def(nb::init<>())
+        .def(nb::init<>(), "An empty ring of FIXED_BUFFER_SIZE bytes, each FILL_VALUE.")
         .def("new", &FixedAllocBuffers::new_, "Closes the section just written.")
         .def("commit", &FixedAllocBuffers::commit,
              "Keeps the sections up to the selected one and records after them.")
@@ -107,33 +107,44 @@ void bind_buffers(nb::module_ &m) {
             "frames"_a.none(),
             "Selects an older (negative) or newer section for reading; false at either end.")
         .def("stop", &FixedAllocBuffers::stop, "Releases the ring; every later operation is refused.")
-        .def_prop_ro("sections",
-                     [](const FixedAllocBuffers &b) {
-                         nb::list out;
-                         for (int64_t i = 0; i < b.section_count(); ++i)
-                             out.append(b.sections(i));
-                         return out;
-                     })
-        .def_prop_ro("current_section", &FixedAllocBuffers::current_section)
-        .def_prop_ro("tail_pointer", &FixedAllocBuffers::tail_pointer)
-        .def_prop_ro("section_head", &FixedAllocBuffers::section_head)
-        .def_prop_ro("section_tail", &FixedAllocBuffers::section_tail)
-        .def_prop_ro("section_pointer", &FixedAllocBuffers::section_pointer)
-        .def_prop_ro("avg_section_size", &FixedAllocBuffers::avg_section_size);
+        .def_prop_ro(
+            "sections",
+            [](const FixedAllocBuffers &b) {
+                nb::list out;
+                for (int64_t i = 0; i < b.section_count(); ++i)
+                    out.append(b.sections(i));
+                return out;
+            },
+            "A new list of the section boundaries, ring positions oldest first: section i runs from boundary "
+            "i - 1 up to boundary i.")
+        .def_prop_ro("current_section", &FixedAllocBuffers::current_section,
+                     "The index in sections of the selected boundary.")
+        .def_prop_ro("tail_pointer", &FixedAllocBuffers::tail_pointer,
+                     "The ring position of the oldest byte kept: the first boundary.")
+        .def_prop_ro("section_head", &FixedAllocBuffers::section_head,
+                     "The end (exclusive) of the section being written or read.")
+        .def_prop_ro("section_tail", &FixedAllocBuffers::section_tail,
+                     "The start of the section being written or read.")
+        .def_prop_ro("section_pointer", &FixedAllocBuffers::section_pointer, "The read and write position.")
+        .def_prop_ro("avg_section_size", &FixedAllocBuffers::avg_section_size,
+                     "The moving average of the closed sections' sizes, in bytes.");
 
     nb::class_<CompressedFixedAllocBuffers, FixedAllocBuffers>(
         m, "CompressedFixedAllocBuffers", "A ring buffer that stores runs of zero bytes as (0, count) pairs.")
-        .def(nb::init<>())
-        .def_prop_ro("zeros", &CompressedFixedAllocBuffers::zeros);
+        .def(nb::init<>(), "An empty ring of FIXED_BUFFER_SIZE bytes, each FILL_VALUE.")
+        .def_prop_ro("zeros", &CompressedFixedAllocBuffers::zeros,
+                     "While writing, the zeros of the run not yet stored; while reading, those still to return.");
 
     nb::class_<DeltaFixedAllocBuffers, CompressedFixedAllocBuffers>(
         m, "DeltaFixedAllocBuffers",
         "A zero-run ring buffer that stores each state as its XOR with the state before it.")
-        .def(nb::init<>())
+        .def(nb::init<>(), "An empty ring, with a reference state of FIXED_BUFFER_MIN_ALLOC zero bytes.")
         .def("flush_internal_buffer", &DeltaFixedAllocBuffers::flush_internal_buffer,
              "Writes the reference state as a key frame section and clears it.")
-        .def_prop_ro("internal_pointer", &DeltaFixedAllocBuffers::internal_pointer)
-        .def_prop_ro("prev_internal_pointer", &DeltaFixedAllocBuffers::prev_internal_pointer)
+        .def_prop_ro("internal_pointer", &DeltaFixedAllocBuffers::internal_pointer,
+                     "The offset in the reference state of the next byte written or read.")
+        .def_prop_ro("prev_internal_pointer", &DeltaFixedAllocBuffers::prev_internal_pointer,
+                     "The length of the last state written, set by new().")
         .def_prop_ro(
             "internal_buffer",
             [](const DeltaFixedAllocBuffers &b) -> nb::object {
@@ -146,9 +157,12 @@ void bind_buffers(nb::module_ &m) {
                 return nb::bytes(bytes.data(), bytes.size());
             },
             "A copy of the reference state (None once stopped).")
-        .def_prop_ro("internal_buffer_dirty", &DeltaFixedAllocBuffers::internal_buffer_dirty)
-        .def_prop_ro("base_frame", &DeltaFixedAllocBuffers::base_frame)
-        .def_prop_ro("injected_zero_frame", &DeltaFixedAllocBuffers::injected_zero_frame);
+        .def_prop_ro("internal_buffer_dirty", &DeltaFixedAllocBuffers::internal_buffer_dirty,
+                     "True when a state was written since the last key frame.")
+        .def_prop_ro("base_frame", &DeltaFixedAllocBuffers::base_frame,
+                     "Always 0: a step back from boundary base_frame + 1 is refused.")
+        .def_prop_ro("injected_zero_frame", &DeltaFixedAllocBuffers::injected_zero_frame,
+                     "The index of the boundary that ends the last key frame, 0 when there is none.");
 }
 
 } // namespace
@@ -156,6 +170,8 @@ void bind_buffers(nb::module_ &m) {
 NB_MODULE(rewind, m) {
     namespace rw = zemno::plugins::rewind;
     zb::init_module(m);
+    m.doc() = "Rewind, the plug-in that keeps a compressed history of the machine's states (option \"rewind\", "
+              "flag --rewind), and the three ring buffers it can keep them in.";
     rw::module = m;
     nb::module_::import_("zemno.plugins.ostrade");
     nb::module_::import_("zemno.core.vostra");
@@ -167,13 +183,18 @@ NB_MODULE(rewind, m) {
 
     auto cls = zb::bind_plugin<RewindShell, zemno::plugins::ZemnoPlugin>(
         m, "Rewind",
-        "Records the machine state every frame; the rewind keys step back and forth through it.");
-    cls.def("__init__", [](nb::handle self, nb::args args, nb::kwargs kwargs) {
-        if (kwargs.size() != 0)
-            zb::raise(PyExc_TypeError, rw::MSG_NO_KEYWORDS);
-        zb::plugin_init_function()(self, *args);
-        nb::inst_ptr<RewindShell>(self)->restart();
-    });
+        "Records the machine state every frame; the rewind keys step back and forth through it.",
+        "True when the option \"rewind\" is set. The plug-in manager asks once, right after building it.");
+    cls.def(
+        "__init__",
+        [](nb::handle self, nb::args args, nb::kwargs kwargs) {
+            if (kwargs.size() != 0)
+                zb::raise(PyExc_TypeError, rw::MSG_NO_KEYWORDS);
+            zb::plugin_init_function()(self, *args);
+            nb::inst_ptr<RewindShell>(self)->restart();
+        },
+        nb::sig("def __init__(self, zemno: object, vostra: object, zemno_argv: dict | None, /) -> None"),
+        "Builds the plug-in base; the history starts empty, made at its first use.");
     zb::set_flag_argv(cls, rw::FLAG, rw::FLAG_HELP);
     cls.def_prop_ro(
         "rewind_speed", [](RewindShell &r) { return r.logic().rewind_speed; },

@@ -97,6 +97,8 @@ NB_MODULE(vindara, m) {
     namespace vindara = zemno::plugins::vindara;
     using zemno::bind::WindowSDL2Shell;
     zb::init_module(m);
+    m.doc() = "WindowSDL2, the SDL2 window (window_type \"SDL2\", the default), with its key tables KEY_DOWN and "
+              "KEY_UP (SDL key symbol to event code) and the event pump sdl2_event_pump.";
     nb::module_::import_("zemno.plugins.ostrade");
     nb::module_::import_("zemno.utils");
     vindara::module = m;
@@ -109,12 +111,15 @@ NB_MODULE(vindara, m) {
           "Appends a window event for each pending SDL event it translates to `events` and returns it.");
 
     zb::bind_plugin<WindowSDL2Shell, zemno::plugins::ZemnoWindowPlugin>(
-        m, "WindowSDL2", "Shows the screen in an SDL2 window, paces the frames and reads keyboard, mouse and focus.")
+        m, "WindowSDL2", "Shows the screen in an SDL2 window, paces the frames and reads keyboard, mouse and focus.",
+        "True when the option \"window_type\" is \"SDL2\" or None, or missing. The plug-in manager asks once, "
+        "right after building it.")
         .def(
             "__init__",
             [](nb::handle self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
                 if (zb::window_init_to_open(self, zemno, vostra, zemno_argv))
                     static_cast<WindowSDL2Shell &>(zb::plugin_of(self)).open();
             },
-            "zemno"_a.none(), "vostra"_a.none(), "zemno_argv"_a.none());
+            "zemno"_a.none(), "vostra"_a.none(), "zemno_argv"_a.none(),
+            "Builds the window base and, when enabled, opens the SDL2 window at the scaled resolution.");
 }

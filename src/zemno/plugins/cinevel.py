@@ -36,15 +36,19 @@ def frame_duration(fps):
 
 
 class ScreenRecorder(_cinevel.ScreenRecorder):
-    """Records the screen into an animated GIF between two SCREEN_RECORDING_TOGGLE events."""
+    """Records the screen into an animated GIF between two SCREEN_RECORDING_TOGGLE events.
+
+    The frames are those of ``screen_image()``, so a coloured palette is recorded with red and blue swapped."""
 
     def __init__(self, zemno, vostra, zemno_argv, /):
+        """Builds the plug-in base, not recording, with no frames."""
         super().__init__(zemno, vostra, zemno_argv)
         self.recording = False
         # The captured frames, oldest first: Pillow images.
         self.frames = []
 
     def enabled(self):
+        """True when Pillow is installed; without it, a warning says recording is disabled."""
         return plugins._pillow_enabled(Image, logger, LOG_MISSING_PILLOW, CONTEXT_ENABLED)
 
     def add_frame(self, frame):

@@ -3,7 +3,7 @@ emulator stops into the replay file beside the ROM.
 
 The replay file is one zlib stream of ASCII JSON: ``[records, rom_digest, state]``, where each
 record is ``[frame_count, [event codes], screen]``, the screen being the 144 x 160 x 3 bytes of
-the screen view in Base64; ``rom_digest`` is the Base64 SHA-256 of the ROM file and ``state``
+the screen view (channels in blue, green, red order) in Base64; ``rom_digest`` is the Base64 SHA-256 of the ROM file and ``state``
 the Base64 content of the state file loaded at start, or null.
 """
 import base64
@@ -55,6 +55,8 @@ class RecordReplay(ZemnoPlugin):
     _recorded_input = None
 
     def __init__(self, zemno, vostra, zemno_argv, /):
+        """Builds the plug-in base; when enabled, starts an empty list of records, with a warning when the
+        option "loadstate" names no state: a replay is consistent only from a state loaded at start."""
         super().__init__(zemno, vostra, zemno_argv)
         if not self.enabled():
             return
@@ -79,6 +81,7 @@ class RecordReplay(ZemnoPlugin):
         self._recorded_input = None
 
     def enabled(self):
+        """True when the option "record_input" is set; an error is reported and answers False."""
         try:
             return bool(self.zemno_argv.get("record_input"))
         except Exception:
@@ -86,6 +89,7 @@ class RecordReplay(ZemnoPlugin):
             return False
 
     def handle_events(self, events):
+        """Records a frame that has events (its number, the codes and the screen) and returns `events`."""
         if not events:
             return events
         records = self._recorded_input
@@ -99,6 +103,8 @@ class RecordReplay(ZemnoPlugin):
         return events
 
     def stop(self):
+        """Writes the records, the ROM's digest and the state loaded at start into the ROM path + ".replay";
+        an error is reported through the unraisable hook."""
         try:
             rom = self.zemno.gamerom_file
             save_replay(rom, self.zemno_argv.get("loadstate"), rom + REPLAY_SUFFIX, self._recorded_input)

@@ -25,9 +25,12 @@ LOG_SAVE_FAILED = "Screenshot could not be saved: %s"
 
 
 class ScreenshotRecorder(_stillar.ScreenshotRecorder):
-    """Saves the screen as a PNG file on each SCREENSHOT_RECORD event (one per frame at most)."""
+    """Saves the screen as a PNG file on each SCREENSHOT_RECORD event (one per frame at most).
+
+    The image is ``screen_image()``'s, so a coloured palette is saved with red and blue swapped."""
 
     def enabled(self):
+        """True when Pillow is installed; without it, a warning says screenshots are disabled."""
         return plugins._pillow_enabled(Image, logger, LOG_MISSING_PILLOW, CONTEXT_ENABLED)
 
     def save(self, path=None):

@@ -20,6 +20,19 @@ namespace gamewrapper {
 inline constexpr const char *GAME_AREA_DOC =
     "A cut-out of the screen as a simplified two-dimensional matrix of tile identifiers, with the sprites on "
     "screen written in, for use in machine learning.";
+inline constexpr const char *BASE_POST_TICK_DOC =
+    "The wrapper's per-frame update of the game's values. The base has none: it reports NotImplementedError "
+    "through the unraisable hook and returns; each game's wrapper defines its own.";
+inline constexpr const char *BASE_START_GAME_DOC =
+    "Seeds the timer's divider DIV with timer_div & 0xFF (None: a random byte), after a warning when frames have "
+    "already run. Each game's wrapper extends it: it plays to the game's first playable frame and saves that "
+    "state for reset_game. Errors are reported through the unraisable hook, not raised.";
+inline constexpr const char *BASE_RESET_GAME_DOC =
+    "Loads the state start_game saved and runs post_tick, so that the values describe it at once (an error line "
+    "instead when no game was started), then seeds DIV as start_game does. Errors are reported through the "
+    "unraisable hook, not raised.";
+inline constexpr const char *GAME_OVER_DOC = "True when the game shows that it is over.";
+inline constexpr const char *SHAPE_DOC = "The game area's size in tiles, (width, height).";
 inline constexpr const char *MSG_NONE_SECTION = "'NoneType' object is not subscriptable";
 // Followed by the section's text.
 inline constexpr const char *MSG_BAD_SECTION =
@@ -172,15 +185,20 @@ template <class T> struct trampoline_for<T, std::enable_if_t<std::is_base_of_v<G
     using type = PyGameWrapper<T>;
 };
 
+// The docstrings of the methods that bind_game_wrapper_methods binds.
+struct WrapperMethodDocs {
+    const char *game_area = gamewrapper::GAME_AREA_DOC;
+    const char *post_tick = gamewrapper::BASE_POST_TICK_DOC;
+    const char *start_game = gamewrapper::BASE_START_GAME_DOC;
+    const char *reset_game = gamewrapper::BASE_RESET_GAME_DOC;
+};
+
 // Binds the script methods of a concrete wrapper class T that replace the
 // base's: each runs T's own body.
-template <class T, class Cls> void bind_game_wrapper_methods(Cls &cls) {
+template <class T, class Cls> void bind_game_wrapper_methods(Cls &cls, const WrapperMethodDocs &docs = {}) {
     cls.def("_game_area_tiles", [](T &self) { return self.T::_game_area_tiles(); });
-    if constexpr (std::is_same_v<T, GameWrapper>)
-        cls.def("game_area", [](T &self) { return self.T::game_area(); }, gamewrapper::GAME_AREA_DOC);
-    else
-        cls.def("game_area", [](T &self) { return self.T::game_area(); });
-    cls.def("post_tick", [](T &self) { self.T::wrapper_post_tick(); });
+    cls.def("game_area", [](T &self) { return self.T::game_area(); }, docs.game_area);
+    cls.def("post_tick", [](T &self) { self.T::wrapper_post_tick(); }, docs.post_tick);
     // Parsed by hand for the host's own messages on a wrong call.
     cls.def(
         "start_game",
@@ -188,30 +206,34 @@ template <class T, class Cls> void bind_game_wrapper_methods(Cls &cls) {
             nb::handle timer_div = optional_argument("start_game", args, kwargs, "timer_div");
             run_whole([&] { self.T::start_game(timer_div); });
         },
-        nb::sig("def start_game(self, timer_div: int | None = None) -> None"));
+        nb::sig("def start_game(self, timer_div: int | None = None) -> None"), docs.start_game);
     cls.def(
         "reset_game",
         [](T &self, nb::args args, nb::kwargs kwargs) {
             nb::handle timer_div = optional_argument("reset_game", args, kwargs, "timer_div");
             run_whole([&] { self.T::reset_game(timer_div); });
         },
-        nb::sig("def reset_game(self, timer_div: int | None = None) -> None"));
+        nb::sig("def reset_game(self, timer_div: int | None = None) -> None"), docs.reset_game);
 }
 
-// A game's values, each a 32-bit field of its rules under a script-visible name.
-template <class Logic> using GameValues = std::pair<const char *, int32_t Logic::*>;
+// A game's values, each a 32-bit field of its rules under a script-visible name, with its docstring.
+template <class Logic> struct GameValues {
+    const char *name;
+    int32_t Logic::*field;
+    const char *doc = nullptr;
+};
 
 // The values as properties of wrapper class W: truncating conversion on write,
 // NotImplementedError "__del__" on delete.
 template <class W, class Cls, class Logic, size_t N> void def_values(Cls &cls, const GameValues<Logic> (&values)[N]) {
-    for (const auto &[name, field] : values)
+    for (const auto &[name, field, doc] : values)
         def_numeric_field(
             cls, name, [field = field](W &w) { return w.logic_.*field; },
-            [field = field](W &w, nb::handle v) { w.logic_.*field = to_int_trunc<int32_t>(v); });
+            [field = field](W &w, nb::handle v) { w.logic_.*field = to_int_trunc<int32_t>(v); }, doc);
 }
 // Every value back to 0, as a new wrapper's.
 template <class Logic, size_t N> void clear_values(Logic &logic, const GameValues<Logic> (&values)[N]) {
-    for (const auto &[name, field] : values) logic.*field = 0;
+    for (const auto &value : values) logic.*value.field = 0;
 }
 
 } // namespace zemno::bind

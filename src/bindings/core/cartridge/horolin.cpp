@@ -9,6 +9,7 @@ using zemno::core::cartridge::Horolin;
 
 NB_MODULE(horolin, m) {
     zemno::bind::init_module(m);
+    m.doc() = "The cartridge's real-time clock.";
     nb::module_::import_("zemno.utils");
     nb::class_<Horolin>(m, "Horolin",
                         "The cartridge real-time clock, kept in the ROM path plus \".horolin\".")
@@ -24,6 +25,8 @@ NB_MODULE(horolin, m) {
                                        "Expected str, got " + zemno::bind::obj_type_name(filename));
                 new (self) Horolin(zemno::bind::fs_path(filename));
             },
-            "filename"_a.none())
+            "filename"_a.none(),
+            "A clock read from the file `filename` + \".horolin\" when that holds a saved clock; without one it "
+            "starts from zero now.")
         .def("__repr__", [](const Horolin &h) { return zemno::bind::text_str(h.repr()); });
 }

@@ -33,6 +33,8 @@ RomBanks rombanks_from(const RomArray &array) {
 
 NB_MODULE(stavrin, m) {
     zb::init_module(m);
+    m.doc() = "The bank-controller base BaseMBC, which every cartridge class derives from, and ROMOnly, the "
+              "cartridge without a bank controller.";
     nb::module_::import_("zemno.utils");
     nb::module_::import_("zemno.core.cartridge.horolin");
 

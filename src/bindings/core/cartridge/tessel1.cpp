@@ -9,6 +9,7 @@ using namespace zemno::core::cartridge;
 
 NB_MODULE(tessel1, m) {
     zemno::bind::init_module(m);
+    m.doc() = "The Tessel1 bank controller: a 5-bit ROM bank register, a 2-bit upper register and two banking modes.";
     nb::module_::import_("zemno.utils");
     nb::module_::import_("zemno.core.cartridge.stavrin");
     nb::module_::import_("zemno.core.cartridge.horolin");

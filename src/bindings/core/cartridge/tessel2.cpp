@@ -9,6 +9,7 @@ using namespace zemno::core::cartridge;
 
 NB_MODULE(tessel2, m) {
     zemno::bind::init_module(m);
+    m.doc() = "The Tessel2 bank controller. Writes to its registers are not implemented: it keeps the banks it starts with.";
     nb::module_::import_("zemno.utils");
     nb::module_::import_("zemno.core.cartridge.stavrin");
     nb::module_::import_("zemno.core.cartridge.horolin");

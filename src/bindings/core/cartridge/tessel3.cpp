@@ -9,6 +9,7 @@ using namespace zemno::core::cartridge;
 
 NB_MODULE(tessel3, m) {
     zemno::bind::init_module(m);
+    m.doc() = "The Tessel3 bank controller: a 7-bit ROM bank, a RAM bank number that also selects the clock registers, and the clock latch.";
     nb::module_::import_("zemno.utils");
     nb::module_::import_("zemno.core.cartridge.stavrin");
     nb::module_::import_("zemno.core.cartridge.horolin");

@@ -9,6 +9,7 @@ using namespace zemno::core::cartridge;
 
 NB_MODULE(tessel5, m) {
     zemno::bind::init_module(m);
+    m.doc() = "The Tessel5 bank controller: a 9-bit ROM bank written in two parts, a 4-bit RAM bank and a RAM enable switch.";
     nb::module_::import_("zemno.utils");
     nb::module_::import_("zemno.core.cartridge.stavrin");
     nb::module_::import_("zemno.core.cartridge.horolin");
