@@ -1,5 +1,7 @@
 #include "plugins/manager.hpp"
 
+#include <utility>
+
 namespace zemno::plugins {
 
 using namespace manager;
@@ -21,7 +23,11 @@ void PluginManager::post_tick() noexcept {
             if (ZemnoPlugin *p = live(s)) static_cast<ZemnoGameWrapper *>(p)->wrapper_post_tick();
         _post_tick_windows();
         read_title(title_buffer_);
-        if (title_buffer_ != handed_title_) _set_title();
+        if (title_buffer_ != handed_title_) {
+            // Recorded here, as a script's _set_title in place of the manager's may not read it.
+            std::swap(title_buffer_, handed_title_);
+            _set_title();
+        }
     } catch (...) {
         host::report_current_exception(manager::CONTEXT_POST_TICK);
     }

@@ -82,6 +82,7 @@ class PluginManager {
     using TitleSource = bool (*)(PluginManager &manager, std::string &title);
 
     PluginManager() = default;
+    virtual ~PluginManager() = default;
     PluginManager(const PluginManager &) = delete;
     PluginManager &operator=(const PluginManager &) = delete;
 
@@ -104,8 +105,9 @@ class PluginManager {
     void frame_limiter(int32_t speed);
     std::string window_title();
     void stop();
-    // Hands the front's title to the enabled windows, reading it anew for each.
-    void _set_title();
+    // Hands the front's title to the enabled windows, reading it anew for each;
+    // a script's subclass may replace it.
+    virtual void _set_title();
     // The place of the active game wrapper, or -1.
     int gamewrapper() const noexcept;
 

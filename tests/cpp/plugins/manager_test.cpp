@@ -154,6 +154,28 @@ TEST(PluginManager, ANoneTitleIsHandedOverAsNone) {
     EXPECT_EQ(p.take(), each(WINDOWS, "set_title none"));
 }
 
+// A manager whose hand-over is its own, as a script's subclass makes it: it
+// notes the front's title without reading it through the manager.
+class OwnHandOver : public PluginManager {
+  public:
+    void _set_title() override { hand_overs.push_back(front_title); }
+    Calls hand_overs;
+};
+
+TEST(PluginManager, TheFrameHandsANewTitleOverThroughTheReplaceableOperationOnce) {
+    front_title = " Zemno";
+    title_fails = title_none = false;
+    OwnHandOver manager;
+    manager.title_source = &read_title;
+    manager.post_tick();
+    manager.post_tick();
+    EXPECT_EQ(manager.hand_overs, Calls{" Zemno"});
+    front_title = " Other";
+    manager.post_tick();
+    manager.post_tick();
+    EXPECT_EQ(manager.hand_overs, (Calls{" Zemno", " Other"}));
+}
+
 TEST(PluginManager, EventsAndStopReachEveryPlaceInOrder) {
     Places p;
     p.window(slot_of("quietta")).append = true;
