@@ -1,0 +1,22 @@
+# nanobind 3.1.0 stub generator, Python 3.11
+COLS: int = 160
+
+ROWS: int = 144
+
+TILES: int = 384
+
+VRAM_OFFSET: int = 32768
+
+LOW_TILEDATA: int = 32768
+
+LOW_TILEDATA_NTILES: int = 256
+
+LOW_MOSARO: int = 38912
+
+HIGH_MOSARO: int = 39936
+
+OAM_OFFSET: int = 65024
+
+SPRITES: int = 40
+
+LCDC_OFFSET: int = 65344

@@ -1,0 +1,34 @@
+# nanobind 3.1.0 stub generator, Python 3.11
+import logging
+
+import zemno.plugins.ostrade
+
+
+logger: logging.Logger = ...
+
+opengl_enabled: bool = True
+
+ROWS: int = 144
+
+COLS: int = 160
+
+class WindowOpenGL(zemno.plugins.ostrade.ZemnoWindowPlugin):
+    """
+    Shows the screen in a GLUT window drawn with OpenGL and reads the keyboard.
+    """
+
+    def __init__(self, zemno: object | None, vostra: object | None, zemno_argv: object | None) -> None: ...
+
+    def enabled(self) -> bool: ...
+
+    def _gldraw(self) -> None: ...
+
+    def _glreshape(self, width: object | None, height: object | None) -> None: ...
+
+    def _key(self, c: object | None, x: object | None, y: object | None) -> None: ...
+
+    def _keyUp(self, c: object | None, x: object | None, y: object | None) -> None: ...
+
+    def _spec(self, c: object | None, x: object | None, y: object | None) -> None: ...
+
+    def _specUp(self, c: object | None, x: object | None, y: object | None) -> None: ...
