@@ -24,9 +24,10 @@ def committed_stub(module):
     return COMMITTED.joinpath(*module.split(".")).with_suffix(".pyi")
 
 
-def generator(stub_text):
-    """The first line of a stub names the generator's versions, whose output differs."""
-    return stub_text.partition("\n")[0].lstrip("# ")
+def generator_and_body(stub_text):
+    """A stub's first line names the versions of its generator, whose output may differ between them."""
+    first, _, body = stub_text.partition("\n")
+    return first.lstrip("# "), body
 
 
 @pytest.mark.parametrize("module", native_modules())
@@ -36,11 +37,12 @@ def test_native_module_stub_matches_committed_copy(module):
     committed_path = committed_stub(module)
     assert committed_path.is_file(), f"no committed stub {committed_path.relative_to(ROOT)}: run {REFRESH}"
     built, committed = built_path.read_text(encoding="utf-8"), committed_path.read_text(encoding="utf-8")
-    if built == committed:
+    (built_by, built_body), (committed_by, committed_body) = generator_and_body(built), generator_and_body(committed)
+    if built_body == committed_body:
         return
-    if generator(built) != generator(committed):
-        pytest.skip(f"the committed stubs come from the {generator(committed)}, this build's from the "
-                    f"{generator(built)}; they are compared where the generators are the same")
+    if built_by != committed_by:
+        pytest.skip(f"the committed stub comes from the {committed_by}, this build's from the {built_by}, "
+                    "and they differ; stubs are compared where the generators are the same")
     diff = difflib.unified_diff(committed.splitlines(), built.splitlines(), str(committed_path.relative_to(ROOT)),
                                 str(built_path), lineterm="", n=1)
     pytest.fail(f"the stub of {module} differs from its committed copy; after a change to the bindings, run\n"
