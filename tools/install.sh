@@ -15,7 +15,8 @@ fi
 [ -x .venv/bin/python ] || python3 -m venv .venv
 .venv/bin/pip install -q --upgrade pip
 # pyproject.toml's build requirements: the build runs without isolation so that build/pip persists.
-read -ra build_requires <<< "$(sed -n 's/^requires = \[\(.*\)\]$/\1/p' pyproject.toml | tr -d '",')"
+# Each quoted item is one requirement: a version range keeps its comma, a marker its quotes.
+mapfile -t build_requires < <(sed -n 's/^requires = \[\(.*\)\]$/\1/p' pyproject.toml | grep -o '"[^"]*"' | tr -d '"')
 .venv/bin/pip install -q "${build_requires[@]}" cmake ninja
 .venv/bin/pip install -q --no-build-isolation -Cbuild-dir=build/pip \
   -Ccmake.define.ZEMNO_BUILD_TESTS=$tests "$@" "$package"
