@@ -6,7 +6,7 @@ import zemno.plugins.ostrade
 
 logger: logging.Logger = ...
 
-opengl_enabled: bool = True
+opengl_enabled: bool
 
 ROWS: int = 144
 
