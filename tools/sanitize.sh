@@ -17,8 +17,14 @@ JOBS=${JOBS:-$(nproc)}
 CXX=${CXX:-c++}
 SANITIZERS=address,undefined
 
+# The interpreter is not built with the sanitizers: their runtimes come first
+# into it (the build's stub generator and pytest), and its own leaks at exit
+# are not ours to report.
+preload="$("$CXX" -print-file-name=libasan.so):$("$CXX" -print-file-name=libubsan.so)"
+
 cmake -S . -B "$BUILD" -G Ninja -DZEMNO_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$CXX" -DPython_EXECUTABLE="$PYTHON" \
+  -DZEMNO_STUBGEN_ENV="LD_PRELOAD=$preload;ASAN_OPTIONS=detect_leaks=0;PYTHONMALLOC=malloc" \
   -DCMAKE_CXX_FLAGS="-fsanitize=$SANITIZERS -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$SANITIZERS" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=$SANITIZERS"
 cmake --build "$BUILD" -j "$JOBS"
@@ -38,9 +44,6 @@ ASAN_OPTIONS="$asan:detect_leaks=1" ctest --test-dir "$BUILD" --output-on-failur
 # allocations at exit (some in drivers already unloaded) are not ours to report.
 ASAN_OPTIONS="$asan:detect_leaks=0" ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -R '^Xvfb' || status=1
 
-# The interpreter is not built with the sanitizers: their runtimes come first
-# into it, and its own leaks at exit are not ours to report.
-preload="$("$CXX" -print-file-name=libasan.so):$("$CXX" -print-file-name=libubsan.so)"
 LD_PRELOAD="$preload" ASAN_OPTIONS="$asan:detect_leaks=0" PYTHONMALLOC=malloc PYTHONPATH="$BUILD/python" \
   "$PYTHON" -m pytest tests/python -q -p no:cacheprovider || status=1
 

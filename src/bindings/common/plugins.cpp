@@ -68,9 +68,12 @@ bool call_frame_limiter(nb::handle self, const Override &method, int32_t speed) 
     }
 }
 
-void call_set_title(nb::handle self, const Override &method, const std::string &title) noexcept {
+void call_set_title(nb::handle self, const Override &method, const plugins::Title &title) noexcept {
     try {
-        method(title);
+        if (title)
+            method(*title);
+        else
+            method(nb::none());
     } catch (...) {
         report_plugin_error(self, "set_title");
     }

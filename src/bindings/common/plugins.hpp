@@ -38,7 +38,8 @@ utils::EventList &call_handle_events(const Override &method, utils::EventList &e
 void call_reported(nb::handle self, const Override &method, const char *operation) noexcept;
 std::string call_window_title(const Override &method);
 bool call_frame_limiter(nb::handle self, const Override &method, int32_t speed) noexcept;
-void call_set_title(nb::handle self, const Override &method, const std::string &title) noexcept;
+// A none title reaches the script as None.
+void call_set_title(nb::handle self, const Override &method, const plugins::Title &title) noexcept;
 
 // The trampoline of plug-in class T: a script's subclass replaces the contract.
 template <class T> class PyPlugin : public Trampoline<T> {
@@ -90,7 +91,7 @@ template <class T> class PyWindowPlugin : public PyPlugin<T> {
         if (Override method = script_override("frame_limiter")) return call_frame_limiter(self(), method, speed);
         return T::frame_limiter(speed);
     }
-    void set_title(const std::string &title) override {
+    void set_title(const plugins::Title &title) override {
         if (Override method = script_override("set_title")) return call_set_title(self(), method, title);
         T::set_title(title);
     }

@@ -23,6 +23,15 @@ bool front_title(PluginManager &manager, std::string &title) {
     return zb::to_str_or_none(value, title);
 }
 
+// A script's subclass: its `_set_title`, where it has one, is what the front and the frame call.
+class PyPluginManager : public zb::Trampoline<PluginManager> {
+  public:
+    void _set_title() override {
+        if (zb::Override method = script_override("_set_title")) return void(method());
+        PluginManager::_set_title();
+    }
+};
+
 void set_place(PluginManager &manager, int slot, nb::handle value) {
     if (!value.is_none() && !nb::isinstance(value, place_class[slot]))
         zb::raise(PyExc_TypeError, "Cannot convert " + zb::obj_type_name(value) + " to " + pm::PLACES[slot].module +
@@ -42,12 +51,17 @@ NB_MODULE(manager, m) {
     for (int s = 0; s < pm::SLOTS; ++s)
         place_class[s] = nb::object(nb::module_::import_(pm::PLACES[s].module).attr(pm::PLACES[s].cls)).release();
 
-    auto cls = nb::class_<PluginManager>(m, "PluginManager", "Builds the plug-ins of one front and calls them.",
-                                         nb::type_slots(zb::HostReferences<PluginManager>::slots));
+    auto cls = nb::class_<PluginManager, PyPluginManager>(
+        m, "PluginManager", "Builds the plug-ins of one front and calls them.",
+        nb::type_slots(zb::HostReferences<PluginManager>::slots));
     cls.def(
         "__init__",
-        [](PluginManager *self, nb::handle zemno, nb::handle vostra, nb::handle zemno_argv) {
-            new (self) PluginManager();
+        [](nb::pointer_and_handle<PluginManager> made, nb::handle zemno, nb::handle vostra,
+           nb::handle zemno_argv) {
+            // An exact PluginManager hands titles over in C++ alone.
+            PluginManager *self = made.h.type().is(nb::type<PluginManager>())
+                                      ? new (made.p) PluginManager()
+                                      : new (made.p) PyPluginManager();
             self->zemno = zb::ref(zemno);
             self->title_source = &front_title;
             try {
@@ -82,7 +96,7 @@ NB_MODULE(manager, m) {
         int s = self.gamewrapper();
         return s < 0 ? nb::none() : zb::py_object(self.object(s));
     }, "The enabled game wrapper (Super Mario Land, then Tetris, then Kirby's Dream Land), or None.");
-    cls.def("_set_title", [](PluginManager &self) { self._set_title(); });
+    cls.def("_set_title", [](PluginManager &self) { self.PluginManager::_set_title(); });
 
     // Each call makes a new generator over the fourteen classes; each class's
     // argv is read when the generator reaches it.

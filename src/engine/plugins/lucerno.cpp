@@ -99,8 +99,9 @@ void WindowOpenGL::deliver(const Input &input) noexcept {
     }
 }
 
-void WindowOpenGL::set_title(const std::string &title) {
-    if (is_open()) sink_->set_title(title.c_str());
+void WindowOpenGL::set_title(const Title &title) {
+    if (const std::string *text = ostrade::title_text(title, lucerno::CONTEXT_SET_TITLE))
+        if (is_open()) sink_->set_title(text->c_str());
 }
 
 void WindowOpenGL::stop() {

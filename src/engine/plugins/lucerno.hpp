@@ -39,6 +39,7 @@ inline constexpr std::string_view MSG_INIT_FAILED = "OpenGL couldn't initialize!
 inline constexpr std::string_view MSG_SPECIAL_KEY_RANGE = "value too large to convert to char";
 inline constexpr std::string_view MSG_NO_EVENTS = "'NoneType' object has no attribute 'append'";
 
+inline constexpr const char *CONTEXT_SET_TITLE = "zemno.plugins.lucerno.WindowOpenGL.set_title";
 inline constexpr const char *CONTEXT_KEY = "zemno.plugins.lucerno.WindowOpenGL._key";
 inline constexpr const char *CONTEXT_GLUT_WARNING = "zemno.plugins.lucerno.WindowOpenGL._glut_warning";
 inline constexpr const char *CONTEXT_KEY_UP = "zemno.plugins.lucerno.WindowOpenGL._keyUp";
@@ -158,7 +159,8 @@ class WindowOpenGL : public ZemnoWindowPlugin {
     // what it reported after the pass, so nothing unwinds through GLUT: the
     // keys in order, then the last new size, then one redraw.
     void post_tick() override;
-    void set_title(const std::string &title) override;
+    // A none title is reported, and the window keeps its title.
+    void set_title(const Title &title) override;
     // Destroys the window; twice is harmless.
     void stop() override;
 

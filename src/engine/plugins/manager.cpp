@@ -1,5 +1,7 @@
 #include "plugins/manager.hpp"
 
+#include <utility>
+
 namespace zemno::plugins {
 
 using namespace manager;
@@ -20,9 +22,12 @@ void PluginManager::post_tick() noexcept {
         for (int s : SLOTS_OF<Role::GAME_WRAPPER>)
             if (ZemnoPlugin *p = live(s)) static_cast<ZemnoGameWrapper *>(p)->wrapper_post_tick();
         _post_tick_windows();
-        title_buffer_.clear();
-        const bool has_title = title_source && title_source(*this, title_buffer_);
-        if (has_title != !handed_none_ || title_buffer_ != handed_title_) _set_title();
+        read_title(title_buffer_);
+        if (title_buffer_ != handed_title_) {
+            // Recorded here, as a script's _set_title in place of the manager's may not read it.
+            std::swap(title_buffer_, handed_title_);
+            _set_title();
+        }
     } catch (...) {
         host::report_current_exception(manager::CONTEXT_POST_TICK);
     }
@@ -57,10 +62,15 @@ void PluginManager::stop() {
 void PluginManager::_set_title() {
     for (int s : SLOTS_OF<Role::WINDOW>)
         if (ZemnoWindowPlugin *w = window(s)) {
-            handed_title_.clear();
-            handed_none_ = !(title_source && title_source(*this, handed_title_));
+            read_title(handed_title_);
             w->set_title(handed_title_);
         }
+}
+
+void PluginManager::read_title(Title &title) {
+    if (!title) title.emplace();
+    title->clear();
+    if (!(title_source && title_source(*this, *title))) title.reset();
 }
 
 int PluginManager::gamewrapper() const noexcept {

@@ -82,6 +82,7 @@ class PluginManager {
     using TitleSource = bool (*)(PluginManager &manager, std::string &title);
 
     PluginManager() = default;
+    virtual ~PluginManager() = default;
     PluginManager(const PluginManager &) = delete;
     PluginManager &operator=(const PluginManager &) = delete;
 
@@ -104,8 +105,9 @@ class PluginManager {
     void frame_limiter(int32_t speed);
     std::string window_title();
     void stop();
-    // Hands the front's title to the enabled windows.
-    void _set_title();
+    // Hands the front's title to the enabled windows, reading it anew for each;
+    // a script's subclass may replace it.
+    virtual void _set_title();
     // The place of the active game wrapper, or -1.
     int gamewrapper() const noexcept;
 
@@ -119,14 +121,15 @@ class PluginManager {
   private:
     ZemnoPlugin *live(int slot) const noexcept { return flags_[slot] ? plugins_[slot] : nullptr; }
     ZemnoWindowPlugin *window(int slot) const noexcept { return static_cast<ZemnoWindowPlugin *>(live(slot)); }
+    // Reads the front's title into `title`, reusing its buffer.
+    void read_title(Title &title);
 
     std::array<ZemnoPlugin *, manager::SLOTS> plugins_{};
     std::array<host::Ref, manager::SLOTS> objects_;
     std::array<bool, manager::SLOTS> flags_{};
     // What the windows were last handed: the frame's hand-over skips an unchanged title.
-    std::string handed_title_;
-    bool handed_none_ = true;
-    std::string title_buffer_;
+    Title handed_title_;
+    Title title_buffer_;
 };
 
 } // namespace zemno::plugins

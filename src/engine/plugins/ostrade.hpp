@@ -5,6 +5,7 @@
 // plug-ins derive from these classes; Python plug-ins override the operations
 // through the bindings' trampolines.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/lcd.hpp"
@@ -29,12 +30,27 @@ inline constexpr const char *CONTEXT_ENABLED = "zemno.plugins.ostrade.ZemnoPlugi
 inline constexpr const char *LOG_INITIALIZATION = "%s initialization";
 inline constexpr const char *LOG_SCALE = "Scale: x%s %s";
 inline constexpr const char *MSG_WINDOW_SIZE_OVERFLOW = "value too large to convert to int32_t";
+// What a window reports for a none title, which it cannot encode.
+inline constexpr const char *MSG_NO_TITLE = "'NoneType' object has no attribute 'encode'";
 
 // One side of a window in whole pixels, from the scaled resolution: truncated
 // toward zero; raises ErrorType::Overflow outside int32_t.
 inline int32_t window_extent(double value) {
     if (!(value > -2147483649.0 && value < 2147483648.0)) raise(ErrorType::Overflow, MSG_WINDOW_SIZE_OVERFLOW);
     return static_cast<int32_t>(value);
+}
+} // namespace ostrade
+
+// A window title as the manager hands it over: none when the front has none.
+using Title = std::optional<std::string>;
+
+namespace ostrade {
+// The text of a title handed to a window, or null for a none title, which is
+// reported under `context`: the window then keeps the title it shows.
+inline const std::string *title_text(const Title &title, const char *context) noexcept {
+    if (title) return &*title;
+    host::report(context, ErrorType::Attribute, MSG_NO_TITLE);
+    return nullptr;
 }
 } // namespace ostrade
 
@@ -119,7 +135,7 @@ class ZemnoWindowPlugin : public ZemnoPlugin {
         (void)speed;
         return false;
     }
-    virtual void set_title(const std::string &title) { (void)title; }
+    virtual void set_title(const Title &title) { (void)title; }
 
     int32_t scale = 0;
     // (scale x COLS, scale x ROWS) as the host computed it from the raw option,

@@ -6,8 +6,9 @@ bool WindowHeadless::enabled() {
     return ostrade::option_selects(options_, "window_type", kind_.window_type, kind_.context_enabled);
 }
 
-void WindowHeadless::set_title(const std::string &title) {
-    ZEMNO_GUARD(kind_.context_set_title, titles_.log_title(title));
+void WindowHeadless::set_title(const Title &title) {
+    if (const std::string *text = ostrade::title_text(title, kind_.context_set_title))
+        ZEMNO_GUARD(kind_.context_set_title, titles_.log_title(*text));
 }
 
 } // namespace zemno::plugins

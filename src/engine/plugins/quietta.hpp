@@ -21,8 +21,8 @@ class WindowHeadless : public ZemnoWindowPlugin {
 
     // Errors are reported and answer false.
     bool enabled() override;
-    // The title goes to the log; errors are reported.
-    void set_title(const std::string &title) override;
+    // The title goes to the log; errors, a none title among them, are reported.
+    void set_title(const Title &title) override;
 
   protected:
     // The option value that selects a window of this kind, and the names its

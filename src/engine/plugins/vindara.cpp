@@ -214,8 +214,9 @@ bool WindowSDL2::frame_limiter(int32_t speed) {
     return true;
 }
 
-void WindowSDL2::set_title(const std::string &title) {
-    if (sink_) sink_->set_title(title.c_str());
+void WindowSDL2::set_title(const Title &title) {
+    if (const std::string *text = ostrade::title_text(title, vindara::CONTEXT_SET_TITLE))
+        if (sink_) sink_->set_title(text->c_str());
 }
 
 } // namespace zemno::plugins

@@ -27,6 +27,7 @@ inline constexpr Logger logger{"zemno.plugins.vindara"};
 // The option value "window_type" that selects this window (a missing or none value does too).
 inline constexpr const char *WINDOW_TYPE = "SDL2";
 inline constexpr const char *WINDOW_TITLE = "Zemno";
+inline constexpr const char *CONTEXT_SET_TITLE = "zemno.plugins.vindara.WindowSDL2.set_title";
 // SDL numbers its windows from 1 once its video starts; focus changes count
 // only for that first window, the one this plug-in opens before any other.
 inline constexpr uint32_t FOCUS_WINDOW_ID = 1;
@@ -154,7 +155,8 @@ class WindowSDL2 : public ZemnoWindowPlugin {
     // a frame that comes late moves the deadline to now instead. False when
     // not pacing: no open window, or a speed below 1.
     bool frame_limiter(int32_t speed) override;
-    void set_title(const std::string &title) override;
+    // A none title is reported, and the window keeps its title.
+    void set_title(const Title &title) override;
     // What post_tick does, as an operation of its own.
     virtual void _update_display();
 

@@ -44,8 +44,19 @@ class ScreenRecorder(_cinevel.ScreenRecorder):
         """Builds the plug-in base, not recording, with no frames."""
         super().__init__(zemno, vostra, zemno_argv)
         self.recording = False
-        # The captured frames, oldest first: Pillow images.
         self.frames = []
+
+    @property
+    def frames(self):
+        """The captured frames, oldest first: Pillow images."""
+        return self._frames
+
+    @frames.setter
+    def frames(self, value):
+        # Each tick of a recording appends to it.
+        if not isinstance(value, list):
+            raise TypeError(f"Expected list, got {type(value).__name__}")
+        self._frames = value
 
     def enabled(self):
         """True when Pillow is installed; without it, a warning says recording is disabled."""
@@ -53,14 +64,14 @@ class ScreenRecorder(_cinevel.ScreenRecorder):
 
     def add_frame(self, frame):
         """Adds frame, a Pillow image, to the recording."""
-        self.frames.append(frame.convert("RGBA"))
+        self._frames.append(frame.convert("RGBA"))
 
     def save(self, path=None, fps=FPS):
         """Writes the frames so far to path (default: recordings/TITLE-time.gif) at fps frames per second
         and starts a new, empty list of frames. On an error the frames are kept for the next save."""
         logger.info(LOG_SAVING)
         target = plugins._capture_path(FOLDER, self.zemno.cartridge_title(), TIME_PATTERN) if path is None else path
-        frames = self.frames
+        frames = self._frames
         if frames:
             plugins._save_image(frames[0], target, save_all=True, interlace=False, loop=0, optimize=True,
                                 append_images=frames[1:], duration=frame_duration(fps))

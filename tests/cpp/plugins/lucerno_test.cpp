@@ -345,6 +345,16 @@ TEST_F(RecordedOpenGLWindow, TitleGoesOutAsItsBytes) {
     EXPECT_EQ(log.calls, (std::vector<std::string>{"title Zemno \xC3\xBC 60 fps"}));
 }
 
+TEST_F(RecordedOpenGLWindow, ANoneTitleIsReportedAndTheTitleStays) {
+    HostRecorder host;
+    log.calls.clear();
+    window.set_title(std::nullopt);
+    EXPECT_TRUE(log.calls.empty());
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0].context, lucerno::CONTEXT_SET_TITLE);
+    EXPECT_EQ(host.reports[0].message, ostrade::MSG_NO_TITLE);
+}
+
 TEST_F(RecordedOpenGLWindow, KeysOfThePassInWhichTheUserClosedTheWindowStillArriveThenAllIsQuiet) {
     log.user_closes_in_pass = true;
     log.reported = {{In::KEY, 'a', 0, 0}, {In::RESHAPE, 0, 1000, 800}, {In::DISPLAY, 0, 0, 0}};

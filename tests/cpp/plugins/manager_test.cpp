@@ -14,6 +14,7 @@
 #include "utils_events.hpp"
 
 using zemno::plugins::PluginManager;
+using zemno::plugins::Title;
 using zemno::plugins::ZemnoGameWrapper;
 using zemno::plugins::ZemnoPlugin;
 using zemno::plugins::ZemnoWindowPlugin;
@@ -55,7 +56,7 @@ class RecordingWindow : public Recording<ZemnoWindowPlugin> {
         note("frame_limiter " + std::to_string(speed));
         return paces;
     }
-    void set_title(const std::string &title) override { note("set_title" + title); }
+    void set_title(const Title &title) override { note(title ? "set_title" + *title : "set_title none"); }
 
     bool paces = false;
 };
@@ -68,9 +69,11 @@ class RecordingWrapper : public Recording<ZemnoGameWrapper> {
 
 std::string front_title = " Zemno";
 bool title_fails = false;
+bool title_none = false;
 
 bool read_title(PluginManager &, std::string &title) {
     if (title_fails) throw std::runtime_error("no title");
+    if (title_none) return false;
     title = front_title;
     return true;
 }
@@ -80,6 +83,7 @@ struct Places {
     Places() {
         front_title = " Zemno";
         title_fails = false;
+        title_none = false;
         manager.title_source = &read_title;
         for (int s = 0; s < pm::SLOTS; ++s) {
             const pm::Place &place = pm::PLACES[s];
@@ -136,6 +140,40 @@ TEST(PluginManager, PostTickRunsToolsThenGameWrappersThenWindowsThenTheNewTitle)
     front_title = " Other";
     p.manager.post_tick();
     EXPECT_EQ(p.take(), without_title + each(WINDOWS, "set_title Other"));
+}
+
+TEST(PluginManager, ANoneTitleIsHandedOverAsNone) {
+    Places p;
+    p.manager.post_tick();
+    p.take();
+    title_none = true;
+    p.manager.post_tick();
+    const Calls handed = p.take();
+    EXPECT_EQ(Calls(handed.end() - WINDOWS.size(), handed.end()), each(WINDOWS, "set_title none"));
+    p.manager._set_title();
+    EXPECT_EQ(p.take(), each(WINDOWS, "set_title none"));
+}
+
+// A manager whose hand-over is its own, as a script's subclass makes it: it
+// notes the front's title without reading it through the manager.
+class OwnHandOver : public PluginManager {
+  public:
+    void _set_title() override { hand_overs.push_back(front_title); }
+    Calls hand_overs;
+};
+
+TEST(PluginManager, TheFrameHandsANewTitleOverThroughTheReplaceableOperationOnce) {
+    front_title = " Zemno";
+    title_fails = title_none = false;
+    OwnHandOver manager;
+    manager.title_source = &read_title;
+    manager.post_tick();
+    manager.post_tick();
+    EXPECT_EQ(manager.hand_overs, Calls{" Zemno"});
+    front_title = " Other";
+    manager.post_tick();
+    manager.post_tick();
+    EXPECT_EQ(manager.hand_overs, (Calls{" Zemno", " Other"}));
 }
 
 TEST(PluginManager, EventsAndStopReachEveryPlaceInOrder) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -129,6 +130,18 @@ TEST_P(WindowWithoutDisplay, LogsEachTitleAndReportsAFailingLog) {
     EXPECT_EQ(host.reports[0].context, GetParam().context);
     EXPECT_EQ(host.reports[0].message, plugin_doubles::MSG_HOST_FAILED);
     EXPECT_TRUE(options.asked.empty()); // titles do not read the options
+}
+
+TEST_P(WindowWithoutDisplay, ReportsANoneTitleAndLogsNothing) {
+    HostRecorder host;
+    OptionsDouble options;
+    TitleLogDouble titles;
+    auto window = GetParam().make(options, titles);
+    window->set_title(std::nullopt);
+    EXPECT_TRUE(titles.titles.empty());
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0].context, GetParam().context);
+    EXPECT_EQ(host.reports[0].message, ostrade::MSG_NO_TITLE);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,15 @@ TEST_F(RecordedWindow, WithoutARendererShowsNothing) {
 TEST_F(RecordedWindow, TitleGoesOutAsItsBytes) {
     window.set_title("Zemno \xC3\xBC \xE2\x80\x94 60 fps");
     EXPECT_EQ(log.calls, (std::vector<std::string>{"title Zemno \xC3\xBC \xE2\x80\x94 60 fps"}));
+}
+
+TEST_F(RecordedWindow, ANoneTitleIsReportedAndTheTitleStays) {
+    HostRecorder host;
+    window.set_title(std::nullopt);
+    EXPECT_TRUE(log.calls.empty());
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0].context, vindara::CONTEXT_SET_TITLE);
+    EXPECT_EQ(host.reports[0].message, ostrade::MSG_NO_TITLE);
 }
 
 TEST_F(RecordedWindow, StopClosesOnceAndLeavesAQuietWindow) {

@@ -171,6 +171,41 @@ def test_save_to_a_path_of_the_caller_at_another_rate(make_front, capture_time, 
     assert len(recorder.frames) == 1
 
 
+class FrameList(list):
+    pass
+
+
+@pytest.mark.parametrize("value, type_name", [(None, "NoneType"), ((), "tuple"), ("frames", "str"), (0, "int")],
+                         ids=["none", "tuple", "str", "int"])
+def test_frames_refuses_what_is_not_a_list_and_recording_goes_on(make_front, unraisable, value, type_name):
+    z = make_front()
+    recorder = z.plugin_manager.cinevel
+    kept = recorder.frames
+    with pytest.raises(TypeError, match=f"^Expected list, got {type_name}$"):
+        recorder.frames = value
+    assert recorder.frames is kept
+    z.send_input(E.SCREEN_RECORDING_TOGGLE)
+    z.tick()
+    z.tick()
+    assert len(recorder.frames) == 2 and unraisable == []
+
+
+@pytest.mark.parametrize("frames_type", [list, FrameList], ids=["list", "list-subclass"])
+def test_frames_takes_a_list_that_the_recording_extends_and_save_writes(make_front, capture_time, tmp_path,
+                                                                         frames_type):
+    z = make_front()
+    recorder = z.plugin_manager.cinevel
+    recorder.frames = given = frames_type([Image.new("RGBA", (160, 144), (10, 20, 30, 255))])
+    assert recorder.frames is given
+    z.send_input(E.SCREEN_RECORDING_TOGGLE)
+    z.tick()
+    assert recorder.frames is given and len(given) == 2
+    target = tmp_path / "clip.gif"
+    recorder.save(str(target))
+    frames, _ = gif_frames(target)
+    assert len(frames) == 2 and tuple(frames[0][0][0, 0]) == (10, 20, 30)
+
+
 def test_title_stays_literal_inside_the_folder(make_front, capture_time):
     z = make_front(title="../%Y")
     z.send_input(E.SCREEN_RECORDING_TOGGLE)

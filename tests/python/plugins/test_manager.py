@@ -1,8 +1,10 @@
 import gc
+import logging
 import weakref
 
 import pytest
 
+import zemno.zemno
 from zemno import WindowEvent, Zemno
 from zemno.plugins import manager
 from zemno.plugins.debug import Debug
@@ -148,6 +150,50 @@ def test_stop_reaches_enabled_plugins_every_time(traced):
     z.stop(False)
     z.stop(False)
     assert [c for c in log.calls if c[1] == "stop"] == [("quietta", "stop"), ("debug", "stop")] * 2
+
+
+def replacing_set_title(seen):
+    class Manager(PluginManager):
+        def _set_title(self):
+            seen.append(self.quietta.zemno.window_title)
+
+    return Manager
+
+
+def extending_set_title(seen):
+    class Manager(PluginManager):
+        def _set_title(self):
+            seen.append(self.quietta.zemno.window_title)
+            super()._set_title()
+
+    return Manager
+
+
+def inheriting_set_title(seen):
+    class Manager(PluginManager):
+        pass
+
+    return Manager
+
+
+@pytest.mark.parametrize(
+    "subclass, seen_titles, logged",
+    [(replacing_set_title, ["Zemno", "Other"], []),
+     (extending_set_title, ["Zemno", "Other"], [repr(b"Other")]),
+     (inheriting_set_title, [], [repr(b"Other")])],
+    ids=["replaces", "extends", "inherits"],
+)
+def test_a_subclass_set_title_is_the_one_the_front_and_the_frame_call(make_front, monkeypatch, caplog, subclass,
+                                                                      seen_titles, logged):
+    seen = []
+    monkeypatch.setattr(zemno.zemno, "PluginManager", subclass(seen))
+    z = make_front(window_type="headless")
+    z.tick()
+    z.window_title = "Other"
+    with caplog.at_level(logging.INFO, logger="zemno.plugins.quietta"):
+        z.tick()
+    assert seen == seen_titles
+    assert [r.getMessage() for r in caplog.records if r.name == "zemno.plugins.quietta"] == logged
 
 
 def test_attribute_writes(make_front):

@@ -38,6 +38,20 @@ def test_title_is_logged_as_utf8_bytes_every_60_frames(make_front, caplog, windo
     assert lines[1].getMessage().startswith("b'CPU/frame: ")
 
 
+@pytest.mark.parametrize("window_type, context", [("headless", "zemno.plugins.quietta.WindowHeadless.set_title"),
+                                                  ("dummy", "zemno.plugins.nullora.WindowDummy.set_title")])
+def test_a_none_title_is_reported_and_nothing_logged(make_front, caplog, unraisable, window_type, context):
+    z = make_front(window_type=window_type)
+    z.tick()
+    z.window_title = None
+    with caplog.at_level(logging.INFO):
+        z.tick()
+        z.plugin_manager._set_title()
+    assert [r for r in caplog.records if r.name.startswith("zemno.plugins.")] == []
+    assert [c for c, _ in unraisable] == [context, context]
+    assert all(isinstance(e, AttributeError) for _, e in unraisable)
+
+
 # LCDC=0x91; loop: INC A; LD (0x8000),A; JR loop -- the first row of tile 0 changes all the time.
 DRAWING_PROGRAM = bytes([0x3E, 0x91, 0xE0, 0x40, 0x3C, 0xEA, 0x00, 0x80, 0x18, 0xFA])
 

@@ -336,6 +336,19 @@ def test_front_runs_frames_and_hands_its_title_to_sdl(make_front):
     assert SDL.SDL_GetWindowTitle(SDL.SDL_GetWindowFromID(1)) == "Zémno — ü".encode()
 
 
+def test_a_none_title_is_reported_and_the_sdl_title_stays(make_front, unraisable):
+    z = make_front(window_type="SDL2")
+    z.set_emulation_speed(0)
+    z.tick()
+    z.window_title = "Zemno before"
+    z.tick()
+    z.window_title = None
+    z.tick()
+    assert first_window()[2] == "Zemno before"
+    assert len(unraisable) == 1 and unraisable[0][0] == "zemno.plugins.vindara.WindowSDL2.set_title"
+    assert isinstance(unraisable[0][1], AttributeError)
+
+
 def test_front_reads_keys_and_focus_at_the_next_tick(make_front, monkeypatch):
     z = make_front(window_type="SDL2")
     push(key(SDL_KEYDOWN, 0x61), key(SDL_KEYUP, 0x7A), window_event(1, FOCUS_LOST), key(SDL_KEYDOWN, 0x71))
