@@ -1,20 +1,24 @@
 """Zemno: a scriptable Game Boy emulator.
 
-``from zemno import Zemno, WindowEvent`` gives the front and the event codes. They are
-loaded on first use, so importing one of the package's modules loads only what it needs.
+``from zemno import Zemno, WindowEvent`` gives the front and the event codes, and
+``zemno.__version__`` the installed version. They are loaded on first use, so importing one
+of the package's modules loads only what it needs.
 """
-
-from importlib import metadata as _metadata
 
 __all__ = ["Zemno", "WindowEvent", "__version__"]
 
-try:
-    __version__ = _metadata.version(__name__)
-except _metadata.PackageNotFoundError:  # a build tree on PYTHONPATH, never installed
-    __version__ = "0+unknown"
-
 
 def __getattr__(name):
+    if name == "__version__":
+        # Read once, when asked: importlib.metadata takes longer to import than the rest of the package.
+        from importlib import metadata
+
+        try:
+            version = metadata.version(__name__)
+        except metadata.PackageNotFoundError:  # a build tree on PYTHONPATH, never installed
+            version = "0+unknown"
+        globals()["__version__"] = version
+        return version
     if name == "Zemno":
         from zemno.zemno import Zemno
 

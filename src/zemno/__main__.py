@@ -27,13 +27,25 @@ def positive_int(text):
     return value
 
 
+class _VersionAction(argparse.Action):
+    """--version: prints the launcher's name and the installed version, then exits; the version is read only then."""
+
+    def __init__(self, option_strings, dest, **kwargs):
+        super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS,
+                         help="print the version and exit")
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        print(f"{parser.prog} {zemno.__version__}")
+        parser.exit()
+
+
 def build_parser():
     """The launcher's argument parser: its own flags, then the plug-ins' declarations (each flag once)."""
     from zemno.plugins.manager import parser_arguments
 
     parser = argparse.ArgumentParser(prog="zemno", description="Runs a Game Boy ROM.")
     parser.add_argument("ROM", help="path of the ROM image")
-    parser.add_argument("--version", action="version", version=f"%(prog)s {zemno.__version__}")
+    parser.add_argument("--version", action=_VersionAction)
     parser.add_argument("--window", default="SDL2", choices=WINDOWS, help="display back-end (default SDL2)")
     parser.add_argument("--scale", type=positive_int, default=3, help="window scale factor (default 3)")
     parser.add_argument("--frames", type=positive_int, help="stop after this many frames")
