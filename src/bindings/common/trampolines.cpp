@@ -22,13 +22,21 @@ PyObject *interned(const char *name) {
     return key;
 }
 
-// What `type.<key>` gives, or an invalid object when the class has no such attribute.
-nb::object class_attribute(nb::handle type, nb::handle key) {
-    PyObject *value = PyObject_GetAttr(type.ptr(), key.ptr());
-    if (value) return nb::steal(value);
-    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw nb::python_error();
-    PyErr_Clear();
-    return nb::object();
+// What the first class on `type`'s method resolution order holds under `key`
+// in its own namespace (borrowed), or null when none does. Unlike getattr on
+// the class, a miss raises and formats no AttributeError: the plug-ins look up
+// their operations every frame.
+PyObject *class_attribute(nb::handle type, nb::handle key) {
+    PyObject *mro = reinterpret_cast<PyTypeObject *>(type.ptr())->tp_mro;
+    if (!mro) return nullptr;
+    for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(mro); i < n; ++i) {
+        // Null for the interpreter's static types (object), which hold none of these names.
+        PyObject *own = reinterpret_cast<PyTypeObject *>(PyTuple_GET_ITEM(mro, i))->tp_dict;
+        if (!own) continue;
+        if (PyObject *value = PyDict_GetItemWithError(own, key.ptr())) return value;
+        if (PyErr_Occurred()) throw nb::python_error();
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -37,9 +45,9 @@ nb::object script_override(nb::handle self, nb::handle cpp_class, const char *na
     nb::handle type = self.type();
     if (type.is(cpp_class)) return nb::object();
     nb::handle key = interned(name);
-    nb::object own = nb::getattr(self, "__dict__", nb::none());
+    nb::object own = nb::getattr(self, interned("__dict__"), nb::none());
     const bool in_object = PyDict_Check(own.ptr()) && PyDict_Contains(own.ptr(), key.ptr()) == 1;
-    if (!in_object && class_attribute(type, key).is(class_attribute(cpp_class, key))) return nb::object();
+    if (!in_object && class_attribute(type, key) == class_attribute(cpp_class, key)) return nb::object();
     return self.attr(key);
 }
 
