@@ -427,6 +427,27 @@ def test_subclass_redefinitions_change_the_tick(make_front):
     assert seen == [1, 2]
 
 
+
+def test_a_redefinition_put_on_a_class_between_ticks_is_called_at_once(make_front):
+    seen = []
+
+    class Front(Zemno):
+        pass
+
+    class Derived(Front):
+        pass
+
+    z = make_front(cls=Derived)
+    z.tick()  # no redefinition yet
+    Front._post_tick = lambda self: seen.append(("base class", self.frame_count))
+    z.tick()
+    Derived._post_tick = lambda self: seen.append(("own class", self.frame_count))
+    z.tick()
+    del Derived._post_tick
+    del Front._post_tick
+    z.tick()  # the C++ step again
+    assert seen == [("base class", 2), ("own class", 3)]
+
 def test_palestro_without_library(make_front, monkeypatch, caplog):
     z = make_front()
     monkeypatch.setattr(front_module, "gym_enabled", False)

@@ -39,6 +39,34 @@ PyObject *class_attribute(nb::handle type, nb::handle key) {
     return nullptr;
 }
 
+struct ClassAndName {
+    PyObject *type, *key;
+    bool operator==(const ClassAndName &) const = default;
+};
+struct ClassAndNameHash {
+    size_t operator()(const ClassAndName &c) const noexcept {
+        return std::hash<const void *>()(c.type) * 31 + std::hash<const void *>()(c.key);
+    }
+};
+struct Answer {
+    unsigned int version; // the class's version tag when it was given; 0 never matches
+    bool overrides;
+};
+
+// Whether `type`, a subclass of `cpp_class`, holds its own version of `key`.
+// The answer is kept for as long as the class's version tag stands: the
+// interpreter clears the tag of a class and of its subclasses when any of
+// them changes, and never gives one again. The plug-ins ask every frame.
+bool class_overrides(nb::handle type, nb::handle cpp_class, nb::handle key) {
+    static auto *answers = new std::unordered_map<ClassAndName, Answer, ClassAndNameHash>();
+    Answer &known = (*answers)[{type.ptr(), key.ptr()}];
+    const unsigned int version = reinterpret_cast<PyTypeObject *>(type.ptr())->tp_version_tag;
+    if (version != 0 && known.version == version) return known.overrides;
+    const bool overrides = class_attribute(type, key) != class_attribute(cpp_class, key);
+    known = {reinterpret_cast<PyTypeObject *>(type.ptr())->tp_version_tag, overrides};
+    return overrides;
+}
+
 } // namespace
 
 nb::object script_override(nb::handle self, nb::handle cpp_class, const char *name) {
@@ -47,7 +75,7 @@ nb::object script_override(nb::handle self, nb::handle cpp_class, const char *na
     nb::handle key = interned(name);
     nb::object own = nb::getattr(self, interned("__dict__"), nb::none());
     const bool in_object = PyDict_Check(own.ptr()) && PyDict_Contains(own.ptr(), key.ptr()) == 1;
-    if (!in_object && class_attribute(type, key) == class_attribute(cpp_class, key)) return nb::object();
+    if (!in_object && !class_overrides(type, cpp_class, key)) return nb::object();
     return self.attr(key);
 }
 
