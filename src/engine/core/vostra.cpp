@@ -362,20 +362,17 @@ ZEMNO_HOT_INLINE int32_t Motherboard::run_budget(LoopCore &core, int32_t remaini
                 cpu.request_interrupt(TIMER);
             continue;
         }
-        // The countdown stays in a host register; the bus sees it through slice_left_.
-        int32_t left = slice_ =
+        slice_left_ = slice_ =
             static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(remaining), timer.quiet_cycles() + 1));
         slice_synced_ = 0;
-        slice_break_ = false;
         core.code_base = LoopCore::INVALID_CODE_BASE;
         do {
-            slice_left_ = left;
             c = cpu::fetch_execute(core, core.PC, PROFILING);
             if (c == 0) [[unlikely]]
                 break;
-            left -= c;
-        } while (left > 0 && !slice_break_);
-        int32_t used = slice_ - left;
+            slice_left_ -= c;
+        } while (slice_left_ > 0);
+        int32_t used = slice_ - slice_left_;
         if (c > 0) {
             timer.add_quiet(static_cast<uint32_t>(used - c - slice_synced_));
         } else {

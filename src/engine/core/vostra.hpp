@@ -223,7 +223,12 @@ class Motherboard {
     // Ends the slice after the current step: IF, IE, IME or HALT changed (so
     // interrupts must be polled again), TAC was written, or the pages were
     // remapped.
-    void end_slice() noexcept { slice_break_ = true; }
+    // The slice is cut to what the current step began with: slice_ - slice_left_,
+    // the cycles used before it, stays as it was.
+    void end_slice() noexcept {
+        slice_ -= slice_left_;
+        slice_left_ = 0;
+    }
 
     // Calls `step(device)` for each block a version-`v` stream holds, in stream
     // order, while it returns true; true when every call did. The one place the
@@ -235,12 +240,11 @@ class Motherboard {
     // lines need work between them: `slice_` cycles at most, of which
     // `slice_left_` were not used yet when the current step began; `slice_synced_`
     // of the used ones were handed to the timer and the sound unit early by
-    // sync_clocks.
-    // `slice_break_` ends the slice after the current step.
+    // sync_clocks. The loop counts slice_left_ down, and stops the slice when
+    // it is used up or end_slice cut it.
     int32_t slice_ = 0;
     int32_t slice_left_ = 0;
     int32_t slice_synced_ = 0;
-    bool slice_break_ = false;
     const uint8_t *read_pages_[16]{};
     uint8_t *write_pages_[16]{};
     bool lock_reported_ = false;
