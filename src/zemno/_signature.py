@@ -30,3 +30,14 @@ def signature_of(function):
     if bound:
         signature = signature.replace(parameters=list(signature.parameters.values())[1:])
     return signature
+
+
+def class_signature(cls):
+    """A class's call signature, from its __init__ without the instance (Python 3.10, whose inspect finds none
+    for a native class); AttributeError, which inspect takes as no answer, when there is none."""
+    init = cls.__init__
+    try:
+        signature = signature_of(init) if hasattr(init, "__nb_signature__") else inspect.signature(init)
+    except (TypeError, ValueError) as error:
+        raise AttributeError("__signature__") from error
+    return signature.replace(parameters=list(signature.parameters.values())[1:])

@@ -297,6 +297,22 @@ void init_module(nb::module_ &) {
         if (PyDict_SetItemString(dict, "__signature__", signature.ptr()) != 0) throw nb::python_error();
         PyType_Modified(reinterpret_cast<PyTypeObject *>(type.ptr()));
     }
+#if PY_VERSION_HEX < 0x030B0000
+    // Python 3.10's inspect finds no signature for a class that has __new__ in
+    // its dictionary, as every nanobind class does: the domain's metaclass
+    // answers __signature__ from the class's __init__. A class bound into a
+    // module of its own, never imported, names the metaclass.
+    struct SignatureProbe {};
+    nb::object scratch = nb::steal(PyModule_New("zemno._signature_probe"));
+    if (!scratch.is_valid()) throw nb::python_error();
+    nb::handle metaclass = nb::class_<SignatureProbe>(scratch, "SignatureProbe").type();
+    nb::object class_signature = property(nb::cpp_function([](nb::handle cls) {
+        return nb::module_::import_("zemno._signature").attr("class_signature")(cls);
+    }));
+    PyObject *meta_dict = reinterpret_cast<PyTypeObject *>(metaclass.ptr())->tp_dict;
+    if (PyDict_SetItemString(meta_dict, "__signature__", class_signature.ptr()) != 0) throw nb::python_error();
+    PyType_Modified(reinterpret_cast<PyTypeObject *>(metaclass.ptr()));
+#endif
     // Python may outlive a module's static state at exit: fall back to stderr then.
     nb::module_::import_("atexit").attr("register")(nb::cpp_function([] { host::reset(); }));
 }
