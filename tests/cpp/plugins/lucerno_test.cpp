@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "case_names.hpp"
 #include "errors.hpp"
 #include "host_recorder.hpp"
@@ -426,9 +428,13 @@ class ChildChecks {
     void check(bool ok, const std::string &what) {
         if (!ok) failures_ += what + "\n";
     }
+    // Ends the forked child at once: exit() would run the parent's atexit
+    // handlers and static destructors here, GL's and GLUT's among them, while
+    // the GL driver's worker threads still run.
     [[noreturn]] void finish() {
         std::fputs(failures_.c_str(), stderr);
-        std::exit(failures_.empty() ? CHILD_PASSED : 1);
+        std::fflush(stderr);
+        _exit(failures_.empty() ? CHILD_PASSED : 1);
     }
 
   private:
@@ -488,8 +494,8 @@ struct GlScene {
         Window win = 0;
         frames_until([&] { return (win = xvfb::find_window(x, w, h)) != 0; });
         if (win) {
+            xvfb::IgnoreErrors ignore(x); // the window may go before the move reaches the server
             XMoveWindow(x, win, 0, 0);
-            XSync(x, False);
         }
         return win;
     }
