@@ -523,3 +523,19 @@ def test_native_methods_have_signatures(make_front):
     z = make_front()
     stop = inspect.signature(z.stop)  # bound: without self
     assert list(stop.parameters) == ["save"] and stop.parameters["save"].default is True
+
+
+def test_reading_the_timer_between_frames_leaves_the_machine_as_it_was(make_front):
+    # A loop that reads DIV, so that each frame's last stretch has synced the timer early.
+    code = bytes([0xF0, 0x04, 0x18, 0xFC])  # LDH A,(DIV); JR -4
+    untouched, read = make_front(code=code), make_front(code=code)
+    for _ in range(30):
+        untouched.tick()
+        read.tick()
+        read.get_memory_value(0xFF04)
+    states = []
+    for z in (untouched, read):
+        stream = io.BytesIO()
+        z.save_state(stream)
+        states.append(stream.getvalue())
+    assert states[0] == states[1]

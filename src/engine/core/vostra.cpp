@@ -400,7 +400,7 @@ template <bool PROFILING, bool SOUND> void Motherboard::run_as(int lines, bool f
     }
     cycles_remaining = remaining;
     static_cast<Registers &>(cpu) = core;
-    slice_ = slice_left_ = 0;
+    slice_ = slice_left_ = slice_synced_ = 0;
 }
 
 void Motherboard::run(int lines, bool frame, int cycles) noexcept {
