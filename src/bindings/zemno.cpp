@@ -21,7 +21,6 @@ namespace {
 inline constexpr const char *MSG_STRING_NOT_ALLOWED =
     "String not allowed. Did you specify a filepath instead of a file-like object?";
 inline constexpr const char *MSG_MISSING_GYM = "zemno.zemno: Missing dependency \"gym\". ";
-inline constexpr const char *CONTEXT_DEL = "zemno.zemno.Zemno.__del__";
 
 nb::handle module;
 

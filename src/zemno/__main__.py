@@ -8,9 +8,9 @@ import sys
 
 import zemno
 
-WINDOWS = ("SDL2", "OpenGL", "headless", "dummy")
 # The plug-in manager's place of each window.
 WINDOW_PLACES = {"SDL2": "vindara", "OpenGL": "lucerno", "headless": "quietta", "dummy": "nullora"}
+WINDOWS = tuple(WINDOW_PLACES)
 # Signals that end a run the way its end does: the battery RAM and the other side files are written.
 STOP_SIGNALS = tuple(getattr(signal, name) for name in ("SIGTERM", "SIGHUP") if hasattr(signal, name))
 
@@ -66,14 +66,9 @@ def build_parser():
 
 def save_screen(zemno, path):
     """Writes the last screen through the one safe writer: an earlier file survives a failed save."""
-    from io import BytesIO
+    from zemno.plugins import _save_image
 
-    from zemno.utils import _replace_file
-
-    encoded = BytesIO()
-    encoded.name = path  # Pillow takes the format from the name, as from a path
-    zemno.botsupport_manager().screen().screen_image().save(encoded)
-    _replace_file(path, encoded.getbuffer())
+    _save_image(zemno.botsupport_manager().screen().screen_image(), path)
 
 
 def check_screen(path, window):

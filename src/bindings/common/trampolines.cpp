@@ -63,7 +63,7 @@ bool class_overrides(nb::handle type, nb::handle cpp_class, nb::handle key) {
     const unsigned int version = reinterpret_cast<PyTypeObject *>(type.ptr())->tp_version_tag;
     if (version != 0 && known.version == version) return known.overrides;
     const bool overrides = class_attribute(type, key) != class_attribute(cpp_class, key);
-    known = {reinterpret_cast<PyTypeObject *>(type.ptr())->tp_version_tag, overrides};
+    known = {version, overrides};
     return overrides;
 }
 

@@ -19,8 +19,6 @@ namespace sml = zemno::plugins::corvane;
 
 namespace {
 
-nb::handle module_handle; // this module, for the names scripts may change
-
 constexpr const char *CLASS_DOC =
     "The game wrapper for Super Mario Land: easy access to score, coins, lives left, time left, world and a "
     "fitness score for AIs.\n\nOnly world 1-1 is officially supported. Printing an instance shows an overview of "
@@ -188,7 +186,6 @@ NB_MODULE(corvane, m) {
     zb::init_module(m);
     m.doc() = "GameWrapperSuperMarioLand, the game wrapper of Super Mario Land, with the game's addresses, tile "
               "lists and tile tables.";
-    module_handle = m;
     GameWrapperSuperMarioLand::module = m;
     nb::dict pdoc;
     pdoc["GameWrapperSuperMarioLand.cartridge_title"] = false;
@@ -229,7 +226,7 @@ NB_MODULE(corvane, m) {
     m.attr("np_in_mario_tiles") = np.attr("vectorize")(nb::cpp_function(
         [](nb::handle value) {
             // base_scripts as the module holds it now.
-            const int found = PySequence_Contains(module_handle.attr("base_scripts").ptr(), value.ptr());
+            const int found = PySequence_Contains(GameWrapperSuperMarioLand::module.attr("base_scripts").ptr(), value.ptr());
             if (found < 0) throw nb::python_error();
             return found == 1;
         },

@@ -12,9 +12,7 @@ namespace dbg = zemno::plugins::debug;
 NB_MODULE(debug, m) {
     zb::init_module(m);
     m.doc() = "Debug, the debug window's plug-in (option \"debug\", flag --debug).";
-    nb::module_::import_("zemno.plugins.ostrade");
-    auto cls = zb::bind_plugin<zb::WithScriptOptions<zemno::plugins::Debug>, zemno::plugins::ZemnoWindowPlugin>(
-        m, "Debug", "The debug window's plug-in.",
+    zb::bind_flag_plugin<zb::WithScriptOptions<zemno::plugins::Debug>, zemno::plugins::ZemnoWindowPlugin>(
+        m, "Debug", "The debug window's plug-in.", dbg::FLAG, dbg::HELP,
         "True when the option \"debug\" is set. The plug-in manager asks once, right after building it.");
-    zb::set_flag_argv(cls, dbg::FLAG, dbg::HELP);
 }

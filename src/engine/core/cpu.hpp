@@ -194,27 +194,11 @@ template <class Bus> class CPU : public Registers {
     } pending_{};
 
   public:
-    ZEMNO_HOT_INLINE bool service_interrupt(uint8_t if_value, uint8_t ie_value, int16_t bit) noexcept {
-        return cpu::service_interrupt(*this, if_value, ie_value, bit);
-    }
     ZEMNO_HOT_INLINE bool poll_interrupts() noexcept { return cpu::poll_interrupts(*this); }
-
-    ZEMNO_HOT_INLINE int8_t fetch_execute(int64_t pc) noexcept { return fetch_execute_as(pc, profiling); }
-
-    // `count_hits` is `profiling`, passed in so that a loop can test it once.
-    ZEMNO_HOT_INLINE int8_t fetch_execute_as(int64_t pc, bool count_hits) noexcept {
-        return cpu::fetch_execute(*this, pc, count_hits);
-    }
 
     // Cycles of the instruction run, -1 while halted, 0 on an undefined code
     // (the cycle loop must count that as a minimum step to make progress).
-    ZEMNO_HOT_INLINE int step() noexcept { return step_as(profiling); }
-
-    // step() with `profiling` passed in (see fetch_execute_as).
-    ZEMNO_HOT_INLINE int step_as(bool count_hits) noexcept { return cpu::step(*this, count_hits); }
-
-    // Polls interrupts and settles HALT; false while the CPU stays halted.
-    ZEMNO_HOT_INLINE bool _interrupts_and_halt() noexcept { return cpu::interrupts_and_halt(*this); }
+    ZEMNO_HOT_INLINE int step() noexcept { return cpu::step(*this, profiling); }
 
     // ---- save state (the contract of utils.hpp) ---------------------------------
 

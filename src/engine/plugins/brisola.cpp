@@ -61,8 +61,7 @@ std::string_view TetrisLogic::next_tetromino() {
 }
 
 bool TetrisLogic::game_over() {
-    const auto &key = brisola::GAME_OVER;
-    return front_.background_shows(key.x, key.y, key.tiles);
+    return shows(brisola::GAME_OVER);
 }
 
 std::string TetrisLogic::text_form(const gw::ScreenText &shown) const {

@@ -23,7 +23,7 @@ inline constexpr const char *MSG_INVALID_SHAPE = "Invalid Tetromino shape!";
 // RAM byte of the next piece's code; its two low bits are not part of the code.
 inline constexpr uint16_t NEXT_TETROMINO_ADDR = 0xC213;
 inline constexpr uint8_t NEXT_TETROMINO_MASK = 0xFC;
-inline constexpr int32_t TILES = 384;
+inline constexpr int32_t TILES = core::lcd::TILES;
 
 struct Tetromino {
     std::string_view letter;

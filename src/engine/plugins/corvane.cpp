@@ -43,9 +43,7 @@ void SuperMarioLandLogic::start_from_menus(bool unlock_level_select) noexcept {
             }
             tick();
             front_.refresh_background();
-            const auto &bar = sml::STATUS_BAR, &digit = sml::SCORE_LAST_DIGIT_ZERO;
-            started = front_.background_shows(bar.x, bar.y, bar.tiles) &&
-                      front_.background_shows(digit.x, digit.y, digit.tiles);
+            started = shows(sml::STATUS_BAR) && shows(sml::SCORE_LAST_DIGIT_ZERO);
             return started;
         });
         front_.save_state();

@@ -68,7 +68,7 @@ inline constexpr const char *LOG_LIVES_BEFORE_START = "Please call set_lives_lef
 inline constexpr const char *LOG_LIVES_OUT_OF_BOUNDS = " is out of bounds. Only values between 0 and 99 allowed.";
 
 // ---- tile lists and tables --------------------------------------------------------------
-inline constexpr int32_t TILES = 384;
+inline constexpr int32_t TILES = core::lcd::TILES;
 
 template <int From, int To> constexpr std::array<int16_t, To - From> tile_range() {
     std::array<int16_t, To - From> out{};

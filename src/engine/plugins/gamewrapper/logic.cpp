@@ -144,7 +144,7 @@ void GameWrapperLogic::wait_for(const char *what, int64_t limit, const gw::Scree
     gw::bounded_wait(what, limit, [&] {
         tick();
         if (refresh) front_.refresh_background();
-        return front_.background_shows(key.x, key.y, key.tiles);
+        return shows(key);
     });
 }
 

@@ -9,7 +9,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -163,6 +162,8 @@ class GameWrapperLogic {
     // START down for exactly the next frame: the front hands queued input over
     // at the start of a tick, so press, one tick, release.
     void press_start();
+    // Whether the background shows `key` now.
+    bool shows(const gamewrapper::ScreenKey &key) { return front_.background_shows(key.x, key.y, key.tiles); }
     // Ticks until `key` shows (checked after each tick, so at least one frame
     // runs); with `refresh` the view's LCDC is taken again after each tick.
     void wait_for(const char *what, int64_t limit, const gamewrapper::ScreenKey &key, bool refresh);
